@@ -1,0 +1,133 @@
+#pragma once
+// Schemes and sub-scheme containers.
+//
+// A scheme owns its elements (TSchemeBase::Add) and frees them in the reverse
+// order of their creation. A container element (TQVMultiElementEx) sits in an
+// outer scheme with numbered inputs, outputs, data outputs and data pins and
+// owns one instance of an inner scheme (a TClassMultiBase), which reaches the
+// outside only through its edge element (TQVEditMultiEx).
+//
+// Building a scheme has three phases: every element with its properties
+// (window elements run Init at once), then every link, then the finishing
+// steps, in which each container creates its instance (SetCreateScheme) - so
+// inner schemes are built only after every link of the outer one exists.
+//
+// Threads: everything here runs on the main thread except calls that pass
+// through an edge; those keep their "active call" frames on the calling
+// thread's own chain, so a worker thread and the main thread can be inside
+// one container at once.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "engine/element.h"
+#include "engine/link.h"
+
+class QWidget;
+class TQVWin;
+class TQVEditMultiEx;
+class TQVMultiElementEx;
+
+class TSchemeBase {
+ public:
+  TSchemeBase() = default;
+  TSchemeBase(const TSchemeBase&) = delete;
+  TSchemeBase& operator=(const TSchemeBase&) = delete;
+  // Frees the elements last-created first.
+  virtual ~TSchemeBase();
+
+  // Creates an element owned by this scheme.
+  template <class T, class... Args>
+  T* Add(Args&&... args) {
+    T* element = new T(std::forward<Args>(args)...);
+    elements_.push_back(element);
+    return element;
+  }
+
+ private:
+  std::vector<TElement*> elements_;
+};
+
+// The base of every generated sub-scheme class.
+class TClassMultiBase : public TSchemeBase {
+ public:
+  TQVWin* Window = nullptr;  // its form or panel; null for other sub-schemes
+  TQVEditMultiEx* Edge = nullptr;
+
+ protected:
+  // Phase 1 helper: creates the edge with its input and data-output counts.
+  TQVEditMultiEx* AddEdge(int inputs, int dataOutputs);
+  // Phase 2 helper: ties the edge to its container and to this instance.
+  void AttachEdge(TQVMultiElementEx* owner);
+};
+
+// Given the container, the parent control and the outer scheme, builds one
+// instance of an inner scheme and answers its edge.
+using TCreateSchemeProc = TQVEditMultiEx* (*)(TQVMultiElementEx* container,
+                                              QWidget* parentControl,
+                                              TSchemeBase* parentScheme);
+
+class TQVMultiElementEx : public TElement {
+ public:
+  explicit TQVMultiElementEx(QWidget* parentControl) : ParentControl(parentControl) {}
+  // Destroys the instances, last created first.
+  ~TQVMultiElementEx() override;
+
+  // --- Points seen from the outer scheme
+  // Input N: passes the caller's own record to the current instance's input N.
+  void Input(TData& v, uint16_t index);
+  // Data output N: answered by the current instance's data output N.
+  void DataOut(TData& v, uint16_t index);
+
+  // Sizes the numbered outputs and pins (phase 1).
+  void SetPointCounts(int outputs, int pins);
+  // Stores the callback and, unless NoDefaultInstance is set, creates the
+  // instance now (phase 3).
+  void SetCreateScheme(TCreateSchemeProc proc);
+  // Creates one more instance and makes it current. Start handlers of forms
+  // inside it run at once when the program has already started.
+  TQVEditMultiEx* CreateInstance();
+  // Refused (with the debug message box) while the instance is calling out
+  // through this container on the asking thread.
+  void DestroyInstance(TQVEditMultiEx* edge);
+
+  TQVEditMultiEx* Current = nullptr;
+  TCreateSchemeProc CreateScheme = nullptr;
+  std::vector<TQVEditMultiEx*> Instances;
+  QWidget* ParentControl = nullptr;
+  uint8_t NoDefaultInstance = 0;
+  std::vector<TLink> Outputs;
+  std::vector<TLink> Pins;
+  TSchemeBase* ParentScheme = nullptr;
+
+  // Whether `edge` is calling out through this container on this thread.
+  bool IsCallingOut(const TQVEditMultiEx* edge) const;
+};
+
+class TQVEditMultiEx : public TElement {
+ public:
+  TQVEditMultiEx(int inputs, int dataOutputs) : Inputs(inputs), DataOutputs(dataOutputs) {}
+
+  // --- Points used as link targets by inner elements
+  // Fires the container's output N.
+  void Output(TData& v, uint16_t index);
+  // Answers by pulling the container's pin N.
+  void Pin(TData& v, uint16_t index);
+
+  TQVMultiElementEx* Owner = nullptr;
+  // The instance this edge belongs to; freed by the container, which also
+  // frees this edge with it.
+  TClassMultiBase* Scheme = nullptr;
+  std::vector<TLink> Inputs;
+  std::vector<TLink> DataOutputs;
+};
+
+// Builds an instance of a generated sub-scheme class S whose constructor
+// takes (container, parent control, outer scheme) and sets its Edge.
+template <class S>
+TQVEditMultiEx* CreateSchemeOf(TQVMultiElementEx* container, QWidget* parentControl,
+                               TSchemeBase* parentScheme) {
+  auto* scheme = new S(container, parentControl, parentScheme);
+  return scheme->Edge;
+}
