@@ -1,0 +1,145 @@
+#pragma once
+// The program's own bitmap: pixel memory in one of four formats, row 0 the
+// top row. Every image element and every window surface keeps its pictures
+// in one of these; the raster operations (raster.h) work on any of them as
+// source or target.
+//
+// Rules for bitmaps
+// - Formats: pf8Bit (one palette index per pixel, palette of at most 256
+//   colours), pf24Bit (blue, green, red; rows padded to a multiple of 4
+//   bytes), pf32Bit (blue, green, red, alpha). The screen format is 32-bit;
+//   pfScreen names it so that code says what it means.
+// - A bitmap is empty when its width or its height is 0. A size that cannot
+//   be held (negative, more than kMaxBitmapBytes of pixels, or memory
+//   exhausted) makes the bitmap empty; nothing throws.
+// - New pixels are black (all bytes 0, so 32-bit alpha is 0 too).
+// - Colours given to or answered by a bitmap are 0x00BBGGRR. A system colour
+//   (0xFF0000nn) given to FillRect is resolved first (see system_colors.h).
+// - Nothing here is synchronised and nothing here touches Qt's GUI objects,
+//   so a bitmap may be used on any thread by one thread at a time, also
+//   while the caller holds a lock (window surfaces do).
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+enum TPixelFormat : uint8_t {
+  pf8Bit = 8,
+  pf24Bit = 24,
+  pf32Bit = 32,
+};
+
+// The format of "screen-compatible" bitmaps: every window surface and every
+// element's result bitmap.
+constexpr TPixelFormat pfScreen = pf32Bit;
+
+// What a pixel read outside a bitmap or a surface answers.
+constexpr uint32_t kInvalidColor = 0xFFFFFFFFu;
+
+// The most pixel memory one bitmap may hold (1 GiB).
+constexpr size_t kMaxBitmapBytes = size_t(1) << 30;
+
+// A rectangle with exclusive right and bottom edges, as the Windows API uses.
+struct TRect {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Right = 0;
+  int32_t Bottom = 0;
+
+  int32_t Width() const { return Right - Left; }
+  int32_t Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+};
+
+inline TRect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return TRect{left, top, right, bottom};
+}
+
+class TBitmap {
+ public:
+  // An empty bitmap (0 x 0, screen format).
+  TBitmap() = default;
+  // A width x height bitmap, black; empty when the size cannot be held.
+  TBitmap(int32_t width, int32_t height, TPixelFormat format = pfScreen);
+
+  // Copies are deep (size, format, pixels, palette).
+  TBitmap(const TBitmap& other);
+  TBitmap& operator=(const TBitmap& other);
+  TBitmap(TBitmap&& other) noexcept;
+  TBitmap& operator=(TBitmap&& other) noexcept;
+  ~TBitmap();
+
+  // Makes this a deep copy of `other` (self-assignment is harmless).
+  void Assign(const TBitmap& other) { *this = other; }
+  void Swap(TBitmap& other) noexcept;
+
+  // Replaces the contents by a width x height bitmap of `format`, black (an
+  // 8-bit one gets the grey ramp as palette). Answers false, leaving the
+  // bitmap empty in that format, when the size cannot be held; a size of 0
+  // is not a failure.
+  bool SetSize(int32_t width, int32_t height, TPixelFormat format = pfScreen);
+  // Makes the bitmap empty and frees its pixels.
+  void Clear();
+
+  int32_t Width() const { return width_; }
+  int32_t Height() const { return height_; }
+  bool Empty() const { return width_ <= 0 || height_ <= 0; }
+
+  TPixelFormat PixelFormat() const { return format_; }
+  // Converts the pixels in place. To 8 bits: an exact palette when the
+  // picture has at most 256 colours, else the 3-3-2 colour cube with each
+  // pixel mapped to its nearest entry. From 8 bits: the palette colours.
+  // To 32 bits: alpha 0. From 32 bits: alpha dropped. On an empty bitmap
+  // only the format changes.
+  void SetPixelFormat(TPixelFormat format);
+
+  int BytesPerPixel() const { return format_ / 8; }
+  // Bytes from the start of one row to the next (a multiple of 4).
+  int32_t Stride() const { return stride_; }
+  static int32_t StrideFor(int32_t width, TPixelFormat format);
+
+  // Row y, 0 <= y < Height(); rows lie top to bottom, Stride() bytes apart.
+  uint8_t* Row(int32_t y) { return bits_.get() + size_t(y) * size_t(stride_); }
+  const uint8_t* Row(int32_t y) const { return bits_.get() + size_t(y) * size_t(stride_); }
+  // All pixel memory (Stride() * Height() bytes); null when empty.
+  uint8_t* Bits() { return bits_.get(); }
+  const uint8_t* Bits() const { return bits_.get(); }
+
+  // The palette of an 8-bit bitmap as 0x00BBGGRR colours; empty for the
+  // other formats. Indexes past its end read as black.
+  const std::vector<uint32_t>& Palette() const { return palette_; }
+  // At most 256 entries are kept.
+  void SetPalette(std::vector<uint32_t> colors);
+
+  // The colour of one pixel as 0x00BBGGRR; kInvalidColor outside.
+  uint32_t Pixel(int32_t x, int32_t y) const;
+  // Sets one pixel (the nearest palette entry for 8 bits; 32-bit alpha is
+  // left as it was); outside does nothing.
+  void SetPixel(int32_t x, int32_t y, uint32_t color);
+
+  // The canvas brush: FillRect without a colour uses it. Starts white, like
+  // a fresh device context's brush.
+  uint32_t BrushColor() const { return brush_; }
+  void SetBrushColor(uint32_t color) { brush_ = color; }
+  // Fills the part of `r` inside the bitmap (32-bit alpha becomes 0).
+  void FillRect(const TRect& r, uint32_t color);
+  void FillRect(const TRect& r) { FillRect(r, brush_); }
+  TRect Bounds() const { return TRect{0, 0, width_, height_}; }
+
+ private:
+  struct FreeDeleter {
+    void operator()(uint8_t* p) const;
+  };
+
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  int32_t stride_ = 0;
+  TPixelFormat format_ = pfScreen;
+  uint32_t brush_ = 0x00FFFFFF;
+  std::unique_ptr<uint8_t[], FreeDeleter> bits_;
+  std::vector<uint32_t> palette_;
+};
+
+// Nearest palette entry (smallest squared distance, first on ties).
+uint8_t NearestPaletteIndex(const std::vector<uint32_t>& palette, uint32_t color);
