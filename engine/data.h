@@ -43,7 +43,7 @@ struct TData {
   void* Ref = nullptr;
   std::string Text;
   double RealValue = 0.0;
-  TLink* ForwardLink = nullptr;
+  const TLink* ForwardLink = nullptr;
   TData* Next = nullptr;
 };
 

@@ -44,5 +44,10 @@ int32_t FontSizeToHeight(int32_t size);
 // The handle of the window that owns message boxes (the active form, else
 // the first form); 0 when there is none.
 int32_t OwnerWindow();
-// A modal box captioned "String-Debug" with an OK button.
+// A modal box captioned "String-Debug" with an OK button, owned by
+// OwnerWindow(). Until the window layer installs its presenter (and in
+// programs without windows) the text goes to standard error.
 void ShowDebugMessage(const std::string& text);
+using TDebugMessagePresenter = void (*)(const std::string& text);
+// Answers the presenter that was installed before.
+TDebugMessagePresenter SetDebugMessagePresenter(TDebugMessagePresenter presenter);
