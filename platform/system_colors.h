@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-// A colour with a high byte other than 0xFF is returned with its high byte
-// cleared. 0xFF0000nn is system colour nn: taken from the application
-// palette's matching role while a QGuiApplication exists, else from the
-// classic Windows defaults; an unknown index (anything past 30, or any
-// other low bits set, such as the invalid colour 0xFFFFFFFF) gives black.
+// A colour with bit 31 clear is returned with its high byte cleared. One
+// with bit 31 set (0xFF0000nn) is system colour nn, the low byte: taken from
+// the application palette's matching role while a QGuiApplication exists,
+// else from the classic Windows defaults. An index past 30 gives black, so
+// the invalid colour 0xFFFFFFFF resolves to black.
 //
 // Threads: any. On the GUI thread the palette is read and the answers are
 // cached; other threads answer from that cache (or the defaults when the

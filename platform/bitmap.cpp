@@ -1,0 +1,279 @@
+#include "platform/bitmap.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/system_colors.h"
+
+namespace {
+
+inline uint8_t RedOf(uint32_t c) { return uint8_t(c); }
+inline uint8_t GreenOf(uint32_t c) { return uint8_t(c >> 8); }
+inline uint8_t BlueOf(uint32_t c) { return uint8_t(c >> 16); }
+inline uint32_t ColorOf(uint8_t b, uint8_t g, uint8_t r) {
+  return uint32_t(r) | (uint32_t(g) << 8) | (uint32_t(b) << 16);
+}
+
+std::vector<uint32_t> GreyRamp() {
+  std::vector<uint32_t> p(256);
+  for (uint32_t i = 0; i < 256; ++i) p[i] = ColorOf(uint8_t(i), uint8_t(i), uint8_t(i));
+  return p;
+}
+
+std::vector<uint32_t> ColorCube332() {
+  std::vector<uint32_t> p(256);
+  for (uint32_t i = 0; i < 256; ++i) {
+    const uint32_t r = (i >> 5) & 7, g = (i >> 2) & 7, b = i & 3;
+    p[i] = ColorOf(uint8_t(b * 255 / 3), uint8_t(g * 255 / 7), uint8_t(r * 255 / 7));
+  }
+  return p;
+}
+
+// The colour of pixel x of a row in any format (the palette for 8 bits).
+inline uint32_t ReadColor(const uint8_t* row, int32_t x, TPixelFormat f,
+                          const std::vector<uint32_t>& palette) {
+  switch (f) {
+    case pf8Bit: {
+      const uint8_t i = row[x];
+      return i < palette.size() ? palette[i] : 0;
+    }
+    case pf24Bit: {
+      const uint8_t* p = row + size_t(x) * 3;
+      return ColorOf(p[0], p[1], p[2]);
+    }
+    case pf32Bit: {
+      const uint8_t* p = row + size_t(x) * 4;
+      return ColorOf(p[0], p[1], p[2]);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+void TBitmap::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+
+int32_t TBitmap::StrideFor(int32_t width, TPixelFormat format) {
+  if (width <= 0) return 0;
+  const int64_t bytes = int64_t(width) * (format / 8);
+  return int32_t(((bytes + 3) / 4) * 4);
+}
+
+TBitmap::TBitmap(int32_t width, int32_t height, TPixelFormat format) {
+  SetSize(width, height, format);
+}
+
+TBitmap::TBitmap(const TBitmap& other) { *this = other; }
+
+TBitmap& TBitmap::operator=(const TBitmap& other) {
+  if (this == &other) return *this;
+  brush_ = other.brush_;
+  if (!SetSize(other.width_, other.height_, other.format_)) return *this;
+  palette_ = other.palette_;
+  if (bits_) std::memcpy(bits_.get(), other.bits_.get(), size_t(stride_) * size_t(height_));
+  return *this;
+}
+
+TBitmap::TBitmap(TBitmap&& other) noexcept { Swap(other); }
+
+TBitmap& TBitmap::operator=(TBitmap&& other) noexcept {
+  if (this != &other) {
+    TBitmap gone;
+    gone.Swap(other);
+    Swap(gone);
+  }
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::Swap(TBitmap& other) noexcept {
+  std::swap(width_, other.width_);
+  std::swap(height_, other.height_);
+  std::swap(stride_, other.stride_);
+  std::swap(format_, other.format_);
+  std::swap(brush_, other.brush_);
+  std::swap(bits_, other.bits_);
+  std::swap(palette_, other.palette_);
+}
+
+void TBitmap::Clear() {
+  width_ = height_ = stride_ = 0;
+  bits_.reset();
+  if (format_ != pf8Bit) palette_.clear();
+}
+
+bool TBitmap::SetSize(int32_t width, int32_t height, TPixelFormat format) {
+  Clear();
+  format_ = format;
+  palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
+  if (width <= 0 || height <= 0) return width >= 0 && height >= 0;
+  const int32_t stride = StrideFor(width, format);
+  const size_t bytes = size_t(stride) * size_t(height);
+  if (bytes > kMaxBitmapBytes) return false;
+  // calloc: large blocks come zeroed from the system without being touched.
+  uint8_t* p = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  if (!p) return false;
+  bits_.reset(p);
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  return true;
+}
+
+void TBitmap::SetPalette(std::vector<uint32_t> colors) {
+  if (colors.size() > 256) colors.resize(256);
+  for (auto& c : colors) c &= 0x00FFFFFFu;
+  palette_ = std::move(colors);
+}
+
+uint8_t NearestPaletteIndex(const std::vector<uint32_t>& palette, uint32_t color) {
+  int best = 0;
+  int bestDist = 1 << 30;
+  const int r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
+  for (size_t i = 0; i < palette.size() && i < 256; ++i) {
+    const int dr = r - RedOf(palette[i]), dg = g - GreenOf(palette[i]),
+              db = b - BlueOf(palette[i]);
+    const int d = dr * dr + dg * dg + db * db;
+    if (d < bestDist) {
+      bestDist = d;
+      best = int(i);
+      if (d == 0) break;
+    }
+  }
+  return uint8_t(best);
+}
+
+void TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) return;
+  if (Empty()) {
+    SetSize(0, 0, format);
+    return;
+  }
+  TBitmap out(width_, height_, format);
+  if (out.Empty()) {
+    Clear();
+    format_ = format;
+    return;
+  }
+  out.brush_ = brush_;
+  if (format == pf8Bit) {
+    // An exact palette when the picture allows one; otherwise the cube.
+    std::unordered_map<uint32_t, uint8_t> index;
+    std::vector<uint32_t> pal;
+    bool exact = true;
+    for (int32_t y = 0; y < height_ && exact; ++y) {
+      const uint8_t* row = Row(y);
+      for (int32_t x = 0; x < width_; ++x) {
+        const uint32_t c = ReadColor(row, x, format_, palette_);
+        if (index.count(c)) continue;
+        if (pal.size() == 256) {
+          exact = false;
+          break;
+        }
+        index.emplace(c, uint8_t(pal.size()));
+        pal.push_back(c);
+      }
+    }
+    if (exact) {
+      out.palette_ = pal;
+      for (int32_t y = 0; y < height_; ++y) {
+        const uint8_t* row = Row(y);
+        uint8_t* o = out.Row(y);
+        for (int32_t x = 0; x < width_; ++x) o[x] = index[ReadColor(row, x, format_, palette_)];
+      }
+    } else {
+      out.palette_ = ColorCube332();
+      for (int32_t y = 0; y < height_; ++y) {
+        const uint8_t* row = Row(y);
+        uint8_t* o = out.Row(y);
+        for (int32_t x = 0; x < width_; ++x) {
+          const uint32_t c = ReadColor(row, x, format_, palette_);
+          o[x] = NearestPaletteIndex(out.palette_, c);
+        }
+      }
+    }
+  } else {
+    const int obpp = format / 8;
+    for (int32_t y = 0; y < height_; ++y) {
+      const uint8_t* row = Row(y);
+      uint8_t* o = out.Row(y);
+      if (format_ == pf8Bit) {
+        for (int32_t x = 0; x < width_; ++x) {
+          const uint32_t c = ReadColor(row, x, format_, palette_);
+          o[x * obpp] = BlueOf(c);
+          o[x * obpp + 1] = GreenOf(c);
+          o[x * obpp + 2] = RedOf(c);
+        }
+      } else {
+        const int ibpp = format_ / 8;
+        for (int32_t x = 0; x < width_; ++x) {
+          o[x * obpp] = row[x * ibpp];
+          o[x * obpp + 1] = row[x * ibpp + 1];
+          o[x * obpp + 2] = row[x * ibpp + 2];
+        }
+      }
+    }
+  }
+  Swap(out);
+}
+
+uint32_t TBitmap::Pixel(int32_t x, int32_t y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return kInvalidColor;
+  return ReadColor(Row(y), x, format_, palette_);
+}
+
+void TBitmap::SetPixel(int32_t x, int32_t y, uint32_t color) {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+  color = ResolveColor(color);
+  uint8_t* row = Row(y);
+  switch (format_) {
+    case pf8Bit:
+      row[x] = NearestPaletteIndex(palette_, color);
+      break;
+    case pf24Bit:
+    case pf32Bit: {
+      uint8_t* p = row + size_t(x) * BytesPerPixel();
+      p[0] = BlueOf(color);
+      p[1] = GreenOf(color);
+      p[2] = RedOf(color);
+      break;
+    }
+  }
+}
+
+void TBitmap::FillRect(const TRect& r, uint32_t color) {
+  const int32_t left = std::max(r.Left, 0), top = std::max(r.Top, 0);
+  const int32_t right = std::min(r.Right, width_), bottom = std::min(r.Bottom, height_);
+  if (left >= right || top >= bottom) return;
+  color = ResolveColor(color);
+  const uint8_t b = BlueOf(color), g = GreenOf(color), red = RedOf(color);
+  const int32_t n = right - left;
+  switch (format_) {
+    case pf8Bit: {
+      const uint8_t i = NearestPaletteIndex(palette_, color);
+      for (int32_t y = top; y < bottom; ++y) std::memset(Row(y) + left, i, size_t(n));
+      break;
+    }
+    case pf24Bit:
+      for (int32_t y = top; y < bottom; ++y) {
+        uint8_t* p = Row(y) + size_t(left) * 3;
+        for (int32_t x = 0; x < n; ++x, p += 3) {
+          p[0] = b;
+          p[1] = g;
+          p[2] = red;
+        }
+      }
+      break;
+    case pf32Bit: {
+      const uint32_t px = uint32_t(b) | (uint32_t(g) << 8) | (uint32_t(red) << 16);
+      for (int32_t y = top; y < bottom; ++y) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(Row(y)) + left;
+        std::fill(p, p + n, px);
+      }
+      break;
+    }
+  }
+}

@@ -1,0 +1,203 @@
+#include "platform/jpeg_decoder.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+// libjpeg reports fatal errors through error_exit, which must not return.
+// It longjmps back into the function that set the jump point. A longjmp
+// that skips the destructor of a C++ object is undefined behaviour, so the
+// functions that hold a jump point (RunHeader, RunDecode) have only trivial
+// locals and everything they need lives in a plain job record; helpers they
+// call that build C++ objects never call into libjpeg.
+
+namespace {
+
+struct TErrorManager {
+  jpeg_error_mgr Base;  // first member: libjpeg sees only this part
+  std::jmp_buf Jump;
+};
+
+void OnError(j_common_ptr cinfo) {
+  std::longjmp(reinterpret_cast<TErrorManager*>(cinfo->err)->Jump, 1);
+}
+
+// Warnings (corrupt data, premature end) are counted by the library in
+// num_warnings; nothing is printed.
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0) cinfo->err->num_warnings++;
+}
+
+// A source manager over a byte range. At the end of the data it feeds a
+// fake end-of-image marker, so a truncated picture ends as a warning.
+struct TSourceManager {
+  jpeg_source_mgr Base;
+  const uint8_t* Data;
+  size_t Size;
+  JOCTET Eoi[2];
+};
+
+void SourceInit(j_decompress_ptr) {}
+boolean SourceFill(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<TSourceManager*>(cinfo->src);
+  WARNMS(cinfo, JWRN_JPEG_EOF);
+  src->Eoi[0] = 0xFF;
+  src->Eoi[1] = JPEG_EOI;
+  src->Base.next_input_byte = src->Eoi;
+  src->Base.bytes_in_buffer = 2;
+  return TRUE;
+}
+void SourceSkip(j_decompress_ptr cinfo, long count) {
+  auto* src = reinterpret_cast<TSourceManager*>(cinfo->src);
+  if (count <= 0) return;
+  while (size_t(count) > src->Base.bytes_in_buffer) {
+    count -= long(src->Base.bytes_in_buffer);
+    SourceFill(cinfo);
+  }
+  src->Base.next_input_byte += count;
+  src->Base.bytes_in_buffer -= size_t(count);
+}
+void SourceTerm(j_decompress_ptr) {}
+
+struct TJob {
+  jpeg_decompress_struct Info;
+  TErrorManager Error;
+  TSourceManager Source;
+  bool Created;
+  TJpegHeader Header;
+  TBitmap* Out;
+  bool BitmapReady;
+  JSAMPROW Rows[16];
+};
+
+void InitJob(TJob& job, const uint8_t* data, size_t size) {
+  std::memset(&job.Info, 0, sizeof job.Info);
+  job.Info.err = jpeg_std_error(&job.Error.Base);
+  job.Error.Base.error_exit = OnError;
+  job.Error.Base.emit_message = OnMessage;
+  job.Source.Base.init_source = SourceInit;
+  job.Source.Base.fill_input_buffer = SourceFill;
+  job.Source.Base.skip_input_data = SourceSkip;
+  job.Source.Base.resync_to_restart = jpeg_resync_to_restart;
+  job.Source.Base.term_source = SourceTerm;
+  job.Source.Base.next_input_byte = data;
+  job.Source.Base.bytes_in_buffer = size;
+  job.Source.Data = data;
+  job.Source.Size = size;
+  job.Created = false;
+  job.Out = nullptr;
+  job.BitmapReady = false;
+}
+
+// Creates the decompressor and reads the header; true when a header was read.
+bool StartJob(TJob* job) {
+  jpeg_create_decompress(&job->Info);
+  job->Created = true;
+  // Bounds the library's own working memory (progressive coefficients).
+  job->Info.mem->max_memory_to_use = long(kMaxBitmapBytes) * 2;
+  job->Info.src = &job->Source.Base;
+  if (jpeg_read_header(&job->Info, TRUE) != JPEG_HEADER_OK) return false;
+  job->Header.Width = job->Info.image_width;
+  job->Header.Height = job->Info.image_height;
+  job->Header.Greyscale = job->Info.jpeg_color_space == JCS_GRAYSCALE;
+  job->Header.Progressive = jpeg_has_multiple_scans(&job->Info) != 0;
+  return job->Header.Width > 0 && job->Header.Height > 0;
+}
+
+bool RunHeader(TJob* job) {
+  if (setjmp(job->Error.Jump)) return false;
+  return StartJob(job);
+}
+
+// Chooses the output and creates the bitmap. No libjpeg call inside.
+bool PrepareOutput(TJob* job) {
+  jpeg_decompress_struct& info = job->Info;
+  TPixelFormat format = pf24Bit;
+  if (job->Header.Greyscale) {
+    format = pf8Bit;
+    info.quantize_colors = TRUE;
+    info.desired_number_of_colors = 236;
+  } else if (info.out_color_space == JCS_CMYK || info.out_color_space == JCS_YCCK) {
+    format = pf32Bit;
+  } else {
+    info.out_color_space = JCS_EXT_BGR;
+  }
+  info.do_block_smoothing = TRUE;
+  info.buffered_image = FALSE;
+  info.scale_num = 1;
+  info.scale_denom = 1;
+  // Refuse what cannot be held before the library allocates for it.
+  const uint64_t bytes = uint64_t(TBitmap::StrideFor(int32_t(std::min<uint32_t>(
+                             job->Header.Width, 1u << 30)), format)) *
+                         job->Header.Height;
+  if (job->Header.Width > (1u << 30) || bytes > kMaxBitmapBytes) return false;
+  return job->Out->SetSize(int32_t(job->Header.Width), int32_t(job->Header.Height), format);
+}
+
+// The grey levels of the library's colour map become the palette.
+void TakePalette(TJob* job) {
+  jpeg_decompress_struct& info = job->Info;
+  std::vector<uint32_t> palette;
+  if (info.colormap && info.actual_number_of_colors > 0) {
+    for (int i = 0; i < info.actual_number_of_colors && i < 256; ++i) {
+      const uint32_t g = info.colormap[0][i];
+      palette.push_back(g | (g << 8) | (g << 16));
+    }
+  }
+  job->Out->SetPalette(std::move(palette));
+}
+
+// 0: no picture; 1: decoding stopped by an error after the bitmap existed;
+// 2: decoded to the end.
+int RunDecode(TJob* job) {
+  if (setjmp(job->Error.Jump)) return job->BitmapReady ? 1 : 0;
+  if (!StartJob(job)) return 0;
+  if (!PrepareOutput(job)) return 0;
+  job->BitmapReady = true;
+  jpeg_start_decompress(&job->Info);
+  if (job->Header.Greyscale) TakePalette(job);
+  while (job->Info.output_scanline < job->Info.output_height) {
+    const JDIMENSION first = job->Info.output_scanline;
+    JDIMENSION count = job->Info.output_height - first;
+    if (count > 16) count = 16;
+    for (JDIMENSION i = 0; i < count; ++i) job->Rows[i] = job->Out->Row(int32_t(first + i));
+    if (jpeg_read_scanlines(&job->Info, job->Rows, count) == 0) break;
+  }
+  jpeg_finish_decompress(&job->Info);
+  return 2;
+}
+
+}  // namespace
+
+bool ReadJpegHeader(const uint8_t* data, size_t size, TJpegHeader& header) {
+  header = TJpegHeader{};
+  if (!data || size == 0) return false;
+  TJob job;
+  InitJob(job, data, size);
+  const bool ok = RunHeader(&job);
+  if (job.Created) jpeg_destroy_decompress(&job.Info);
+  if (ok) header = job.Header;
+  return ok;
+}
+
+TJpegResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap& out) {
+  out.Clear();
+  if (!data || size == 0) return TJpegResult::None;
+  TJob job;
+  InitJob(job, data, size);
+  job.Out = &out;
+  const int state = RunDecode(&job);
+  const long warnings = job.Error.Base.num_warnings;
+  if (job.Created) jpeg_destroy_decompress(&job.Info);
+  if (state == 0) {
+    out.Clear();
+    return TJpegResult::None;
+  }
+  return state == 2 && warnings == 0 ? TJpegResult::Complete : TJpegResult::Partial;
+}

@@ -1,0 +1,293 @@
+#include "platform/raster.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/pixel_rows.h"
+#include "platform/system_colors.h"
+
+using namespace pixel_rows;
+
+namespace {
+
+// Clips a w x h transfer at (x, y) from (sx, sy) against both bitmaps.
+// Answers false when nothing remains.
+bool ClipTransfer(const TBitmap& dst, const TBitmap& src, int32_t& x, int32_t& y, int32_t& w,
+                  int32_t& h, int32_t& sx, int32_t& sy) {
+  if (w <= 0 || h <= 0) return false;
+  int64_t x0 = x, y0 = y, x1 = int64_t(x) + w, y1 = int64_t(y) + h;
+  const int64_t ox = int64_t(sx) - x, oy = int64_t(sy) - y;
+  x0 = std::max<int64_t>({x0, 0, -ox});
+  y0 = std::max<int64_t>({y0, 0, -oy});
+  x1 = std::min<int64_t>({x1, dst.Width(), src.Width() - ox});
+  y1 = std::min<int64_t>({y1, dst.Height(), src.Height() - oy});
+  if (x0 >= x1 || y0 >= y1) return false;
+  x = int32_t(x0);
+  y = int32_t(y0);
+  w = int32_t(x1 - x0);
+  h = int32_t(y1 - y0);
+  sx = int32_t(x0 + ox);
+  sy = int32_t(y0 + oy);
+  return true;
+}
+
+inline uint32_t ApplyOp(TRasterOp op, uint32_t s, uint32_t d) {
+  switch (op) {
+    case ropCopy: return s;
+    case ropInvertedCopy: return ~s;
+    case ropAnd: return s & d;
+    case ropXor: return s ^ d;
+    case ropSourceAndNotDest: return s & ~d;
+    case ropDestInvert: return ~d;
+  }
+  return s;
+}
+
+template <TRasterOp Op>
+void OpLoop(uint32_t* d, const uint32_t* s, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) d[i] = ApplyOp(Op, s[i], d[i]);
+}
+
+void OpRow(TRasterOp op, uint32_t* d, const uint32_t* s, int32_t n) {
+  switch (op) {
+    case ropCopy: std::memcpy(d, s, size_t(n) * 4); break;
+    case ropInvertedCopy: OpLoop<ropInvertedCopy>(d, s, n); break;
+    case ropAnd: OpLoop<ropAnd>(d, s, n); break;
+    case ropXor: OpLoop<ropXor>(d, s, n); break;
+    case ropSourceAndNotDest: OpLoop<ropSourceAndNotDest>(d, s, n); break;
+    case ropDestInvert: OpLoop<ropDestInvert>(d, s, n); break;
+  }
+}
+
+// Division by 255 with rounding, exact for 0 <= v <= 255 * 255.
+inline uint32_t Div255(uint32_t v) {
+  v += 128;
+  return (v + (v >> 8)) >> 8;
+}
+
+}  // namespace
+
+void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBitmap& src,
+            int32_t sx, int32_t sy, TRasterOp op) {
+  if (op == ropDestInvert) {
+    if (w > 0 && h > 0) InvertRect(dst, TRect{x, y, int32_t(std::min<int64_t>(int64_t(x) + w, INT32_MAX)),
+                                          int32_t(std::min<int64_t>(int64_t(y) + h, INT32_MAX))});
+    return;
+  }
+  if (&dst == &src) return;
+  if (!ClipTransfer(dst, src, x, y, w, h, sx, sy)) return;
+  if (op == ropCopy && dst.PixelFormat() == src.PixelFormat() &&
+      (dst.PixelFormat() != pf8Bit || dst.Palette() == src.Palette())) {
+    const size_t bpp = size_t(dst.BytesPerPixel());
+    for (int32_t r = 0; r < h; ++r)
+      std::memcpy(dst.Row(y + r) + size_t(x) * bpp, src.Row(sy + r) + size_t(sx) * bpp,
+                  size_t(w) * bpp);
+    return;
+  }
+  TRowReader reader(src);
+  TRowWriter writer(dst);
+  const bool direct = dst.PixelFormat() == pf32Bit;
+  uint32_t* work = direct ? nullptr : Scratch(0, w);
+  for (int32_t r = 0; r < h; ++r) {
+    const uint32_t* s = reader.Read(sy + r, sx, w, Scratch(1, w));
+    uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
+    if (!direct && op != ropCopy && op != ropInvertedCopy) ReadRow(dst, y + r, x, w, d);
+    OpRow(op, d, s, w);
+    if (!direct) writer.Write(y + r, x, w, d);
+  }
+}
+
+void InvertRect(TBitmap& dst, const TRect& r) {
+  const int32_t x0 = std::max(r.Left, 0), y0 = std::max(r.Top, 0);
+  const int32_t x1 = std::min(r.Right, dst.Width()), y1 = std::min(r.Bottom, dst.Height());
+  if (x0 >= x1 || y0 >= y1) return;
+  if (dst.PixelFormat() == pf8Bit) {
+    // Inverting palette colours needs a nearest match per pixel.
+    TRowWriter writer(dst);
+    uint32_t* buf = Scratch(0, x1 - x0);
+    for (int32_t y = y0; y < y1; ++y) {
+      ReadRow(dst, y, x0, x1 - x0, buf);
+      for (int32_t i = 0; i < x1 - x0; ++i) buf[i] = ~buf[i];
+      writer.Write(y, x0, x1 - x0, buf);
+    }
+    return;
+  }
+  const size_t bpp = size_t(dst.BytesPerPixel());
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* p = dst.Row(y) + size_t(x0) * bpp;
+    const size_t n = size_t(x1 - x0) * bpp;
+    for (size_t i = 0; i < n; ++i) p[i] = uint8_t(~p[i]);
+  }
+}
+
+void Draw(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src) {
+  BitBlt(dst, x, y, src.Width(), src.Height(), src, 0, 0, ropCopy);
+}
+
+void DrawTransparent(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src,
+                     uint32_t transparent) {
+  int32_t w = src.Width(), h = src.Height(), sx = 0, sy = 0;
+  if (&dst == &src || !ClipTransfer(dst, src, x, y, w, h, sx, sy)) return;
+  const uint32_t key = ColorToPixel(ResolveColor(transparent));
+  TRowReader reader(src);
+  TRowWriter writer(dst);
+  const bool direct = dst.PixelFormat() == pf32Bit;
+  uint32_t* work = direct ? nullptr : Scratch(0, w);
+  for (int32_t r = 0; r < h; ++r) {
+    const uint32_t* s = reader.Read(sy + r, sx, w, Scratch(1, w));
+    uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
+    if (!direct) ReadRow(dst, y + r, x, w, d);
+    for (int32_t i = 0; i < w; ++i)
+      if ((s[i] & 0x00FFFFFFu) != key) d[i] = s[i];
+    if (!direct) writer.Write(y + r, x, w, d);
+  }
+}
+
+void DrawMasked(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src, const TBitmap& mask) {
+  int32_t w = src.Width(), h = src.Height(), sx = 0, sy = 0;
+  if (&dst == &src || &dst == &mask || !ClipTransfer(dst, src, x, y, w, h, sx, sy)) return;
+  TRowReader reader(src);
+  TRowReader maskReader(mask);
+  TRowWriter writer(dst);
+  const bool direct = dst.PixelFormat() == pf32Bit;
+  uint32_t* work = direct ? nullptr : Scratch(0, w);
+  uint32_t* m = Scratch(2, w);
+  for (int32_t r = 0; r < h; ++r) {
+    const uint32_t* s = reader.Read(sy + r, sx, w, Scratch(1, w));
+    // The mask lines up with the picture; what lies past it counts as black.
+    std::fill(m, m + w, 0u);
+    const int32_t my = sy + r;
+    if (my < mask.Height() && sx < mask.Width()) {
+      const int32_t mn = std::min(w, mask.Width() - sx);
+      const uint32_t* mr = maskReader.Read(my, sx, mn, Scratch(3, mn));
+      std::memcpy(m, mr, size_t(mn) * 4);
+    }
+    uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
+    if (!direct) ReadRow(dst, y + r, x, w, d);
+    for (int32_t i = 0; i < w; ++i)
+      if ((m[i] & 0x00FFFFFFu) != 0x00FFFFFFu) d[i] = s[i];
+    if (!direct) writer.Write(y + r, x, w, d);
+  }
+}
+
+void ConvertToMask(TBitmap& bmp, uint32_t color) {
+  const uint32_t key = ColorToPixel(ResolveColor(color));
+  TBitmap mask(bmp.Width(), bmp.Height(), pf8Bit);
+  mask.SetPalette({0x000000u, 0xFFFFFFu});
+  if (!bmp.Empty() && !mask.Empty()) {
+    TRowReader reader(bmp);
+    uint32_t* buf = Scratch(0, bmp.Width());
+    for (int32_t y = 0; y < bmp.Height(); ++y) {
+      const uint32_t* s = reader.Read(y, 0, bmp.Width(), buf);
+      uint8_t* o = mask.Row(y);
+      for (int32_t x = 0; x < bmp.Width(); ++x) o[x] = (s[x] & 0x00FFFFFFu) == key ? 1 : 0;
+    }
+  }
+  mask.SetBrushColor(bmp.BrushColor());
+  bmp.Swap(mask);
+}
+
+void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBitmap& src,
+                int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint8_t constantAlpha,
+                bool perPixelAlpha) {
+  if (&dst == &src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
+  // Windows refuses a source rectangle that leaves the source.
+  if (sx < 0 || sy < 0 || int64_t(sx) + sw > src.Width() || int64_t(sy) + sh > src.Height())
+    return;
+  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int32_t x1 = int32_t(std::min<int64_t>(int64_t(x) + w, dst.Width()));
+  const int32_t y1 = int32_t(std::min<int64_t>(int64_t(y) + h, dst.Height()));
+  if (x0 >= x1 || y0 >= y1) return;
+  const int32_t n = x1 - x0;
+  // Source column of each target column (nearest; the identity when the
+  // sizes agree).
+  int32_t* xs = reinterpret_cast<int32_t*>(Scratch(4, n));
+  for (int32_t i = 0; i < n; ++i)
+    xs[i] = sx + int32_t((int64_t(2 * (x0 - x + i) + 1) * sw) / (int64_t(2) * w));
+  TRowReader reader(src);
+  TRowWriter writer(dst);
+  const bool direct = dst.PixelFormat() == pf32Bit;
+  uint32_t* work = direct ? nullptr : Scratch(0, n);
+  const uint32_t ca = constantAlpha;
+  for (int32_t ty = y0; ty < y1; ++ty) {
+    const int32_t srow = sy + int32_t((int64_t(2 * (ty - y) + 1) * sh) / (int64_t(2) * h));
+    const uint32_t* s = reader.Read(srow, 0, src.Width(), Scratch(1, src.Width()));
+    uint32_t* d = direct ? Pixels32(dst, ty) + x0 : work;
+    if (!direct) ReadRow(dst, ty, x0, n, d);
+    for (int32_t i = 0; i < n; ++i) {
+      const uint32_t sp = s[xs[i]], dp = d[i];
+      uint32_t out = 0;
+      if (perPixelAlpha) {
+        const uint32_t sa = Div255((sp >> 24) * ca);
+        const uint32_t keep = 255 - sa;
+        for (int sh8 = 0; sh8 < 32; sh8 += 8) {
+          const uint32_t v =
+              Div255(((sp >> sh8) & 0xFF) * ca) + Div255(((dp >> sh8) & 0xFF) * keep);
+          out |= std::min<uint32_t>(v, 255) << sh8;
+        }
+      } else {
+        const uint32_t keep = 255 - ca;
+        for (int sh8 = 0; sh8 < 32; sh8 += 8) {
+          const uint32_t v = Div255(((sp >> sh8) & 0xFF) * ca + ((dp >> sh8) & 0xFF) * keep);
+          out |= std::min<uint32_t>(v, 255) << sh8;
+        }
+      }
+      d[i] = out;
+    }
+    if (!direct) writer.Write(ty, x0, n, d);
+  }
+}
+
+void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool horizontal) {
+  const int32_t x0 = std::max(r.Left, 0), y0 = std::max(r.Top, 0);
+  const int32_t x1 = std::min(r.Right, dst.Width()), y1 = std::min(r.Bottom, dst.Height());
+  if (x0 >= x1 || y0 >= y1) return;
+  const uint32_t a = ResolveColor(from), b = ResolveColor(to);
+  const int64_t n = horizontal ? r.Width() : r.Height();
+  auto at = [&](int64_t i) {
+    uint32_t c = 0;
+    for (int sh = 0; sh < 24; sh += 8) {
+      const int64_t ca = (a >> sh) & 0xFF, cb = (b >> sh) & 0xFF;
+      c |= uint32_t(ca + (cb - ca) * i / n) << sh;
+    }
+    return c;
+  };
+  if (horizontal) {
+    TRowWriter writer(dst);
+    uint32_t* row = Scratch(0, x1 - x0);
+    for (int32_t x = x0; x < x1; ++x) row[x - x0] = ColorToPixel(at(x - r.Left));
+    for (int32_t y = y0; y < y1; ++y) writer.Write(y, x0, x1 - x0, row);
+  } else {
+    for (int32_t y = y0; y < y1; ++y)
+      dst.FillRect(TRect{x0, y, x1, y + 1}, at(y - r.Top));
+  }
+}
+
+void RotateQuarterClockwise(TBitmap& bmp) {
+  const int32_t w = bmp.Width(), h = bmp.Height();
+  TBitmap out(h, w, bmp.PixelFormat());
+  out.SetBrushColor(bmp.BrushColor());
+  if (bmp.PixelFormat() == pf8Bit) out.SetPalette(bmp.Palette());
+  if (bmp.Empty() || out.Empty()) {
+    bmp.Swap(out);
+    return;
+  }
+  const int bpp = bmp.BytesPerPixel();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* s = bmp.Row(y);
+    const size_t col = size_t(h - 1 - y) * size_t(bpp);
+    switch (bpp) {
+      case 1:
+        for (int32_t x = 0; x < w; ++x) out.Row(x)[col] = s[x];
+        break;
+      case 3:
+        for (int32_t x = 0; x < w; ++x) std::memcpy(out.Row(x) + col, s + size_t(x) * 3, 3);
+        break;
+      default:
+        for (int32_t x = 0; x < w; ++x) std::memcpy(out.Row(x) + col, s + size_t(x) * 4, 4);
+        break;
+    }
+  }
+  bmp.Swap(out);
+}
