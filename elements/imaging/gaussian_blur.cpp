@@ -1,0 +1,107 @@
+#include "elements/imaging/gaussian_blur.h"
+
+#include <algorithm>
+#include <barrier>
+#include <mutex>
+#include <vector>
+
+#include "elements/imaging/blur_workers.h"
+
+using namespace blur_detail;
+
+namespace {
+
+// Scratch of worker k, kept between blurs so a blur per tile allocates
+// nothing. Guarded by ScratchMutex, which a blur holds from start to end.
+std::mutex& ScratchMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<TScratch>& WorkerScratch() {
+  static std::vector<TScratch> s;
+  return s;
+}
+
+struct TBand {
+  int First;
+  int End;
+};
+
+// Band k of n over `count` lines; the last band also takes the remainder.
+TBand BandOf(int k, int n, int count) {
+  const int size = count / n;
+  return TBand{k * size, k == n - 1 ? count : (k + 1) * size};
+}
+
+}  // namespace
+
+int BlurWorkerCount(int width, int height) {
+  if (width <= 256 || height <= 256) return 1;
+  return ProcessorCount();
+}
+
+void GaussianBlur(const TBitmap& src, TBitmap& dst, double sigma) {
+  GaussianBlurWith(src, dst, sigma, BestPasses(), BlurWorkerCount(src.Width(), src.Height()));
+}
+
+void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPassSet& passes,
+                      int workers) {
+  const TBlurKernel kernel = MakeBlurKernel(sigma);
+  const int w = src.Width();
+  const int h = src.Height();
+
+  // dst := a 24-bit copy of src. The row pass reads 24 and 32-bit sources
+  // directly and writes dst, so those are not copied first.
+  const bool readSource = kernel.Radius > 0 && &src != &dst && !src.Empty() &&
+                          (src.PixelFormat() == pf24Bit || src.PixelFormat() == pf32Bit);
+  if (readSource) {
+    if (!dst.SetSize(w, h, pf24Bit)) return;
+    dst.SetBrushColor(src.BrushColor());
+  } else {
+    if (&src != &dst) dst.Assign(src);
+    dst.SetPixelFormat(pf24Bit);
+  }
+  if (kernel.Radius == 0 || dst.Empty()) return;
+
+  const TBitmap& from = readSource ? src : dst;
+  std::vector<const uint8_t*> srcRows(static_cast<size_t>(h));
+  std::vector<uint8_t*> rows(static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    srcRows[size_t(y)] = from.Row(y);
+    rows[size_t(y)] = dst.Row(y);
+  }
+  TPassImage img;
+  img.SrcRows = srcRows.data();
+  img.SrcBytesPerPixel = from.BytesPerPixel();
+  img.Rows = rows.data();
+  img.Width = w;
+  img.Height = h;
+  const TPassKernel pk = MakePassKernel(kernel);
+  const int n = workers < 1 ? 1 : workers;
+
+  std::lock_guard<std::mutex> lock(ScratchMutex());
+  std::vector<TScratch>& scratch = WorkerScratch();
+  if (int(scratch.size()) < n) scratch.resize(size_t(n));
+  for (int k = 0; k < n; ++k) {
+    TScratch& s = scratch[size_t(k)];
+    if (!s.Doubles(std::max(RowPassDoubles(w, pk.R), ColumnPassDoubles(h, pk.R))) ||
+        !s.Bytes(RowPassBytes(w))) {
+      // Out of memory: hand out the unblurred copy rather than half a picture.
+      if (readSource) {
+        dst.Assign(src);
+        dst.SetPixelFormat(pf24Bit);
+      }
+      return;
+    }
+  }
+
+  std::barrier rowsDone(n);
+  RunOnBlurWorkers(n, [&](int k) {
+    TScratch& s = scratch[size_t(k)];
+    const TBand rowBand = BandOf(k, n, h);
+    passes.Rows(img, rowBand.First, rowBand.End, pk, s);
+    rowsDone.arrive_and_wait();
+    const TBand colBand = BandOf(k, n, w);
+    passes.Columns(img, colBand.First, colBand.End, pk, s);
+  });
+}

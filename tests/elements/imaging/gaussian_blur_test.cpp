@@ -1,0 +1,135 @@
+#include "elements/imaging/gaussian_blur.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "elements/imaging/blur_kernel.h"
+#include "elements/imaging/blur_workers.h"
+#include "tests/elements/imaging/plain_filters.h"
+#include "tests/elements/imaging/test_pictures.h"
+
+namespace {
+
+using blur_detail::TPassSet;
+
+// Every build this processor can run.
+std::vector<TPassSet> RunnablePasses() {
+  std::vector<TPassSet> sets{blur_detail::GenericPasses()};
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    sets.push_back(blur_detail::Avx2Passes());
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+    sets.push_back(blur_detail::Avx512Passes());
+  return sets;
+}
+
+TEST(BlurKernel, RadiusAndWeightsFollowTheTruncationRule) {
+  struct Case {
+    double sigma;
+    int radius;
+  };
+  for (const Case c : {Case{10, 30}, Case{5, 14}, Case{0.85, 1}, Case{-5, 14}, Case{0.1, 1}}) {
+    SCOPED_TRACE(c.sigma);
+    const TBlurKernel k = MakeBlurKernel(c.sigma);
+    EXPECT_EQ(k.Radius, c.radius);
+    const plain::Kernel p = plain::MakeKernel(c.sigma);
+    EXPECT_EQ(std::memcmp(k.Weights, p.w, sizeof p.w), 0);
+  }
+  EXPECT_LE(MakeBlurKernel(1e9).Radius, 99);
+  EXPECT_EQ(MakeBlurKernel(0).Radius, 0);
+  EXPECT_EQ(MakeBlurKernel(std::numeric_limits<double>::quiet_NaN()).Radius, 0);
+}
+
+TEST(BlurKernel, PairedSumsOnlyWhereTheyAreExact) {
+  EXPECT_TRUE(KernelSumsExactInAnyOrder(MakeBlurKernel(5)));
+  EXPECT_TRUE(KernelSumsExactInAnyOrder(MakeBlurKernel(10)));
+  // A tiny sigma leaves weights far below the last bit of the centre one.
+  EXPECT_FALSE(KernelSumsExactInAnyOrder(MakeBlurKernel(0.1)));
+}
+
+TEST(GaussianBlur, WorkerCountFollowsThePictureSize) {
+  EXPECT_EQ(BlurWorkerCount(256, 1000), 1);
+  EXPECT_EQ(BlurWorkerCount(1000, 256), 1);
+  EXPECT_EQ(BlurWorkerCount(257, 257), ProcessorCount());
+}
+
+// Every build and worker count gives the plain blur's bytes, on awkward
+// sizes (a height not divisible by the worker count, strips that do not
+// fill a vector), radii on both the paired and the ordered path, and
+// sources of every format.
+TEST(GaussianBlur, MatchesThePlainBlurByteForByte) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{1, 1}, {2, 3}, {257, 5}, {5, 257}, {301, 259}, {17, 40}};
+  const double sigmas[] = {0.85, 5, 10, 0.1, 25, -3};
+  const TPixelFormat formats[] = {pf24Bit, pf32Bit, pf8Bit};
+  for (const TPassSet& passes : RunnablePasses()) {
+    for (const Size s : sizes) {
+      for (const TPixelFormat f : formats) {
+        const TBitmap src = testpic::Noise(s.w, s.h, f, uint32_t(s.w * 31 + s.h));
+        for (const double sigma : sigmas) {
+          TBitmap want;
+          plain::GaussianBlur(src, want, sigma);
+          for (const int workers : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << passes.Name << " " << s.w << "x" << s.h
+                                            << " format " << int(f) << " sigma " << sigma
+                                            << " workers " << workers);
+            TBitmap got(3, 3);
+            GaussianBlurWith(src, got, sigma, passes, workers);
+            ASSERT_TRUE(testpic::SamePixels(got, want));
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(GaussianBlur, DefaultChoiceMatchesAndWorksInPlace) {
+  const TBitmap src = testpic::Noise(320, 300, pf32Bit, 7);
+  TBitmap want;
+  plain::GaussianBlur(src, want, 10);
+  TBitmap got;
+  GaussianBlur(src, got, 10);
+  EXPECT_TRUE(testpic::SamePixels(got, want));
+  TBitmap same = src;
+  GaussianBlur(same, same, 10);
+  EXPECT_TRUE(testpic::SamePixels(same, want));
+}
+
+TEST(GaussianBlur, UniformPictureStaysUniformWithinOne) {
+  // 0x00BBGGRR: bytes blue 0xC8, green 0x7D, red 0x10.
+  const TBitmap src = testpic::Uniform(300, 280, 0x00C87D10);
+  const int want[3] = {0xC8, 0x7D, 0x10};
+  TBitmap got;
+  GaussianBlur(src, got, 10);
+  for (int y = 0; y < got.Height(); ++y)
+    for (int x = 0; x < got.Width() * 3; ++x) {
+      const int lost = want[x % 3] - got.Row(y)[x];
+      ASSERT_TRUE(lost == 0 || lost == 1) << x / 3 << "," << y;
+    }
+}
+
+TEST(GaussianBlur, ZeroOrNaNRadiusHandsOutAnUnblurredCopy) {
+  const TBitmap src = testpic::Noise(40, 30, pf32Bit, 3);
+  TBitmap want = src;
+  want.SetPixelFormat(pf24Bit);
+  for (const double sigma : {0.0, std::numeric_limits<double>::quiet_NaN()}) {
+    TBitmap got;
+    GaussianBlur(src, got, sigma);
+    EXPECT_TRUE(testpic::SamePixels(got, want));
+  }
+}
+
+TEST(GaussianBlur, EmptySourceGivesEmptyResult) {
+  TBitmap got(4, 4);
+  GaussianBlur(TBitmap(), got, 5);
+  EXPECT_TRUE(got.Empty());
+}
+
+}  // namespace
