@@ -1,0 +1,283 @@
+#include "engine/win/main_form.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QPixmap>
+#include <QSettings>
+#include <QWindow>
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/text_utils.h"
+#include "engine/win/qt_convert.h"
+#include "platform/resource_store.h"
+#include "platform/screen.h"
+#include "platform/surface_widget.h"
+
+namespace {
+// Every live form in creation order (GUI thread only).
+std::vector<TQVMainForm*>& Forms() {
+  static std::vector<TQVMainForm*> forms;
+  return forms;
+}
+TQVMainForm* gMainForm = nullptr;
+
+QIcon StoredIcon(const std::string& name) {
+  if (name.empty()) return {};
+  const auto bytes = ReadStoredResource(name);
+  if (!bytes) return {};
+  QPixmap pixmap;
+  if (!pixmap.loadFromData(bytes->data(), static_cast<uint>(bytes->size()))) return {};
+  return QIcon(pixmap);
+}
+
+Qt::WindowFlags BorderFlags(int32_t style) {
+  const Qt::WindowFlags custom = Qt::Window | Qt::CustomizeWindowHint;
+  switch (style) {
+    case 0: return Qt::Window | Qt::FramelessWindowHint;
+    case 1: return custom | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    case 2: return Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    case 3: return custom | Qt::WindowTitleHint;
+    case 4:
+    case 5: return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    case 6:
+    case 8: return Qt::Dialog | Qt::CustomizeWindowHint;
+    case 7: return Qt::Tool | Qt::CustomizeWindowHint;
+    case 9: return custom;
+    default: return Qt::Window;
+  }
+}
+
+// "name.ini\section" -> (file, section); false when the key is no ini key.
+bool SplitIniKey(const std::string& key, std::string& file, std::string& section) {
+  const size_t at = key.find(".ini\\");
+  if (at == std::string::npos) return false;
+  file = ProgramDirectory() + key.substr(0, at + 4);
+  section = key.substr(at + 5);
+  return true;
+}
+}  // namespace
+
+TQVMainForm* TQVMainForm::MainForm() { return gMainForm; }
+
+QWidget* TQVMainForm::OwnerForm() {
+  if (QWidget* active = QApplication::activeWindow())
+    if (ElementOf(active)) return active;
+  for (TQVMainForm* form : Forms())
+    if (form->Control()) return form->Control();
+  return nullptr;
+}
+
+TQVMainForm::TQVMainForm(QWidget* parent) : TQVWin(parent), logical_parent_(parent) {
+  if (!gMainForm) {
+    gMainForm = this;
+    is_main_form_ = true;
+  }
+  // Every form is a top-level window of its own, owned by nobody, like the
+  // forms of an application window: an owned window would be kept above its
+  // owner by the window manager.
+  window_ = new TSurfaceWidget(nullptr, Qt::Window);
+  window_->setWindowTitle(QStringLiteral("Form"));
+  window_->hide();
+  SetControl(window_);
+  Forms().push_back(this);
+  RegisterStartHandler(&TQVMainForm::StartHandler, this);
+}
+
+TQVMainForm::~TQVMainForm() {
+  UnregisterStartHandlers(this);
+  std::erase(Forms(), this);
+  if (gMainForm == this) gMainForm = nullptr;
+}
+
+void TQVMainForm::SetCaption(const std::string& caption) {
+  if (QWidget* w = Control()) w->setWindowTitle(ToQString(caption));
+}
+
+void TQVMainForm::SetBorderStyle(int32_t style) {
+  if (style < 0 || style > 9) return;
+  if (QWidget* w = Control()) w->setWindowFlags(BorderFlags(style));
+}
+
+void TQVMainForm::SetIcon(const std::string& resourceName) {
+  QIcon icon = StoredIcon(resourceName);
+  if (icon.isNull()) icon = QApplication::windowIcon();
+  if (is_main_form_ && !icon.isNull()) QApplication::setWindowIcon(icon);
+  if (QWidget* w = Control()) w->setWindowIcon(icon);
+}
+
+void TQVMainForm::Init() {
+  const bool visible = Visible;
+  Visible = false;  // the start handler shows the form
+  TQVWin::Init();
+  Visible = visible;
+  ApplyAlphaBlend(AlphaBlend);
+  if (ClientSized && Width > 0 && Height > 0) ResizeControl(Width, Height);
+  if (Placement == TPlacement::CentreOnScreen) CentreOnScreen();
+}
+
+void TQVMainForm::CentreOnScreen() {
+  QWidget* w = Control();
+  if (!w) return;
+  const TScreenSize screen = PrimaryScreenSize();
+  w->move((screen.Width - w->width()) / 2, (screen.Height - w->height()) / 2);
+}
+
+void TQVMainForm::StartHandler(void* self) {
+  auto* form = static_cast<TQVMainForm*>(self);
+  FireEmpty(form->OnCreate);
+  if (form->Visible)
+    if (QWidget* w = form->Control()) w->show();
+}
+
+void TQVMainForm::Start() {
+  EnableDispatch();
+  RunStartHandlers();
+}
+
+void TQVMainForm::SetVisible(TData& v) {
+  Visible = IsTruthy(v);
+  QWidget* w = Control();
+  if (!w) return;
+  if (Visible) {
+    QWidget* active = QApplication::activeWindow();
+    previous_active_ = active != w ? active : nullptr;
+    w->show();
+    w->raise();
+    w->activateWindow();
+  } else {
+    w->hide();
+    if (previous_active_) previous_active_->activateWindow();
+    previous_active_ = nullptr;
+  }
+}
+
+void TQVMainForm::SetAlphaBlend(TData& v) { ApplyAlphaBlend(ToInteger(v)); }
+
+void TQVMainForm::ApplyAlphaBlend(int32_t value) {
+  if (value == remembered_alpha_) return;
+  remembered_alpha_ = value;
+  const int opacity = value & 0xFF;
+  if (QWidget* w = Control()) w->setWindowOpacity(opacity / 255.0);
+}
+
+void TQVMainForm::DoShow() {
+  if (!first_show_done_) {
+    if (QWidget* w = Control()) {
+      if (WindowState == 2) w->setWindowState(w->windowState() | Qt::WindowMaximized);
+      else if (WindowState == 1) w->setWindowState(w->windowState() | Qt::WindowMinimized);
+    }
+    LoadPosition();
+    first_show_done_ = true;
+  }
+  TQVWin::DoShow();
+}
+
+void TQVMainForm::MouseDown(int32_t button, int x, int y) {
+  if (DragAnywhere && button == mbLeft)
+    if (QWidget* w = Control())
+      if (QWindow* handle = w->windowHandle()) handle->startSystemMove();
+  TQVWin::MouseDown(button, x, y);
+}
+
+bool TQVMainForm::RequestClose(bool forced) {
+  QWidget* w = Control();
+  if (!w) return false;
+  forced_close_ = forced;
+  // A hidden window gets no close event from close(); run the procedure
+  // directly then.
+  const bool accepted = w->isVisible() ? w->close() : CloseProcedure(forced);
+  forced_close_ = false;
+  return accepted;
+}
+
+bool TQVMainForm::HandleMessage(QObject* watched, QEvent* event) {
+  if (watched == Control()) {
+    switch (event->type()) {
+      case QEvent::WindowActivate: FireEmpty(OnActivate); break;
+      case QEvent::WindowDeactivate: FireEmpty(OnDeactivate); break;
+      case QEvent::Close: {
+        auto* close = static_cast<QCloseEvent*>(event);
+        if (CloseProcedure(forced_close_)) {
+          close->accept();
+          return false;
+        }
+        close->ignore();
+        return true;
+      }
+      default: break;
+    }
+  }
+  return TQVWin::HandleMessage(watched, event);
+}
+
+bool TQVMainForm::CloseProcedure(bool forced) {
+  if (!forced && PullInteger(CloseVeto) != 0) return false;
+
+  // Forced closes of the forms this one owns; the main form owns them all.
+  for (TQVMainForm* form : std::vector<TQVMainForm*>(Forms()))
+    if (form != this && (is_main_form_ || form->logical_parent_ == Control())) form->RequestClose(true);
+
+  if (previous_active_) previous_active_->activateWindow();
+  previous_active_ = nullptr;
+
+  SavePosition();
+  if (is_main_form_) {
+    FireEmpty(OnClose);
+    DisableDispatch();
+    QCoreApplication::quit();
+    return true;
+  }
+  // A child form only hides; it keeps its state and can be shown again.
+  if (QWidget* w = Control()) w->hide();
+  Visible = false;
+  return false;
+}
+
+void TQVMainForm::LoadPosition() {
+  QWidget* w = Control();
+  if (PositionKey.empty() || !w) return;
+  std::string file, section;
+  if (SplitIniKey(PositionKey, file, section)) {
+    QSettings ini(ToQString(file), QSettings::IniFormat);
+    ini.beginGroup(ToQString(section));
+    // Each value is applied right after it is read, the current one as default.
+    w->move(ini.value("Left", w->x()).toInt(), w->y());
+    w->move(w->x(), ini.value("Top", w->y()).toInt());
+    w->resize(ini.value("Width", w->width()).toInt(), w->height());
+    w->resize(w->width(), ini.value("Height", w->height()).toInt());
+    return;
+  }
+  QSettings store;
+  store.beginGroup(ToQString("Software/" + PositionKey));
+  int x = w->x(), y = w->y(), width = w->width(), height = w->height();
+  if (store.contains("Left")) x = store.value("Left").toInt();
+  if (store.contains("Top")) y = store.value("Top").toInt();
+  if (store.contains("Height")) height = store.value("Height").toInt();
+  if (store.contains("Width")) width = store.value("Width").toInt();
+  w->setGeometry(x, y, width, height);
+}
+
+void TQVMainForm::SavePosition() {
+  QWidget* w = Control();
+  if (PositionKey.empty() || !w) return;
+  std::string file, section;
+  if (SplitIniKey(PositionKey, file, section)) {
+    QSettings ini(ToQString(file), QSettings::IniFormat);
+    ini.beginGroup(ToQString(section));
+    ini.setValue("Left", QString::number(w->x()));
+    ini.setValue("Top", QString::number(w->y()));
+    ini.setValue("Width", QString::number(w->width()));
+    ini.setValue("Height", QString::number(w->height()));
+    return;
+  }
+  QSettings store;
+  store.beginGroup(ToQString("Software/" + PositionKey));
+  store.setValue("Left", w->x());
+  store.setValue("Top", w->y());
+  store.setValue("Height", w->height());
+  store.setValue("Width", w->width());
+}

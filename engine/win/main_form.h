@@ -1,0 +1,89 @@
+#pragma once
+// The form element: every top-level window of the program.
+//
+// The first form created is the main form: its accepted close ends the
+// program. Forms created later are child forms: closing one only hides it,
+// and it can be shown again.
+//
+// Life of a form: created hidden, configured (Init), shown by its start
+// handler at program start (OnCreate first, then shown when Visible) or
+// later through SetVisible. The main form's accepted close fires OnClose,
+// turns dispatching off (nothing fires while the schemes are torn down) and
+// ends the event loop.
+//
+// Threads: GUI thread only.
+
+#include <QPointer>
+
+#include <string>
+
+#include "engine/win/win_element.h"
+
+class TSurfaceWidget;
+
+class TQVMainForm : public TQVWin {
+ public:
+  // `parent` is the outer form's window for forms made inside sub-schemes;
+  // every form is a top-level window of its own all the same.
+  explicit TQVMainForm(QWidget* parent);
+  ~TQVMainForm() override;
+
+  // --- Properties (set before Init)
+  uint8_t WindowState = 0;  // applied at the first show: 1 minimised, 2 maximised
+  uint8_t AlphaBlend = 0;
+  bool DragAnywhere = false;
+  std::string PositionKey;  // "name.ini\section" or a settings key; empty: not stored
+  bool ClientSized = false;
+  enum class TPlacement { None, CentreOnScreen } Placement = TPlacement::None;
+
+  void SetCaption(const std::string& caption);
+  // 0..9 as the Windows border styles; values above 9 are ignored.
+  void SetBorderStyle(int32_t style);
+  // The stored icon of that resource name; an unknown name (or empty) takes
+  // the application's icon.
+  void SetIcon(const std::string& resourceName);
+
+  // --- Points
+  void SetVisible(TData& v) override;
+  void SetAlphaBlend(TData& v);
+  TLink OnCreate, OnClose, OnActivate, OnDeactivate;
+  TLink CloseVeto;
+
+  void Init() override;
+  void CentreOnScreen();
+
+  // The program's start: shows or hides the main form's window as Visible
+  // says, turns dispatching on and runs the start handlers.
+  void Start();
+  // Asks the form to close. An ordinary request may be refused through
+  // CloseVeto; a forced one (the program's own, or a termination signal)
+  // may not.
+  bool RequestClose(bool forced = false);
+
+  bool IsMainForm() const { return is_main_form_; }
+  // The main form, or null when there is none (yet or any more).
+  static TQVMainForm* MainForm();
+  // The window that owns message boxes: the active form, else the first one.
+  static QWidget* OwnerForm();
+
+ protected:
+  bool HandleMessage(QObject* watched, QEvent* event) override;
+  void DoShow() override;
+  void MouseDown(int32_t button, int x, int y) override;
+
+ private:
+  static void StartHandler(void* self);
+  // Answers whether the close goes ahead.
+  bool CloseProcedure(bool forced);
+  void ApplyAlphaBlend(int32_t value);
+  void LoadPosition();
+  void SavePosition();
+
+  TSurfaceWidget* window_ = nullptr;
+  bool is_main_form_ = false;
+  bool first_show_done_ = false;
+  bool forced_close_ = false;
+  int32_t remembered_alpha_ = 0;
+  QPointer<QWidget> previous_active_;
+  QPointer<QWidget> logical_parent_;
+};

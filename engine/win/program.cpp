@@ -1,0 +1,56 @@
+#include "engine/win/program.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "engine/text_utils.h"
+#include "engine/win/main_form.h"
+#include "platform/app.h"
+#include "platform/dialogs.h"
+#include "platform/key_state.h"
+
+namespace {
+int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
+  InstallKeyStateTracking();
+  InstallWindowDebugMessages();
+
+  if (argc > 1 && std::strcmp(argv[1], "/iq") == 0) {
+    ShowMessageBox(0, "Сделано в Qorvel.", "Qorvel Info", kMbOk);
+    return 0;
+  }
+
+  std::unique_ptr<TSchemeBase> scheme = buildRootScheme();
+  TQVMainForm* mainForm = TQVMainForm::MainForm();
+  if (!mainForm) {
+    std::fputs("flickerbox: the program's scheme made no window\n", stderr);
+    return 1;
+  }
+  // Ctrl+C and kill end the program the way an accepted close does, so the
+  // close chain (which deletes temporary files) runs.
+  SetTerminationHandler([] {
+    if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+    else QCoreApplication::quit();
+  });
+  mainForm->Start();
+  QApplication::exec();
+  DisableDispatch();
+  scheme.reset();
+  SetTerminationHandler({});
+  return 0;
+}
+}  // namespace
+
+int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
+  if (QCoreApplication::instance()) return RunWithApplication(argc, argv, buildRootScheme);
+  if (!DisplayAvailable(argc, argv)) {
+    ReportNoDisplay();
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Flickerbox"));
+  QApplication::setOrganizationName(QStringLiteral("Flickerbox"));
+  return RunWithApplication(argc, argv, buildRootScheme);
+}

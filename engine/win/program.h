@@ -1,0 +1,19 @@
+#pragma once
+// The program entry: the "/iq" box, or build the root scheme, start it, run
+// the event loop, tear the scheme down.
+
+#include <memory>
+
+#include "engine/container.h"
+
+// Builds the root scheme. Its first form is the main form.
+using TRootSchemeFactory = std::unique_ptr<TSchemeBase> (*)();
+
+// Runs the whole program and answers the process exit code: 0 after the
+// "/iq" box or after the main form's accepted close; 1 when there is no
+// display to open windows on (one line on stderr says so) or the root scheme
+// made no form. Uses the QApplication that exists already, if any (tests).
+int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme);
+
+// Routes ShowDebugMessage to a message box owned by OwnerWindow().
+void InstallWindowDebugMessages();

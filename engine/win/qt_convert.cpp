@@ -1,0 +1,44 @@
+#include "engine/win/qt_convert.h"
+
+#include <cstdlib>
+
+#include "engine/text_utils.h"
+#include "platform/system_colors.h"
+
+QColor ToQColor(uint32_t color) {
+  const uint32_t c = ResolveColor(color);
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+uint32_t FromQColor(const QColor& color) {
+  return static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
+         (static_cast<uint32_t>(color.blue()) << 16);
+}
+
+QString FamilyFor(const std::string& windowsName) {
+  const QString name = ToQString(windowsName);
+  struct Substitute {
+    const char* windows;
+    const char* here;
+  };
+  static const Substitute substitutes[] = {
+      {"Courier New", "Liberation Mono"},   {"Courier", "Liberation Mono"},
+      {"Arial", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
+      {"Tahoma", "DejaVu Sans"},            {"MS Sans Serif", "DejaVu Sans"},
+      {"Microsoft Sans Serif", "DejaVu Sans"}, {"Verdana", "DejaVu Sans"},
+  };
+  for (const Substitute& s : substitutes)
+    if (name.compare(QLatin1String(s.windows), Qt::CaseInsensitive) == 0) return QString::fromLatin1(s.here);
+  return name;
+}
+
+QFont FontFromRec(const TFontRec& rec) {
+  QFont font;
+  if (!rec.Name.empty()) font.setFamily(FamilyFor(rec.Name));
+  if (rec.Size > 0) font.setPixelSize(std::abs(FontSizeToHeight(rec.Size)));
+  font.setBold(rec.Style & fsBold);
+  font.setItalic(rec.Style & fsItalic);
+  font.setUnderline(rec.Style & fsUnderline);
+  font.setStrikeOut(rec.Style & fsStrikeOut);
+  return font;
+}
