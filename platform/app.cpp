@@ -1,0 +1,158 @@
+#include "platform/app.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+// Connects to the Unix socket at `path` (a leading '@' names an abstract
+// socket) and answers whether anybody listens there.
+bool UnixSocketListens(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof(addr.sun_path)) return false;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + path.size());
+  if (path[0] == '@') {
+    addr.sun_path[0] = '\0';
+  } else {
+    length += 1;  // the terminating zero of a path name
+  }
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0;
+  ::close(fd);
+  return ok;
+}
+
+// DISPLAY is "[host]:N[.screen]". Only a local display (no host, or "unix")
+// can be checked cheaply; a remote one is taken on trust.
+bool X11DisplayReachable() {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return false;
+  const std::string_view value(display);
+  const size_t colon = value.rfind(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view host = value.substr(0, colon);
+  if (!host.empty() && host != "unix") return true;
+  std::string number(value.substr(colon + 1));
+  number = number.substr(0, number.find('.'));
+  if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) return false;
+  const std::string path = "/tmp/.X11-unix/X" + number;
+  return UnixSocketListens(path) || UnixSocketListens("@" + path);
+}
+
+bool PlatformAvailable(std::string_view name) {
+  name = name.substr(0, name.find(':'));  // "offscreen:fontengine=..." and the like
+  if (name == "xcb") return X11DisplayReachable();
+  if (name.substr(0, 7) == "wayland") return EnvSet("WAYLAND_DISPLAY");
+  return name == "offscreen" || name == "minimal" || name == "minimalegl" ||
+         name == "linuxfb" || name == "eglfs" || name == "vnc" || name == "vkkhrdisplay";
+}
+
+// Termination signals. The handler may only use async-signal-safe calls.
+int gSignalPipe[2] = {-1, -1};
+volatile sig_atomic_t gSignalPending = 0;
+std::function<void()> gTerminationHandler;  // GUI thread only
+QSocketNotifier* gNotifier = nullptr;       // GUI thread only
+
+extern "C" void OnTerminationSignal(int signal) {
+  const int savedErrno = errno;
+  if (gSignalPending) {
+    // The loop has not taken the previous one: it is stuck. Leave the hard way.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  } else {
+    gSignalPending = 1;
+    const char byte = 1;
+    [[maybe_unused]] ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+  }
+  errno = savedErrno;
+}
+
+void OnSignalReadable() {
+  char buffer[64];
+  while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
+  }
+  gSignalPending = 0;
+  if (gTerminationHandler) {
+    gTerminationHandler();
+  } else {
+    QCoreApplication::quit();
+  }
+}
+
+bool InstallSignalHandlers() {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalPipe) != 0) {
+    return false;
+  }
+  gNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read,
+                                  QCoreApplication::instance());
+  QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] { OnSignalReadable(); });
+  QObject::connect(gNotifier, &QObject::destroyed, [] {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    ::close(gSignalPipe[0]);
+    ::close(gSignalPipe[1]);
+    gSignalPipe[0] = gSignalPipe[1] = -1;
+    gSignalPending = 0;
+    gNotifier = nullptr;
+  });
+  struct sigaction action{};
+  action.sa_handler = &OnTerminationSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+  return true;
+}
+
+}  // namespace
+
+bool DisplayAvailable(int argc, char** argv) {
+  std::string platforms;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform") {
+      platforms = argv[i + 1];
+    }
+  }
+  if (platforms.empty() && EnvSet("QT_QPA_PLATFORM")) platforms = std::getenv("QT_QPA_PLATFORM");
+  if (platforms.empty()) return X11DisplayReachable() || EnvSet("WAYLAND_DISPLAY");
+  size_t start = 0;
+  while (start <= platforms.size()) {
+    size_t end = platforms.find(';', start);
+    if (end == std::string::npos) end = platforms.size();
+    if (PlatformAvailable(std::string_view(platforms).substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+void ReportNoDisplay() {
+  std::fputs("flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
+             stderr);
+}
+
+void SetTerminationHandler(std::function<void()> handler) {
+  if (!QCoreApplication::instance()) return;
+  gTerminationHandler = std::move(handler);
+  if (!gNotifier) InstallSignalHandlers();
+}

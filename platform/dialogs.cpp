@@ -1,0 +1,151 @@
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/gui_thread.h"
+#include "platform/window_registry.h"
+
+namespace {
+
+std::mutex gLock;
+TDialogResponder gResponder;  // under gLock
+
+TDialogResponder CurrentResponder() {
+  std::lock_guard lock(gLock);
+  return gResponder;
+}
+
+struct TButtonSpec {
+  QMessageBox::StandardButton Qt;
+  int Id;
+};
+
+std::vector<TButtonSpec> ButtonSet(int set) {
+  switch (set) {
+    case kMbOkCancel:
+      return {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
+    case kMbAbortRetryIgnore:
+      return {{QMessageBox::Abort, kIdAbort},
+              {QMessageBox::Retry, kIdRetry},
+              {QMessageBox::Ignore, kIdIgnore}};
+    case kMbYesNoCancel:
+      return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
+    case kMbYesNo:
+      return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
+    case kMbRetryCancel:
+      return {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
+    default:
+      return {{QMessageBox::Ok, kIdOk}};
+  }
+}
+
+QMessageBox::Icon IconOf(int style) {
+  switch (style & 0xF0) {
+    case kMbIconError: return QMessageBox::Critical;
+    case kMbIconQuestion: return QMessageBox::Question;
+    case kMbIconWarning: return QMessageBox::Warning;
+    case kMbIconInformation: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+// GUI thread.
+int RunMessageBox(int32_t owner, const std::string& text, const std::string& caption, int style) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+  QMessageBox box(IconOf(style), QString::fromStdString(caption), QString::fromStdString(text),
+                  QMessageBox::NoButton, WindowFromHandle(owner));
+  const std::vector<TButtonSpec> buttons = ButtonSet(style & 0xF);
+  std::vector<QPushButton*> made;
+  for (const TButtonSpec& b : buttons) made.push_back(box.addButton(b.Qt));
+  const size_t wantedDefault = (style & 0xF00) == kMbDefaultButton2 ? 1
+                               : (style & 0xF00) == kMbDefaultButton3 ? 2
+                                                                       : 0;
+  box.setDefaultButton(made[wantedDefault < made.size() ? wantedDefault : 0]);
+  int escapeId = 0;
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (buttons[i].Id == kIdCancel || (buttons.size() == 1 && buttons[i].Id == kIdOk)) {
+      box.setEscapeButton(made[i]);
+      escapeId = buttons[i].Id;
+    }
+  }
+  box.exec();
+  QAbstractButton* clicked = box.clickedButton();
+  for (size_t i = 0; i < made.size(); ++i) {
+    if (made[i] == clicked) return buttons[i].Id;
+  }
+  return escapeId;
+}
+
+// "*.mp3" stays a bare pattern list; "Tracks|*.mp3;*.wav|All|*.*" becomes
+// "Tracks (*.mp3 *.wav);;All (*.*)".
+QString QtFilter(const std::string& filter) {
+  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  if (parts.size() < 2) return QString(parts.value(0)).replace(QLatin1Char(';'), QLatin1Char(' '));
+  QStringList filters;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    filters << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+  }
+  return filters.join(QStringLiteral(";;"));
+}
+
+// GUI thread.
+std::string RunOpenFileDialog(const TDialogRequest& r) {
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
+  QString start = QString::fromStdString(r.StartFolder);
+  if (!r.FileName.empty()) {
+    start = start.isEmpty() ? QString::fromStdString(r.FileName)
+                            : start + QLatin1Char('/') + QString::fromStdString(r.FileName);
+  }
+  const QString path = QFileDialog::getOpenFileName(
+      WindowFromHandle(r.OwnerHandle), QString::fromStdString(r.Title), start, QtFilter(r.Filter));
+  return path.toStdString();
+}
+
+}  // namespace
+
+int ShowMessageBox(int32_t ownerHandle, const std::string& text, const std::string& caption,
+                   int style) {
+  if (TDialogResponder responder = CurrentResponder()) {
+    TDialogRequest request;
+    request.Kind = TDialogRequest::MessageBox;
+    request.OwnerHandle = ownerHandle;
+    request.Text = text;
+    request.Caption = caption;
+    request.Style = style;
+    return responder(request).Button;
+  }
+  int answer = 0;
+  RunOnGuiThread([&] { answer = RunMessageBox(ownerHandle, text, caption, style); });
+  return answer;
+}
+
+std::string ShowOpenFileDialog(const std::string& title, const std::string& startFolder,
+                               const std::string& filter, const std::string& fileName,
+                               int32_t ownerHandle) {
+  TDialogRequest request;
+  request.Kind = TDialogRequest::OpenFile;
+  request.OwnerHandle = ownerHandle;
+  request.Title = title;
+  request.StartFolder = startFolder;
+  request.Filter = filter;
+  request.FileName = fileName;
+  if (TDialogResponder responder = CurrentResponder()) return responder(request).Path;
+  std::string path;
+  RunOnGuiThread([&] { path = RunOpenFileDialog(request); });
+  return path;
+}
+
+TDialogResponder SetDialogResponder(TDialogResponder responder) {
+  std::lock_guard lock(gLock);
+  std::swap(gResponder, responder);
+  return responder;
+}

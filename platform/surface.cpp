@@ -1,0 +1,281 @@
+// Retained window surfaces: the by-handle calls (surface.h) and the widget
+// side that keeps a surface sized to its widget and presents it
+// (surface_widget.h).
+
+#include "platform/surface.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/gui_thread.h"
+#include "platform/screen.h"
+#include "platform/surface_widget.h"
+#include "platform/window_registry.h"
+
+namespace {
+
+struct TSurfaceState {
+  explicit TSurfaceState(int32_t handle) : Handle(handle) {}
+
+  const int32_t Handle;
+  std::mutex Lock;
+  TBitmap Pixels;  // under Lock; always pfScreen
+  // Set while a repaint request from another thread is on its way to the
+  // GUI thread, so that a burst of drawing costs one repaint.
+  std::atomic<bool> RepaintQueued{false};
+};
+
+using TSurfacePtr = std::shared_ptr<TSurfaceState>;
+
+std::mutex gSurfacesLock;
+std::unordered_map<int32_t, TSurfacePtr> gSurfaces;  // under gSurfacesLock
+
+TSurfacePtr FindSurface(int32_t handle) {
+  if (handle <= 0) return nullptr;
+  std::lock_guard lock(gSurfacesLock);
+  auto it = gSurfaces.find(handle);
+  return it == gSurfaces.end() ? nullptr : it->second;
+}
+
+uint32_t ToColorRef(const QColor& c) {
+  return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
+}
+
+// Copies the overlap of `src` placed at (-sx, -sy) into `dst` at (0, 0).
+// Both 32-bit.
+void CopyRows(TBitmap& dst, const TBitmap& src, int32_t sx, int32_t sy) {
+  const int32_t left = std::max(0, sx);
+  const int32_t top = std::max(0, sy);
+  const int32_t right = std::min(src.Width(), sx + dst.Width());
+  const int32_t bottom = std::min(src.Height(), sy + dst.Height());
+  if (right <= left || bottom <= top) return;
+  const size_t bytes = size_t(right - left) * 4;
+  for (int32_t y = top; y < bottom; ++y) {
+    std::memcpy(dst.Row(y - sy) + size_t(left - sx) * 4, src.Row(y) + size_t(left) * 4, bytes);
+  }
+}
+
+// Resizes the surface bitmap to width x height in the screen format,
+// keeping the overlapping pixels and filling new area with `background`.
+// Needs the surface lock.
+void FitLocked(TBitmap& pixels, int32_t width, int32_t height, uint32_t background) {
+  width = std::max(width, 0);
+  height = std::max(height, 0);
+  if (pixels.Width() == width && pixels.Height() == height &&
+      pixels.PixelFormat() == pfScreen) {
+    return;
+  }
+  TBitmap fitted(width, height, pfScreen);
+  if (fitted.Empty()) {
+    pixels.Swap(fitted);
+    return;
+  }
+  if (pixels.PixelFormat() != pfScreen) pixels.SetPixelFormat(pfScreen);
+  const bool covered = pixels.Width() >= width && pixels.Height() >= height;
+  if (!covered && background != 0) fitted.FillRect(fitted.Bounds(), background);
+  CopyRows(fitted, pixels, 0, 0);
+  pixels.Swap(fitted);
+}
+
+// GUI thread: brings the surface of `w` to its client size.
+void FitToWidget(TSurfaceState& s, QWidget* w) {
+  const uint32_t background = ToColorRef(w->palette().color(w->backgroundRole()));
+  std::lock_guard lock(s.Lock);
+  FitLocked(s.Pixels, w->width(), w->height(), background);
+}
+
+// GUI thread: the live widget of `s`, fitted; null when it is gone.
+QWidget* FitByHandle(TSurfaceState& s) {
+  QWidget* w = WindowFromHandle(s.Handle);
+  if (w) FitToWidget(s, w);
+  return w;
+}
+
+void ScheduleRepaint(const TSurfacePtr& s) {
+  if (IsGuiThread()) {
+    if (QWidget* w = WindowFromHandle(s->Handle)) w->update();
+    return;
+  }
+  if (s->RepaintQueued.exchange(true)) return;
+  const bool posted = PostToGuiThread([s] {
+    s->RepaintQueued.store(false);
+    if (QWidget* w = WindowFromHandle(s->Handle)) w->update();
+  });
+  if (!posted) s->RepaintQueued.store(false);
+}
+
+bool IsBlackScreenPlatform() {
+  const QString platform = QGuiApplication::platformName();
+  return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// GUI thread: copies the screen rectangle into `out` (already black, of the
+// rectangle's size). False when there is no screen.
+bool GrabScreenInto(int32_t x, int32_t y, TBitmap& out) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return false;
+  const QRect bounds(QPoint(0, 0), screen->geometry().size());
+  const QRect wanted = QRect(x, y, out.Width(), out.Height()).intersected(bounds);
+  if (wanted.isEmpty() || IsBlackScreenPlatform()) return true;
+  QImage shot = screen->grabWindow(0, wanted.x(), wanted.y(), wanted.width(), wanted.height())
+                    .toImage()
+                    .convertToFormat(QImage::Format_RGB32);
+  if (shot.isNull()) return false;
+  const int32_t rows = std::min<int32_t>(shot.height(), wanted.height());
+  const size_t bytes = size_t(std::min<int32_t>(shot.width(), wanted.width())) * 4;
+  for (int32_t row = 0; row < rows; ++row) {
+    std::memcpy(out.Row(wanted.y() - y + row) + size_t(wanted.x() - x) * 4, shot.constScanLine(row),
+                bytes);
+  }
+  return true;
+}
+
+bool CopyFromScreen(int32_t x, int32_t y, TBitmap& out) {
+  bool copied = false;
+  if (!RunOnGuiThread([&] { copied = GrabScreenInto(x, y, out); })) return false;
+  return copied;
+}
+
+// The helper object that keeps a widget's surface: owned by the widget (its
+// child), it fits the surface on resize and show and presents it on paint.
+class TSurfaceKeeper : public QObject {
+ public:
+  TSurfaceKeeper(QWidget* w, TSurfacePtr state) : QObject(w), widget_(w), state_(std::move(state)) {}
+
+  ~TSurfaceKeeper() override {
+    std::lock_guard lock(gSurfacesLock);
+    gSurfaces.erase(state_->Handle);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != widget_) return false;
+    switch (event->type()) {
+      case QEvent::Resize:
+      case QEvent::Show:
+        FitToWidget(*state_, widget_);
+        return false;
+      case QEvent::Paint:
+        Present(static_cast<QPaintEvent*>(event));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+ private:
+  void Present(QPaintEvent* event) {
+    FitToWidget(*state_, widget_);
+    QPainter painter(widget_);
+    std::lock_guard lock(state_->Lock);
+    TBitmap& pixels = state_->Pixels;
+    if (pixels.Empty()) return;
+    // A view of the surface memory, not a copy: 32-bit BGRA rows are
+    // Format_RGB32 on little-endian machines.
+    const QImage view(pixels.Bits(), pixels.Width(), pixels.Height(), pixels.Stride(),
+                      QImage::Format_RGB32);
+    for (const QRect& r : event->region()) painter.drawImage(r, view, r);
+  }
+
+  QWidget* widget_;
+  TSurfacePtr state_;
+};
+
+}  // namespace
+
+bool WithSurface(int32_t handle, const std::function<void(TBitmap&)>& fn) {
+  TSurfacePtr s = FindSurface(handle);
+  if (!s) return false;
+  if (IsGuiThread() && !FitByHandle(*s)) return false;
+  {
+    std::lock_guard lock(s->Lock);
+    const int32_t width = s->Pixels.Width();
+    const int32_t height = s->Pixels.Height();
+    fn(s->Pixels);
+    FitLocked(s->Pixels, width, height, 0);
+  }
+  ScheduleRepaint(s);
+  return true;
+}
+
+bool CopyFromWindow(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
+                    TBitmap& out) {
+  out.SetSize(std::max(width, 0), std::max(height, 0), pfScreen);
+  if (handle == kScreenHandle) return !out.Empty() ? CopyFromScreen(x, y, out) : true;
+  TSurfacePtr s = FindSurface(handle);
+  if (!s) return false;
+  if (IsGuiThread() && !FitByHandle(*s)) return false;
+  if (out.Empty()) return true;
+  std::lock_guard lock(s->Lock);
+  CopyRows(out, s->Pixels, x, y);
+  return true;
+}
+
+uint32_t WindowPixel(int32_t handle, int32_t x, int32_t y) {
+  if (handle == kScreenHandle) {
+    TBitmap one(1, 1, pfScreen);
+    const TScreenSize screen = PrimaryScreenSize();
+    if (x < 0 || y < 0 || x >= screen.Width || y >= screen.Height) return kInvalidColor;
+    if (!CopyFromScreen(x, y, one)) return kInvalidColor;
+    return one.Pixel(0, 0);
+  }
+  TSurfacePtr s = FindSurface(handle);
+  if (!s) return kInvalidColor;
+  if (IsGuiThread() && !FitByHandle(*s)) return kInvalidColor;
+  std::lock_guard lock(s->Lock);
+  return s->Pixels.Pixel(x, y);
+}
+
+bool SurfaceSize(int32_t handle, int32_t* width, int32_t* height) {
+  int32_t w = 0;
+  int32_t h = 0;
+  bool found = false;
+  if (handle == kScreenHandle) {
+    const TScreenSize screen = PrimaryScreenSize();
+    w = screen.Width;
+    h = screen.Height;
+    found = true;
+  } else if (TSurfacePtr s = FindSurface(handle)) {
+    if (!IsGuiThread() || FitByHandle(*s)) {
+      std::lock_guard lock(s->Lock);
+      w = s->Pixels.Width();
+      h = s->Pixels.Height();
+      found = true;
+    }
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+  return found;
+}
+
+int32_t AttachSurface(QWidget* w) {
+  if (!w) return 0;
+  const int32_t handle = RegisterWindow(w);
+  if (handle == 0) return 0;
+  auto state = std::make_shared<TSurfaceState>(handle);
+  {
+    std::lock_guard lock(gSurfacesLock);
+    if (!gSurfaces.emplace(handle, state).second) return handle;
+  }
+  FitToWidget(*state, w);
+  w->setAttribute(Qt::WA_OpaquePaintEvent);
+  w->installEventFilter(new TSurfaceKeeper(w, state));
+  return handle;
+}
+
+bool HasSurface(const QWidget* w) { return FindSurface(HandleOfWindow(w)) != nullptr; }
+
+TSurfaceWidget::TSurfaceWidget(QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), handle_(AttachSurface(this)) {}

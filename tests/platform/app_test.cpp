@@ -1,0 +1,148 @@
+#include "platform/app.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// Sets or clears an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// An X server stand-in: something listening on the abstract socket of
+// display :n, which is all the check looks for.
+class FakeXServer {
+ public:
+  explicit FakeXServer(int n) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+    std::memcpy(addr.sun_path + 1, path.data(), path.size());
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+    ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), length) == 0 && listen(fd_, 4) == 0;
+  }
+  ~FakeXServer() { close(fd_); }
+  bool ok() const { return ok_; }
+
+ private:
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
+bool Available(std::vector<const char*> args) {
+  args.insert(args.begin(), "flickerbox");
+  return DisplayAvailable(int(args.size()), const_cast<char**>(args.data()));
+}
+
+TEST(AppTest, DisplayCheckFollowsPlatformAndEnvironment) {
+  const int n = 5000 + int(getpid() % 1000);
+  FakeXServer server(n);
+  ASSERT_TRUE(server.ok());
+  const std::string live = ":" + std::to_string(n);
+  const std::string liveScreen = live + ".0";
+  const std::string dead = ":" + std::to_string(n + 1000);
+  struct Case {
+    const char* Platform;  // QT_QPA_PLATFORM
+    const char* Display;
+    const char* Wayland;
+    std::vector<const char*> Args;
+    bool Expected;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, {}, false},
+      {nullptr, live.c_str(), nullptr, {}, true},
+      {nullptr, liveScreen.c_str(), nullptr, {}, true},
+      {nullptr, dead.c_str(), nullptr, {}, false},  // stale DISPLAY: Qt would abort
+      {nullptr, "", nullptr, {}, false},
+      {nullptr, "otherhost:0", nullptr, {}, true},  // remote: taken on trust
+      {"offscreen", nullptr, nullptr, {}, true},
+      {"minimal", nullptr, nullptr, {}, true},
+      {"xcb", nullptr, nullptr, {}, false},
+      {"xcb", live.c_str(), nullptr, {}, true},
+      {"wayland", nullptr, nullptr, {}, false},
+      {"wayland", nullptr, "wayland-0", {}, true},
+      {"wayland;xcb", live.c_str(), nullptr, {}, true},
+      {"wayland;xcb", nullptr, nullptr, {}, false},
+      {"offscreen:fontengine=freetype", nullptr, nullptr, {}, true},
+      {"xcb", nullptr, nullptr, {"-platform", "offscreen"}, true},
+      {"offscreen", nullptr, nullptr, {"-platform", "xcb"}, false},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv platform("QT_QPA_PLATFORM", c.Platform);
+    ScopedEnv display("DISPLAY", c.Display);
+    ScopedEnv wayland("WAYLAND_DISPLAY", c.Wayland);
+    EXPECT_EQ(Available(c.Args), c.Expected)
+        << "platform " << (c.Platform ? c.Platform : "-") << " display "
+        << (c.Display ? c.Display : "-") << " wayland " << (c.Wayland ? c.Wayland : "-");
+  }
+}
+
+TEST(AppTest, ReportNoDisplayWritesOneLine) {
+  testing::internal::CaptureStderr();
+  ReportNoDisplay();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
+}
+
+TEST(AppTest, TerminationSignalsReachTheHandlerOnTheGuiThread) {
+  int calls = 0;
+  SetTerminationHandler([&] { ++calls; });
+  raise(SIGTERM);
+  EXPECT_EQ(calls, 0);  // not from inside the signal handler
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+  // The handler may refuse to end the program; the next signal comes again.
+  raise(SIGINT);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 5000));
+  int replaced = 0;
+  SetTerminationHandler([&] { ++replaced; });
+  raise(SIGTERM);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replaced == 1; }, 5000));
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(AppDeathTest, ASecondSignalWhileTheLoopIsStuckEndsTheProcess) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        SetTerminationHandler([] {});
+        raise(SIGTERM);  // never taken: this thread does not return to the loop
+        raise(SIGTERM);
+        std::exit(0);
+      },
+      testing::KilledBySignal(SIGTERM), "");
+}
+
+}  // namespace
