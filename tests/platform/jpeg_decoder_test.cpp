@@ -1,0 +1,193 @@
+#include "platform/jpeg_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/platform/jpeg_tools.h"
+
+using namespace jpeg_tools;
+
+namespace {
+
+// Compares a decoded bitmap with djpeg's PNM, pixel for pixel; a grey PNM
+// is compared with the palette colours of an 8-bit bitmap.
+void ExpectSameAsDjpeg(const TBitmap& bmp, const TPnm& ref) {
+  ASSERT_GT(ref.Width, 0) << "djpeg gave no picture";
+  ASSERT_EQ(bmp.Width(), ref.Width);
+  ASSERT_EQ(bmp.Height(), ref.Height);
+  int mismatches = 0;
+  for (int y = 0; y < ref.Height; ++y)
+    for (int x = 0; x < ref.Width; ++x) {
+      const uint32_t c = bmp.Pixel(x, y);
+      const uint8_t* r = &ref.Pixels[(size_t(y) * ref.Width + x) * ref.Channels];
+      const uint32_t want = ref.Channels == 1
+                                ? uint32_t(r[0]) * 0x010101u
+                                : uint32_t(r[0]) | (uint32_t(r[1]) << 8) | (uint32_t(r[2]) << 16);
+      if (c != want && ++mismatches <= 3)
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << c << " want " << want;
+    }
+  EXPECT_EQ(mismatches, 0);
+}
+
+struct TJpegCase {
+  const char* Name;
+  int Channels;
+  const char* CjpegOptions;
+  const char* DjpegOptions;
+  TPixelFormat Format;
+  bool Greyscale;
+  bool Progressive;
+};
+
+void PrintTo(const TJpegCase& c, std::ostream* os) { *os << c.Name; }
+
+class JpegAgainstDjpeg : public testing::TestWithParam<TJpegCase> {};
+
+// Odd sizes exercise row padding and partial MCUs.
+TEST_P(JpegAgainstDjpeg, DecodesExactlyLikeTheLibrarysOwnTool) {
+  const TJpegCase& c = GetParam();
+  const std::string jpg = MakeJpeg(c.Name, 37, 29, c.Channels, c.CjpegOptions);
+  ASSERT_FALSE(jpg.empty());
+  const std::vector<uint8_t> data = ReadFile(jpg);
+
+  TJpegHeader header;
+  ASSERT_TRUE(ReadJpegHeader(data.data(), data.size(), header));
+  EXPECT_EQ(header.Width, 37u);
+  EXPECT_EQ(header.Height, 29u);
+  EXPECT_EQ(header.Greyscale, c.Greyscale);
+  EXPECT_EQ(header.Progressive, c.Progressive);
+
+  TBitmap bmp;
+  EXPECT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::Complete);
+  EXPECT_EQ(bmp.PixelFormat(), c.Format);
+  if (c.Greyscale) {
+    EXPECT_LE(bmp.Palette().size(), 236u);
+  }
+  ExpectSameAsDjpeg(bmp, Djpeg(jpg, c.DjpegOptions));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, JpegAgainstDjpeg,
+    testing::Values(
+        TJpegCase{"baseline.jpg", 3, "-quality 85", "", pf24Bit, false, false},
+        TJpegCase{"progressive.jpg", 3, "-progressive -quality 70", "", pf24Bit, false, true},
+        TJpegCase{"grey.jpg", 1, "-grayscale", "-grayscale -colors 236", pf8Bit, true, false},
+        TJpegCase{"grey_progressive.jpg", 1, "-grayscale -progressive", "-grayscale -colors 236",
+                  pf8Bit, true, true}),
+    [](const testing::TestParamInfo<TJpegCase>& i) {
+      std::string n = i.param.Name;
+      return n.substr(0, n.find('.'));
+    });
+
+// The four components come out unconverted. djpeg turns them into RGB for
+// its PPM by the inverted-CMYK rule (R = C * K / 255, rounded), which the
+// test applies to our components.
+TEST(JpegDecoder, CmykKeepsTheFourComponents) {
+  const std::string jpg = SourceDir() + "/tests/fixtures/jpeg/cmyk.jpg";
+  const std::vector<uint8_t> data = ReadFile(jpg);
+  ASSERT_FALSE(data.empty());
+  TBitmap bmp;
+  ASSERT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::Complete);
+  ASSERT_EQ(bmp.PixelFormat(), pf32Bit);
+  const TPnm ref = Djpeg(jpg, "");
+  ASSERT_EQ(ref.Width, bmp.Width());
+  ASSERT_EQ(ref.Height, bmp.Height());
+  for (int y = 0; y < ref.Height; ++y)
+    for (int x = 0; x < ref.Width; ++x) {
+      const uint8_t* p = bmp.Row(y) + 4 * x;
+      const uint8_t* r = &ref.Pixels[(size_t(y) * ref.Width + x) * 3];
+      for (int ch = 0; ch < 3; ++ch)
+        ASSERT_EQ(int(std::lround(p[ch] * double(p[3]) / 255.0)), int(r[ch]))
+            << x << "," << y << " channel " << ch;
+    }
+}
+
+// A picture cut short is handed out at full size, exactly as far as the
+// library decodes it (djpeg does the same with the same warnings).
+TEST(JpegDecoder, TruncatedPicturesDecodeAsFarAsTheDataGoes) {
+  for (const char* options : {"-quality 90", "-progressive"}) {
+    const std::string jpg = MakeJpeg("cut_source.jpg", 64, 48, 3, options);
+    ASSERT_FALSE(jpg.empty());
+    std::vector<uint8_t> data = ReadFile(jpg);
+    data.resize(data.size() * 6 / 10);
+    const std::string cut = TempDir() + "cut.jpg";
+    WriteFile(cut, data);
+
+    TBitmap bmp;
+    EXPECT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::Partial) << options;
+    EXPECT_EQ(bmp.Width(), 64);
+    EXPECT_EQ(bmp.Height(), 48);
+    ExpectSameAsDjpeg(bmp, Djpeg(cut, ""));
+  }
+}
+
+// Damage inside the compressed data: whatever the library makes of it is
+// handed out at full size; nothing crashes (see the sanitizer build).
+TEST(JpegDecoder, CorruptedDataStillGivesAFullSizePicture) {
+  const std::string jpg = MakeJpeg("corrupt_source.jpg", 40, 40, 3, "-progressive");
+  ASSERT_FALSE(jpg.empty());
+  const std::vector<uint8_t> good = ReadFile(jpg);
+  for (size_t at = good.size() / 3; at + 8 < good.size(); at += good.size() / 7) {
+    std::vector<uint8_t> data = good;
+    for (size_t i = 0; i < 6; ++i) data[at + i] ^= 0x5A;
+    TBitmap bmp;
+    const TJpegResult r = DecodeJpeg(data.data(), data.size(), bmp);
+    if (r == TJpegResult::None) {
+      EXPECT_TRUE(bmp.Empty());
+    } else {
+      EXPECT_EQ(bmp.Width(), 40);
+      EXPECT_EQ(bmp.Height(), 40);
+    }
+  }
+}
+
+TEST(JpegDecoder, NoReadableHeaderGivesNoPicture) {
+  const std::string jpg = MakeJpeg("header_source.jpg", 16, 16, 3, "");
+  ASSERT_FALSE(jpg.empty());
+  const std::vector<uint8_t> good = ReadFile(jpg);
+  std::vector<uint8_t> garbage(500);
+  for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = uint8_t(i * 7919 >> 3);
+  const std::vector<std::vector<uint8_t>> inputs = {
+      {},
+      garbage,
+      {0xFF, 0xD8},                                  // start of image, then nothing
+      std::vector<uint8_t>(good.begin(), good.begin() + 40),  // cut inside the tables
+  };
+  for (const auto& data : inputs) {
+    TJpegHeader header;
+    EXPECT_FALSE(ReadJpegHeader(data.data(), data.size(), header));
+    EXPECT_EQ(header.Width, 0u);
+    TBitmap bmp(3, 3);
+    EXPECT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::None);
+    EXPECT_TRUE(bmp.Empty());
+  }
+}
+
+// A header that announces a picture too large to hold gives no picture
+// rather than an attempt to allocate it.
+TEST(JpegDecoder, HugeAnnouncedSizeGivesNoPicture) {
+  const std::string jpg = MakeJpeg("huge_source.jpg", 16, 16, 3, "");
+  ASSERT_FALSE(jpg.empty());
+  std::vector<uint8_t> data = ReadFile(jpg);
+  size_t sof = 0;
+  for (size_t i = 2; i + 9 < data.size(); ++i)
+    if (data[i] == 0xFF && data[i + 1] == 0xC0) {
+      sof = i;
+      break;
+    }
+  ASSERT_NE(sof, 0u);
+  // Height and width fields of the frame header: 65000 x 65000.
+  data[sof + 5] = 0xFD;
+  data[sof + 6] = 0xE8;
+  data[sof + 7] = 0xFD;
+  data[sof + 8] = 0xE8;
+  TJpegHeader header;
+  ASSERT_TRUE(ReadJpegHeader(data.data(), data.size(), header));
+  EXPECT_EQ(header.Width, 65000u);
+  TBitmap bmp;
+  EXPECT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::None);
+  EXPECT_TRUE(bmp.Empty());
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "platform/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+// A w x h bitmap of `format` with the given colours, row by row.
+TBitmap Make(int32_t w, int32_t h, std::initializer_list<uint32_t> colors,
+             TPixelFormat format = pf32Bit) {
+  TBitmap b(w, h, pf24Bit);
+  int i = 0;
+  for (uint32_t c : colors) {
+    b.SetPixel(i % w, i / w, c);
+    ++i;
+  }
+  b.SetPixelFormat(format);
+  return b;
+}
+
+std::vector<uint32_t> Pixels(const TBitmap& b) {
+  std::vector<uint32_t> out;
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) out.push_back(b.Pixel(x, y));
+  return out;
+}
+
+TEST(BitBlt, OperationsOnEveryTargetFormat) {
+  struct {
+    TRasterOp Op;
+    uint32_t Want;
+  } cases[] = {
+      {ropCopy, 0x0F0FF0},          {ropInvertedCopy, 0xF0F00F}, {ropAnd, 0x0F00F0},
+      {ropXor, 0xF00F00},           {ropSourceAndNotDest, 0x000F00},
+      {ropDestInvert, 0x00FF0F},
+  };
+  for (TPixelFormat srcFormat : {pf24Bit, pf32Bit})
+    for (TPixelFormat dstFormat : {pf24Bit, pf32Bit}) {
+      const TBitmap src = Make(1, 1, {0x0F0FF0}, srcFormat);
+      for (const auto& c : cases) {
+        TBitmap dst = Make(2, 1, {0xFF00F0, 0xFF00F0}, dstFormat);
+        BitBlt(dst, 1, 0, 1, 1, src, 0, 0, c.Op);
+        EXPECT_EQ(dst.Pixel(1, 0), c.Want) << int(c.Op) << " " << int(dstFormat);
+        EXPECT_EQ(dst.Pixel(0, 0), 0xFF00F0u);
+      }
+    }
+}
+
+// A rectangle reaching past the source leaves those target pixels alone, so
+// a new bitmap shows black there; negative positions clip on both sides.
+TEST(BitBlt, ClipsAgainstSourceAndTarget) {
+  const TBitmap src = Make(2, 2, {1, 2, 3, 4});
+  TBitmap dst(3, 3);
+  BitBlt(dst, 0, 0, 3, 3, src, 1, 1);
+  EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{4, 0, 0, 0, 0, 0, 0, 0, 0}));
+
+  TBitmap dst2(3, 3);
+  BitBlt(dst2, -1, 1, 3, 3, src, 0, 0);
+  EXPECT_EQ(Pixels(dst2), (std::vector<uint32_t>{0, 0, 0, 2, 0, 0, 4, 0, 0}));
+
+  TBitmap dst3(3, 3);
+  BitBlt(dst3, 0, 0, 3, 3, src, -3, 0);  // entirely left of the source
+  BitBlt(dst3, 0, 0, -1, 3, src, 0, 0);
+  BitBlt(dst3, 0, 0, 3, 3, TBitmap(), 0, 0);
+  EXPECT_EQ(Pixels(dst3), std::vector<uint32_t>(9, 0));
+}
+
+TEST(BitBlt, EightBitTargetsTakeTheNearestPaletteEntry) {
+  TBitmap dst(2, 1, pf8Bit);
+  dst.SetPalette({0x000000, 0xFFFFFF, 0x0000F0});
+  Draw(dst, 0, 0, Make(2, 1, {0x0000FF, 0xEEEEEE}));
+  EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{0x0000F0, 0xFFFFFF}));
+}
+
+TEST(StretchDraw, NearestPixelDuplicatesAndPicksCentres) {
+  const TBitmap src = Make(2, 2, {1, 2, 3, 4});
+  TBitmap big(4, 4);
+  StretchDraw(big, big.Bounds(), src, smColorOnColor);
+  EXPECT_EQ(Pixels(big), (std::vector<uint32_t>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
+
+  const TBitmap row = Make(4, 1, {1, 2, 3, 4});
+  TBitmap half(2, 1);
+  StretchDraw(half, half.Bounds(), row, smColorOnColor);
+  EXPECT_EQ(Pixels(half), (std::vector<uint32_t>{2, 4}));
+
+  TBitmap mirrored(2, 2);
+  StretchDraw(mirrored, MakeRect(2, 0, 0, 2), src, smColorOnColor);
+  EXPECT_EQ(Pixels(mirrored), (std::vector<uint32_t>{2, 1, 4, 3}));
+
+  // Clipped target rectangle keeps the scale; 8-bit source, 24-bit target.
+  TBitmap clipped(3, 2, pf24Bit);
+  StretchDraw(clipped, MakeRect(-2, 0, 6, 2), Make(4, 1, {1, 2, 3, 4}, pf8Bit), smColorOnColor);
+  EXPECT_EQ(Pixels(clipped), (std::vector<uint32_t>{2, 2, 3, 2, 2, 3}));
+}
+
+TEST(StretchDraw, HalftoneAveragesTheCoveredArea) {
+  TBitmap one(1, 1);
+  StretchDraw(one, one.Bounds(), Make(2, 2, {0, 200, 100, 100}), smHalftone);
+  EXPECT_EQ(one.Pixel(0, 0), 100u);
+
+  // Three source pixels over two: each target covers one and a half.
+  TBitmap two(2, 1);
+  StretchDraw(two, two.Bounds(), Make(3, 1, {0, 90, 180}), smHalftone);
+  EXPECT_EQ(Pixels(two), (std::vector<uint32_t>{30, 150}));
+
+  // Same size: an exact copy.
+  const TBitmap src = Make(2, 1, {0x102030, 0x405060});
+  TBitmap same(2, 1);
+  StretchDraw(same, same.Bounds(), src, smHalftone);
+  EXPECT_EQ(Pixels(same), Pixels(src));
+
+  // Enlarging a flat picture stays flat.
+  TBitmap up(7, 5);
+  StretchDraw(up, up.Bounds(), Make(2, 2, {0x336699, 0x336699, 0x336699, 0x336699}), smHalftone);
+  EXPECT_EQ(Pixels(up), std::vector<uint32_t>(35, 0x336699));
+}
+
+TEST(DrawTransparent, LeavesTheKeyColourUntouched) {
+  TBitmap dst = Make(3, 1, {7, 7, 7});
+  DrawTransparent(dst, 1, 0, Make(2, 1, {0x00FF00, 0x123456}, pf24Bit), 0x00FF00);
+  EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{7, 7, 0x123456}));
+}
+
+TEST(Mask, ConvertAndDrawThroughIt) {
+  TBitmap mask = Make(3, 1, {0xFFFFFF, 5, 0xFFFFFF}, pf24Bit);
+  ConvertToMask(mask, 5);
+  EXPECT_EQ(mask.PixelFormat(), pf8Bit);
+  EXPECT_EQ(Pixels(mask), (std::vector<uint32_t>{0, 0xFFFFFF, 0}));
+  mask.SetPixelFormat(pf24Bit);
+  EXPECT_EQ(Pixels(mask), (std::vector<uint32_t>{0, 0xFFFFFF, 0}));
+
+  // White keeps the target, black copies the picture; past the mask: black.
+  TBitmap dst = Make(4, 1, {9, 9, 9, 9});
+  DrawMasked(dst, 0, 0, Make(4, 1, {1, 2, 3, 4}), mask);
+  EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{1, 9, 3, 4}));
+}
+
+TEST(AlphaBlend, ConstantAndPerPixelAlpha) {
+  auto pixel = [](uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
+    TBitmap p(1, 1, pf32Bit);
+    uint8_t* q = p.Row(0);
+    q[0] = b, q[1] = g, q[2] = r, q[3] = a;
+    return p;
+  };
+  struct {
+    uint8_t Src, SrcAlpha, Dst, Constant;
+    bool PerPixel;
+    uint8_t Want;
+  } cases[] = {
+      {255, 0, 0, 128, false, 128},    // half of white over black
+      {200, 0, 100, 255, false, 200},  // opaque constant: the source
+      {200, 0, 100, 0, false, 100},    // transparent: the target
+      {100, 128, 200, 255, true, 200}, // 100 + 200 * 127 / 255
+      {90, 255, 200, 255, true, 90},   // opaque pixel
+      {90, 0, 200, 255, true, 255},    // alpha 0 adds, saturating
+      {100, 255, 200, 128, true, 150}, // 50 + 200 * 127 / 255
+  };
+  for (const auto& c : cases) {
+    TBitmap dst = pixel(c.Dst, c.Dst, c.Dst, 0);
+    AlphaBlend(dst, 0, 0, 1, 1, pixel(c.Src, c.Src, c.Src, c.SrcAlpha), 0, 0, 1, 1, c.Constant,
+               c.PerPixel);
+    EXPECT_EQ(dst.Row(0)[0], c.Want) << int(c.Src) << "/" << int(c.SrcAlpha) << " over "
+                                     << int(c.Dst);
+  }
+  // Stretched and clipped; a 24-bit target.
+  TBitmap dst(3, 3, pf24Bit);
+  AlphaBlend(dst, 1, 1, 4, 4, pixel(255, 255, 255, 255), 0, 0, 1, 1, 255, true);
+  EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{0, 0, 0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF,
+                                                0xFFFFFF}));
+}
+
+TEST(GradientFill, RunsBetweenTheTwoColours) {
+  TBitmap h(4, 1);
+  GradientFill(h, h.Bounds(), 0x000000, 0x0000FF, true);
+  EXPECT_EQ(Pixels(h), (std::vector<uint32_t>{0, 63, 127, 191}));
+  TBitmap v(1, 2, pf24Bit);
+  GradientFill(v, MakeRect(0, -2, 1, 2), 0xFF0000, 0x000000, false);
+  EXPECT_EQ(Pixels(v), (std::vector<uint32_t>{0x800000, 0x400000}));
+}
+
+TEST(RotateQuarterClockwise, SwapsSidesInEveryFormat) {
+  for (TPixelFormat f : {pf8Bit, pf24Bit, pf32Bit}) {
+    TBitmap b = Make(3, 2, {1, 2, 3, 4, 5, 6}, f);
+    RotateQuarterClockwise(b);
+    ASSERT_EQ(b.Width(), 2);
+    ASSERT_EQ(b.Height(), 3);
+    EXPECT_EQ(b.PixelFormat(), f);
+    EXPECT_EQ(Pixels(b), (std::vector<uint32_t>{4, 1, 5, 2, 6, 3}));
+  }
+}
+
+}  // namespace
