@@ -1,0 +1,51 @@
+#include "elements/imaging/img_bmp.h"
+
+#include "platform/raster.h"
+
+void SmoothFourNeighbours(TBitmap& bmp) {
+  bmp.SetPixelFormat(pf24Bit);
+  const int32_t w = bmp.Width(), h = bmp.Height();
+  for (int32_t y = 1; y < h - 1; ++y) {
+    const uint8_t* above = bmp.Row(y - 1);
+    uint8_t* row = bmp.Row(y);
+    const uint8_t* below = bmp.Row(y + 1);
+    for (int32_t x = 1; x < w - 1; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const size_t i = size_t(x) * 3 + size_t(c);
+        row[i] = uint8_t((above[i] + below[i] + row[i - 3] + row[i + 3]) / 4);
+      }
+  }
+}
+
+void TQVImg_Bmp::Draw(TData& v) {
+  TData kept;
+  AssignValue(kept, v);
+  if (ObtainTarget(v)) {
+    const TBitmap* picture = ReadBitmap(v, BitmapPin, nullptr);
+    if (picture && !picture->Empty()) {
+      TBitmap smoothed;
+      if (Smooth) {
+        smoothed = *picture;
+        SmoothFourNeighbours(smoothed);
+        picture = &smoothed;
+      }
+      ReadPosition(v, picture->Width(), picture->Height());
+      if (DrawSource() == 2) {
+        // A device-context target takes the picture at its scaled place and
+        // size (the same as 1:1 here, where every scale is 1).
+        const TRect to{x1_, y1_, x2_, y2_};
+        DrawOnTarget([&](TBitmap& target) { StretchDraw(target, to, *picture, smColorOnColor); });
+      } else if (DrawSource() > 1) {
+        // Other sources keep the previous surface but draw nothing.
+      } else if (Transparent) {
+        DrawOnTarget([&](TBitmap& target) {
+          DrawTransparent(target, savedX1_, savedY1_, *picture, TransparentColor);
+        });
+      } else {
+        DrawOnTarget([&](TBitmap& target) { ::Draw(target, savedX1_, savedY1_, *picture); });
+      }
+    }
+  }
+  ReleaseTarget();
+  ForwardValue(v, OnDraw, kept);
+}

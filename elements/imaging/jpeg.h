@@ -1,0 +1,53 @@
+#pragma once
+// TQVJpeg: holds one JPEG picture as compressed data and hands it out
+// decoded (platform/jpeg_decoder.h says how), decoding once per picture.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/element.h"
+#include "engine/link.h"
+#include "engine/stream.h"
+#include "platform/bitmap.h"
+
+class TQVJpeg : public TElement {
+ public:
+  TQVJpeg();
+  ~TQVJpeg() override;
+
+  TLink FileNamePin;
+  TLink OnBitmap;
+
+  // Takes ownership of `stream` and frees it after reading every byte from
+  // its position to its end as the new picture (null reads nothing). Data
+  // without a readable JPEG header leaves no picture.
+  void SetPicture(TStream* stream);
+  // Reads the file name (pin, else the incoming value), expanded by the
+  // path rule (text_utils.h). No such regular file: nothing changes.
+  // Otherwise the picture is replaced by the file's contents (an empty or
+  // unreadable file leaves no picture).
+  void Load(TData& v);
+  // Decodes if needed and fires the bitmap, which stays valid until the
+  // next successful Load, the next SetPicture or destruction; no picture,
+  // or one that does not decode: nothing is fired.
+  void GetBitmap(TData& v);
+
+  uint32_t PictureWidth() const { return width_; }
+  uint32_t PictureHeight() const { return height_; }
+  bool Greyscale() const { return greyscale_; }
+  bool Progressive() const { return progressive_; }
+
+ private:
+  void Discard();
+  void TakeData(std::vector<uint8_t> data);
+  const TBitmap* Decoded();
+
+  std::vector<uint8_t> data_;
+  uint32_t width_ = 0;
+  uint32_t height_ = 0;
+  bool greyscale_ = false;
+  bool progressive_ = false;
+  std::unique_ptr<TBitmap> bitmap_;
+  bool decodeFailed_ = false;
+};

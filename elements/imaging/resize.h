@@ -1,0 +1,43 @@
+#pragma once
+// TQVResize: stretches a bitmap to a given width and height into a new
+// screen-format bitmap that it owns and fires.
+
+#include <memory>
+
+#include "engine/element.h"
+#include "engine/link.h"
+#include "platform/bitmap.h"
+#include "platform/raster.h"
+
+class TQVResize : public TElement {
+ public:
+  TQVResize();
+  ~TQVResize() override;
+
+  int32_t Width = 0;
+  int32_t Height = 0;
+  TLink HeightPin;
+  TLink WidthPin;
+  TLink SourcePin;
+  TLink OnResult;
+
+  // On: area-average stretching; off: nearest pixel.
+  void SetSmooth(bool on) { stretchMode_ = on ? smHalftone : smColorOnColor; }
+  int32_t StretchMode() const { return stretchMode_; }
+
+  // Source missing or empty: nothing happens, the old result stays.
+  // Otherwise reads Height, then Width, replaces the result by the source
+  // stretched to that size and fires it, also when that size is empty (a
+  // zero or negative side gives an empty bitmap). The source may be this
+  // element's own result.
+  void Resize(TData& v);
+  // Data output: the result, or the empty value when there is none or it
+  // is empty.
+  void Result(TData& v);
+
+  const TBitmap* ResultBitmap() const { return result_.get(); }
+
+ private:
+  std::unique_ptr<TBitmap> result_;
+  int32_t stretchMode_ = smColorOnColor;
+};
