@@ -33,9 +33,9 @@ class Probe : public TElement {
   std::string name_;
 };
 
-class Provider : public TElement {
+class ValueProvider : public TElement {
  public:
-  explicit Provider(TData answer) : answer_(std::move(answer)) {}
+  explicit ValueProvider(TData answer) : answer_(std::move(answer)) {}
   void Value(TData& v) { v = answer_; }
 
  private:
@@ -49,20 +49,20 @@ class InnerScheme : public TClassMultiBase {
   InnerScheme(TQVMultiElementEx* container, QWidget*, TSchemeBase*) {
     AddEdge(2, 1);
     Inner = Add<Probe>("inner");
-    Answer = Add<Provider>(IntegerValue(77));
+    Answer = Add<ValueProvider>(IntegerValue(77));
     Inner->forward = true;
     Connect<&TQVEditMultiEx::Output>(Inner->Out, Edge, 0);
     Connect<&TQVEditMultiEx::Pin>(Inner->Param, Edge, 0);
     Connect<&Probe::Receive>(Edge->Inputs[0], Inner);
     Connect<&Probe::ReadParameter>(Edge->Inputs[1], Inner);
-    Connect<&Provider::Value>(Edge->DataOutputs[0], Answer);
+    Connect<&ValueProvider::Value>(Edge->DataOutputs[0], Answer);
     AttachEdge(container);
     gEvents.push_back("built inner");
   }
   ~InnerScheme() override { gEvents.push_back("free inner scheme"); }
 
   Probe* Inner;
-  Provider* Answer;
+  ValueProvider* Answer;
 };
 
 class OuterScheme : public TSchemeBase {
@@ -72,9 +72,9 @@ class OuterScheme : public TSchemeBase {
     Box = Add<TQVMultiElementEx>(nullptr);
     Box->SetPointCounts(1, 1);
     After = Add<Probe>("after");
-    PinSource = Add<Provider>(pinAnswer);
+    PinSource = Add<ValueProvider>(pinAnswer);
     Connect<&Probe::Receive>(Box->Outputs[0], After);
-    if (connectPin) Connect<&Provider::Value>(Box->Pins[0], PinSource);
+    if (connectPin) Connect<&ValueProvider::Value>(Box->Pins[0], PinSource);
     Box->ParentScheme = this;
     Box->SetCreateScheme(&CreateSchemeOf<InnerScheme>);
   }
@@ -83,7 +83,7 @@ class OuterScheme : public TSchemeBase {
   Probe* Before;
   TQVMultiElementEx* Box;
   Probe* After;
-  Provider* PinSource;
+  ValueProvider* PinSource;
 };
 
 class Containers : public testing::Test {

@@ -9,8 +9,8 @@
 namespace {
 
 // Records every value it receives; optionally forwards or rewrites.
-struct Probe {
-  explicit Probe(std::string n) : name(std::move(n)) {}
+struct LinkProbe {
+  explicit LinkProbe(std::string n) : name(std::move(n)) {}
   std::vector<std::string> log;
   std::string name;
   TLink Out;
@@ -23,7 +23,7 @@ struct Probe {
 };
 
 // A data provider answering a fixed value.
-struct Provider {
+struct PinProvider {
   TData answer;
   int pulls = 0;
   void Value(TData& v) {
@@ -49,13 +49,13 @@ TEST(Links, EmptyLinkFiresNothingAndPullsNoValue) {
 
 TEST(Links, ForwardRunsAfterTheInputReturnsBeforeTheFirerContinues) {
   DispatchScope dispatch;
-  Probe first("first");
-  Probe second("second");
+  LinkProbe first("first");
+  LinkProbe second("second");
   first.forwardInteger = 7;
-  Connect<&Probe::Receive>(first.Out, &second, 4);
+  Connect<&LinkProbe::Receive>(first.Out, &second, 4);
 
   TLink in;
-  Connect<&Probe::Receive>(in, &first, 2);
+  Connect<&LinkProbe::Receive>(in, &first, 2);
   TData v = TextValue("go");
   FireEvent(in, v);
   EXPECT_EQ(first.log, std::vector<std::string>{"first:2:go"});
@@ -64,12 +64,12 @@ TEST(Links, ForwardRunsAfterTheInputReturnsBeforeTheFirerContinues) {
 }
 
 TEST(Links, DispatchOffSilencesFiringAndPulls) {
-  Probe target("t");
+  LinkProbe target("t");
   TLink out;
-  Connect<&Probe::Receive>(out, &target);
-  Provider provider{IntegerValue(9)};
+  Connect<&LinkProbe::Receive>(out, &target);
+  PinProvider provider{IntegerValue(9)};
   TLink pin;
-  Connect<&Provider::Value>(pin, &provider);
+  Connect<&PinProvider::Value>(pin, &provider);
 
   FireInteger(out, 1);
   EXPECT_TRUE(target.log.empty());
@@ -87,9 +87,9 @@ TEST(Links, DispatchOffSilencesFiringAndPulls) {
 
 TEST(Links, ReadingRuleOrder) {
   DispatchScope dispatch;
-  Provider empty{TData{}};
+  PinProvider empty{TData{}};
   TLink emptyPin;
-  Connect<&Provider::Value>(emptyPin, &empty);
+  Connect<&PinProvider::Value>(emptyPin, &empty);
   TLink unconnected;
 
   TData incoming = IntegerValue(42);
@@ -128,18 +128,18 @@ TEST(Links, ReferenceReadsTakeOnlyTheirKind) {
   EXPECT_EQ(ReadBitmap(incoming, unconnected, nullptr), bitmap);
   EXPECT_EQ(incoming.Kind, dtEmpty);
 
-  Provider wrongKind{IntegerValue(1)};
+  PinProvider wrongKind{IntegerValue(1)};
   TLink pin;
-  Connect<&Provider::Value>(pin, &wrongKind);
+  Connect<&PinProvider::Value>(pin, &wrongKind);
   auto* fallback = reinterpret_cast<TStream*>(&object);
   EXPECT_EQ(ReadStream(incoming, pin, fallback), nullptr) << "no fall-back after a pin answered";
 }
 
 TEST(Links, ReadDataKeepsThePinAnswerAndClearsNext) {
   DispatchScope dispatch;
-  Provider empty{TData{}};
+  PinProvider empty{TData{}};
   TLink pin;
-  Connect<&Provider::Value>(pin, &empty);
+  Connect<&PinProvider::Value>(pin, &empty);
   TData def = IntegerValue(5);
   TData incoming = IntegerValue(1);
   TData out;
