@@ -105,6 +105,11 @@ TEST_F(DialogsTest, QtMessageBoxShowsTheButtonSetAndAnswersWindowsIds) {
 }
 
 TEST_F(DialogsTest, QtFileDialogTakesTitleFolderAndFilter) {
+#ifdef __SANITIZE_THREAD__
+  // The dialog's file model reads folders on Qt's own threads, whose locks
+  // an uninstrumented Qt hides from the sanitizer; it reports races in Qt.
+  GTEST_SKIP() << "Qt's file dialog threads are not instrumented";
+#endif
   const QString folder = QString::fromStdString(TempDir());
   QFile file(folder + QStringLiteral("tune.mp3"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
