@@ -96,6 +96,7 @@ TQVWin::~TQVWin() {
   if (hint_manager_) hint_manager_->Unregister(this);
   if (QWidget* control = control_.data()) {
     ElementMap().erase(control);
+    QObject::disconnect(destroyed_connection_);
     if (hook_) hook_->Detach();
     if (!control_destroyed_) {
       control->hide();
@@ -114,7 +115,7 @@ void TQVWin::SetControl(QWidget* control) {
   if (!control) return;
   ElementMap()[control] = this;
   handle_.store(RegisterWindow(control), std::memory_order_relaxed);
-  QObject::connect(control, &QObject::destroyed, [this, control] {
+  destroyed_connection_ = QObject::connect(control, &QObject::destroyed, [this, control] {
     ElementMap().erase(control);
     ControlDestroyed();
   });

@@ -169,6 +169,7 @@ class TQVWin : public TElement {
   QPointer<QWidget> parent_;
   QPointer<QWidget> control_;
   EventHook* hook_ = nullptr;  // a child of the control
+  QMetaObject::Connection destroyed_connection_;
   THintManager* hint_manager_ = nullptr;
   bool control_destroyed_ = false;
   int32_t substitution_ = 0;
