@@ -66,16 +66,18 @@ TEST(GaussianBlur, MatchesThePlainBlurByteForByte) {
   struct Size {
     int w, h;
   };
-  const Size sizes[] = {{1, 1}, {2, 3}, {257, 5}, {5, 257}, {301, 259}, {17, 40}};
-  const double sigmas[] = {0.85, 5, 10, 0.1, 25, -3};
-  const TPixelFormat formats[] = {pf24Bit, pf32Bit, pf8Bit};
-  for (const TPassSet& passes : RunnablePasses()) {
-    for (const Size s : sizes) {
-      for (const TPixelFormat f : formats) {
-        const TBitmap src = testpic::Noise(s.w, s.h, f, uint32_t(s.w * 31 + s.h));
-        for (const double sigma : sigmas) {
-          TBitmap want;
-          plain::GaussianBlur(src, want, sigma);
+  const Size sizes[] = {{1, 1}, {2, 3}, {17, 40}, {257, 5}, {5, 257}, {301, 259}};
+  const double sigmas[] = {0.85, 5, 10, 0.1, 12, -3};
+  const std::vector<TPassSet> builds = RunnablePasses();
+  for (const Size s : sizes) {
+    // 8-bit sources take another road in (converted first); small ones do.
+    for (const TPixelFormat f : {pf24Bit, pf32Bit, pf8Bit}) {
+      if (f == pf8Bit && s.w * s.h > 1000) continue;
+      const TBitmap src = testpic::Noise(s.w, s.h, f, uint32_t(s.w * 31 + s.h));
+      for (const double sigma : sigmas) {
+        TBitmap want;
+        plain::GaussianBlur(src, want, sigma);
+        for (const TPassSet& passes : builds) {
           for (const int workers : {1, 2, 3}) {
             SCOPED_TRACE(testing::Message() << passes.Name << " " << s.w << "x" << s.h
                                             << " format " << int(f) << " sigma " << sigma

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "engine/link.h"
 #include "platform/bitmap.h"
 
 namespace testpic {
@@ -41,5 +42,21 @@ inline bool SamePixels(const TBitmap& a, const TBitmap& b) {
       if (a.Row(y)[i] != b.Row(y)[i]) return false;
   return true;
 }
+
+// Receives an output: counts the calls and keeps the last bitmap value.
+struct Sink {
+  int Calls = 0;
+  TBitmap* Last = nullptr;
+  void Take(TData& v) {
+    ++Calls;
+    Last = BitmapOf(v);
+  }
+};
+
+// A data pin answering a fixed value.
+struct Answer {
+  TData Value;
+  void Give(TData& v) { AssignValue(v, Value); }
+};
 
 }  // namespace testpic

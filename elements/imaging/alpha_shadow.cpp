@@ -1,0 +1,88 @@
+#include "elements/imaging/alpha_shadow.h"
+
+#include <algorithm>
+
+#include "elements/imaging/bitmap24.h"
+#include "elements/imaging/gaussian_blur.h"
+#include "platform/system_colors.h"
+
+// The steps with bitmaps - a monochrome mask of the key colour, the source
+// drawn through it, the inverted mask copied onto a work picture at (X, Y),
+// the blur, the scaling by the opacity, mask AND NOT shade, the invert and
+// the per-channel product - come down to one value per pixel: key pixels
+// get alpha = the opacity-scaled blue of the blurred work picture where
+// that picture is not black (0 without blur), picture pixels keep their
+// colour with alpha 255. This file computes that directly; the tests hold
+// it against the step-by-step version.
+
+TQVAlphaShadow::TQVAlphaShadow() = default;
+TQVAlphaShadow::~TQVAlphaShadow() = default;
+
+void TQVAlphaShadow::Result(TData& v) {
+  if (result_ && !result_->Empty())
+    MakeBitmap(v, result_.get());
+  else
+    MakeEmpty(v);
+}
+
+void TQVAlphaShadow::Make(TData& v) {
+  const TBitmap* src = ReadBitmap(v, SourcePin, nullptr);
+  const int32_t dx = ReadInteger(v, XPin, X);
+  const int32_t dy = ReadInteger(v, YPin, Y);
+  const uint32_t key = ResolveColor(uint32_t(ReadInteger(v, ColorPin, int32_t(Color))));
+  const double blur = ReadReal(v, BlurPin, Blur);
+  const uint32_t opacity = uint32_t(ReadInteger(v, OpacityPin, Opacity)) & 0xFF;
+  if (!src || src->Empty()) return;
+
+  const uint8_t kb = uint8_t(key >> 16), kg = uint8_t(key >> 8), kr = uint8_t(key);
+  if (!CopyAs24Bit(*src, source24_)) return;
+  const TBitmap& s24 = source24_;
+  const int w = s24.Width(), h = s24.Height();
+  auto isKey = [&](const uint8_t* p) { return p[0] == kb && p[1] == kg && p[2] == kr; };
+
+  auto fresh = std::make_unique<TBitmap>(w, h, pf32Bit);
+  const bool shadow = blur != 0;  // NaN too: it blurs like 0 but keeps the work picture
+  if (shadow && !fresh->Empty()) {
+    // The work picture: the source, with white where the picture is and
+    // black where the key is, shifted by (dx, dy); what the shift does not
+    // reach keeps the source's pixels.
+    TBitmap& work = shade_;
+    work = s24;
+    const int x0 = std::max(0, dx), x1 = int(std::min<int64_t>(w, int64_t(dx) + w));
+    const int y0 = std::max(0, dy), y1 = int(std::min<int64_t>(h, int64_t(dy) + h));
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* m = s24.Row(y - dy);
+      uint8_t* d = work.Row(y);
+      for (int x = x0; x < x1; ++x) {
+        const uint8_t v8 = isKey(Pixel24(m, x - dx)) ? 0 : 255;
+        uint8_t* p = Pixel24(d, x);
+        p[0] = p[1] = p[2] = v8;
+      }
+    }
+    GaussianBlur(work, work, blur);
+  }
+
+  for (int y = 0; y < h && !fresh->Empty(); ++y) {
+    const uint8_t* s = s24.Row(y);
+    const uint8_t* b = shadow ? shade_.Row(y) : nullptr;
+    uint8_t* d = fresh->Row(y);
+    for (int x = 0; x < w; ++x, s += 3, d += 4) {
+      if (!isKey(s)) {
+        d[0] = s[0];
+        d[1] = s[1];
+        d[2] = s[2];
+        d[3] = 255;
+      } else {
+        uint8_t a = 0;
+        if (b) {
+          const uint8_t* q = b + size_t(x) * 3;
+          if (q[0] | q[1] | q[2]) a = uint8_t(q[0] * opacity / 255);
+        }
+        d[0] = d[1] = d[2] = 0;
+        d[3] = a;
+      }
+    }
+  }
+  result_ = std::move(fresh);
+  FireBitmap(OnResult, result_.get());
+}

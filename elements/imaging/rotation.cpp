@@ -1,0 +1,104 @@
+#include "elements/imaging/rotation.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+#include "elements/imaging/bitmap24.h"
+
+bool TurnQuarters24(const TBitmap& src, TBitmap& dst, int turns) {
+  turns &= 3;
+  const int w = src.Width(), h = src.Height();
+  const bool swap = turns == 1 || turns == 3;
+  if (!dst.SetSize(swap ? h : w, swap ? w : h, pf24Bit)) return false;
+  if (turns == 0) {
+    for (int y = 0; y < h; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(w) * 3);
+    return true;
+  }
+  if (turns == 2) {
+    for (int y = 0; y < h; ++y) {
+      const uint8_t* s = src.Row(y);
+      uint8_t* d = dst.Row(h - 1 - y) + size_t(w - 1) * 3;
+      for (int x = 0; x < w; ++x, s += 3, d -= 3) std::memcpy(d, s, 3);
+    }
+    return true;
+  }
+  // Row Y of the result is column Y of the source, read bottom to top (one
+  // turn) or top to bottom from the right-hand column (three turns).
+  const int32_t stride = src.Stride();
+  for (int Y = 0; Y < w; ++Y) {
+    uint8_t* d = dst.Row(Y);
+    if (turns == 1) {
+      const uint8_t* s = Pixel24(src.Row(h - 1), Y);
+      for (int X = 0; X < h; ++X, s -= stride, d += 3) std::memcpy(d, s, 3);
+    } else {
+      const uint8_t* s = Pixel24(src.Row(0), w - 1 - Y);
+      for (int X = 0; X < h; ++X, s += stride, d += 3) std::memcpy(d, s, 3);
+    }
+  }
+  return true;
+}
+
+TRotationGeometry RotationGeometry(int32_t width, int32_t height, double a) {
+  TRotationGeometry g;
+  const double W = width, H = height;
+  const double rad = a * std::numbers::pi / 180;
+  const double c = std::cos(rad), s = std::sin(rad);
+  g.Cos = c;
+  g.Sin = s;
+  auto rnd = [](double v) { return int32_t(RoundHalfEven(v)); };
+  if (a <= 90) {
+    g.YOff = 0;
+    g.Height = rnd(W * s + H * c);
+    g.XOff = rnd(-H * s);
+    g.Width = std::abs(g.XOff) + rnd(W * c);
+  } else if (a <= 180) {
+    g.YOff = rnd(H * c);
+    g.Height = std::abs(g.YOff) + rnd(W * s);
+    g.XOff = rnd(W * c - H * s);
+    g.Width = std::abs(g.XOff);
+  } else if (a <= 270) {
+    g.YOff = rnd(W * s + H * c);
+    g.Height = std::abs(g.YOff);
+    g.XOff = rnd(W * c);
+    g.Width = std::abs(g.XOff) + rnd(-H * s);
+  } else {
+    g.YOff = rnd(W * s);
+    g.Height = std::abs(g.YOff) + rnd(H * c);
+    g.XOff = 0;
+    g.Width = rnd(W * c - H * s);
+  }
+  return g;
+}
+
+void RotateForward24(const TBitmap& src, TBitmap& dst, const TRotationGeometry& g) {
+  const int W = src.Width(), H = src.Height();
+  const int dw = dst.Width(), dh = dst.Height();
+  if (dst.Empty() || src.Empty()) return;
+  const double c = g.Cos, s = g.Sin;
+  const double xoff = g.XOff, yoff = g.YOff;
+  // x*cos and x*sin per column, the same products the mapping would form.
+  std::vector<double> xc(static_cast<size_t>(W)), xs(static_cast<size_t>(W));
+  std::vector<int32_t> cols(static_cast<size_t>(W)), rows(static_cast<size_t>(W));
+  for (int x = 0; x < W; ++x) {
+    xc[size_t(x)] = double(x) * c;
+    xs[size_t(x)] = double(x) * s;
+  }
+  for (int y = 0; y < H; ++y) {
+    const double ys = double(y) * s, yc = double(y) * c;
+    // Coordinates first (a loop the compiler vectorises), then the writes in
+    // source order, since later pixels overwrite earlier ones.
+    for (int x = 0; x < W; ++x) {
+      cols[size_t(x)] = int32_t(RoundHalfEven((xc[size_t(x)] - ys) - xoff));
+      rows[size_t(x)] = int32_t(RoundHalfEven((xs[size_t(x)] + yc) - yoff));
+    }
+    const uint8_t* sp = src.Row(y);
+    for (int x = 0; x < W; ++x, sp += 3) {
+      const int32_t col = cols[size_t(x)], row = rows[size_t(x)];
+      if (unsigned(col) >= unsigned(dw)) continue;
+      if (unsigned(row) < unsigned(dh)) std::memcpy(Pixel24(dst.Row(row), col), sp, 3);
+      if (unsigned(row + 1) < unsigned(dh)) std::memcpy(Pixel24(dst.Row(row + 1), col), sp, 3);
+    }
+  }
+}

@@ -1,0 +1,110 @@
+#include "elements/imaging/img_alpha_bmp.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "elements/imaging/alpha_blend.h"
+#include "platform/raster.h"
+#include "tests/elements/imaging/test_pictures.h"
+
+namespace {
+
+using testpic::Sink;
+
+// The fast 1:1 blend gives the platform's AlphaBlend bytes, clipped at
+// every edge, with and without per-pixel alpha.
+TEST(AlphaBlendPicture, MatchesThePlatformBlend) {
+  struct Place {
+    int x, y;
+  };
+  const Place places[] = {{0, 0}, {3, 2}, {-5, -1}, {30, 20}, {-40, 0}, {36, 7}};
+  for (const TPixelFormat target : {pf32Bit, pf24Bit}) {
+    for (const bool perPixel : {true, false}) {
+      for (const int alpha : {255, 128, 0, 17}) {
+        for (const Place p : places) {
+          SCOPED_TRACE(testing::Message() << "format " << int(target) << " per-pixel " << perPixel
+                                          << " alpha " << alpha << " at " << p.x << "," << p.y);
+          const TBitmap src = testpic::Noise(11, 9, pf32Bit, uint32_t(alpha + p.x));
+          const TBitmap base = testpic::Noise(37, 23, target, 99);
+          TBitmap want = base, got = base;
+          AlphaBlend(want, p.x, p.y, 11, 9, src, 0, 0, 11, 9, uint8_t(alpha), perPixel);
+          AlphaBlendPicture(got, p.x, p.y, src, uint8_t(alpha), perPixel);
+          ASSERT_TRUE(testpic::SamePixels(got, want));
+        }
+      }
+    }
+  }
+}
+
+class AlphaBmp : public testing::Test {
+ protected:
+  void SetUp() override {
+    EnableDispatch();
+    Connect<&Sink::Take>(draw_.OnDraw, &sink_);
+    Connect<&testpic::Answer::Give>(draw_.BitmapPin, &picture_);
+    Connect<&TQVImg_AlphaBmp::Draw>(in_, &draw_);
+  }
+  // Through a link, so that the value passed on at the end goes out.
+  void Draw(TData& v) { FireEvent(in_, v); }
+  void TearDown() override { DisableDispatch(); }
+
+  TQVImg_AlphaBmp draw_;
+  TLink in_;
+  Sink sink_;
+  testpic::Answer picture_;
+};
+
+TEST_F(AlphaBmp, BlendsPremultipliedPictureOntoTheTargetBitmap) {
+  // Opaque, half and fully transparent pixels of a premultiplied picture.
+  TBitmap pic(3, 1, pf32Bit);
+  const uint8_t px[12] = {10, 20, 30, 255, 40, 40, 40, 128, 0, 0, 0, 0};
+  std::memcpy(pic.Row(0), px, 12);
+  MakeBitmap(picture_.Value, &pic);
+  TBitmap target = testpic::Uniform(8, 4, 0x00C8C8C8, pf32Bit);
+  TBitmap want = target;
+  AlphaBlend(want, 2, 1, 3, 1, pic, 0, 0, 3, 1, 255, true);
+
+  draw_.Alpha = 255;
+  draw_.PerPixelAlpha = true;
+  draw_.X = 2;
+  draw_.Y = 1;
+  TData v;
+  MakeBitmap(v, &target);
+  Draw(v);
+  EXPECT_TRUE(testpic::SamePixels(target, want));
+  EXPECT_EQ(target.Pixel(2, 1), 0x000A141Eu);  // opaque: the picture's colour
+  EXPECT_EQ(target.Pixel(4, 1), 0x00C8C8C8u);  // transparent: untouched
+  EXPECT_EQ(sink_.Calls, 1);
+  EXPECT_EQ(sink_.Last, &target);  // the incoming value goes on
+}
+
+TEST_F(AlphaBmp, PictureOfAnotherFormatIsBlendedAs32Bits) {
+  TBitmap pic = testpic::Noise(5, 4, pf24Bit);
+  MakeBitmap(picture_.Value, &pic);
+  TBitmap target = testpic::Noise(9, 9, pf32Bit, 5);
+  TBitmap want = target;
+  TBitmap pic32 = pic;
+  pic32.SetPixelFormat(pf32Bit);
+  AlphaBlend(want, 1, 1, 5, 4, pic32, 0, 0, 5, 4, 100, false);
+  draw_.Alpha = 100;
+  draw_.X = 1;
+  draw_.Y = 1;
+  TData v;
+  MakeBitmap(v, &target);
+  Draw(v);
+  EXPECT_TRUE(testpic::SamePixels(target, want));
+  EXPECT_EQ(pic.PixelFormat(), pf24Bit);
+}
+
+TEST_F(AlphaBmp, NoTargetStopsButNoPictureStillPassesOn) {
+  TData v;
+  Draw(v);  // no target bitmap
+  EXPECT_EQ(sink_.Calls, 0);
+  TBitmap target(4, 4);
+  MakeBitmap(v, &target);
+  Draw(v);  // target, but the pin answers no picture
+  EXPECT_EQ(sink_.Calls, 1);
+}
+
+}  // namespace

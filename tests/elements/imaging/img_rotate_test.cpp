@@ -1,0 +1,113 @@
+#include "elements/imaging/img_rotate.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/elements/imaging/plain_filters.h"
+#include "tests/elements/imaging/test_pictures.h"
+
+namespace {
+
+using testpic::Sink;
+
+class Rotate : public testing::Test {
+ protected:
+  void SetUp() override { EnableDispatch(); }
+  void TearDown() override { DisableDispatch(); }
+
+  // Rotates a copy of src by `angle` with background bg; returns the result.
+  TBitmap Turn(const TBitmap& src, double angle, uint32_t bg = 0x00FF8040) {
+    TBitmap copy = src;
+    rotate_.Angle = angle;
+    rotate_.Background = bg;
+    TData v;
+    MakeBitmap(v, &copy);
+    rotate_.Rotate(v);
+    return rotate_.ResultBitmap();
+  }
+
+  TQVImg_Rotate rotate_;
+};
+
+TEST_F(Rotate, MatchesThePlainRotation) {
+  struct Size {
+    int w, h;
+  };
+  const Size sizes[] = {{1, 1}, {2, 3}, {257, 5}, {100, 100}, {200, 100}, {31, 64}};
+  const double angles[] = {0.3, 30, 45, 89.4, 90, 91, 135, 180, 200.7, 270, 300, 359.6};
+  for (const Size s : sizes) {
+    const TBitmap src = testpic::Noise(s.w, s.h, pf24Bit, uint32_t(s.w * 7 + s.h));
+    for (const double a : angles) {
+      SCOPED_TRACE(testing::Message() << s.w << "x" << s.h << " angle " << a);
+      ASSERT_TRUE(testpic::SamePixels(Turn(src, a), plain::Rotate(src, a, 0x00FF8040)));
+    }
+  }
+}
+
+TEST_F(Rotate, SizesOfTheGeneralRotation) {
+  struct Case {
+    int w, h;
+    double angle;
+    int rw, rh;
+  };
+  const Case cases[] = {{100, 100, 45, 142, 143}, {200, 100, 30, 223, 189}};
+  for (const Case c : cases) {
+    const TBitmap r = Turn(testpic::Noise(c.w, c.h), c.angle, 0x000000FF);
+    EXPECT_EQ(r.Width(), c.rw);
+    EXPECT_EQ(r.Height(), c.rh);
+    if (c.angle == 45) {
+      for (auto [x, y] : {std::pair{0, 0}, {c.rw - 1, 0}, {0, c.rh - 1}, {c.rw - 1, c.rh - 1}})
+        EXPECT_EQ(r.Pixel(x, y), 0x000000FFu) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(Rotate, AnglesThatComeToAQuarterTurnTurnExactly) {
+  const TBitmap src = testpic::Noise(5, 3);
+  const TBitmap quarter = plain::Rotate(src, 90, 0);
+  ASSERT_EQ(quarter.Width(), 3);
+  ASSERT_EQ(quarter.Height(), 5);
+  for (const double a : {90.0, 450.0, -270.0, 89.6, 90.4})
+    EXPECT_TRUE(testpic::SamePixels(Turn(src, a), quarter)) << a;
+  EXPECT_TRUE(testpic::SamePixels(Turn(src, 180), plain::Rotate(src, 180, 0)));
+  EXPECT_TRUE(testpic::SamePixels(Turn(src, -90), plain::Rotate(src, 270, 0)));
+  // 359.6 rounds to 360, which is not a quarter turn.
+  EXPECT_EQ(Turn(src, 359.6).Height(), plain::Rotate(src, 359.6, 0).Height());
+}
+
+TEST_F(Rotate, SourceIsLeftIn24BitsAndOwnResultMayBeTheSource) {
+  TBitmap src = testpic::Noise(20, 10, pf32Bit);
+  rotate_.Angle = 30;
+  TData v;
+  MakeBitmap(v, &src);
+  rotate_.Rotate(v);
+  EXPECT_EQ(src.PixelFormat(), pf24Bit);
+  const TBitmap once = rotate_.ResultBitmap();
+  MakeBitmap(v, const_cast<TBitmap*>(&rotate_.ResultBitmap()));
+  rotate_.Rotate(v);
+  EXPECT_TRUE(testpic::SamePixels(rotate_.ResultBitmap(), plain::Rotate(once, 30, 0)));
+}
+
+TEST_F(Rotate, ResultOutputAndNothingForAMissingSource) {
+  Sink sink;
+  Connect<&Sink::Take>(rotate_.OnResult, &sink);
+  TData r;
+  rotate_.Result(r);
+  ASSERT_NE(BitmapOf(r), nullptr);
+  EXPECT_EQ(BitmapOf(r)->Width(), 1);
+  EXPECT_EQ(BitmapOf(r)->PixelFormat(), pf24Bit);
+  TData v;
+  rotate_.Rotate(v);
+  EXPECT_EQ(sink.Calls, 0);
+}
+
+TEST_F(Rotate, UnusableAnglesTurnByNothing) {
+  const TBitmap src = testpic::Noise(6, 4);
+  for (const double a : {1e300, -1e300, std::numeric_limits<double>::infinity(),
+                         std::numeric_limits<double>::quiet_NaN()}) {
+    const TBitmap r = Turn(src, a);
+    EXPECT_EQ(r.Width() > 0, true) << a;
+  }
+  EXPECT_TRUE(testpic::SamePixels(Turn(src, std::numeric_limits<double>::quiet_NaN()), src));
+}
+
+}  // namespace
