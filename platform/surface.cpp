@@ -32,6 +32,11 @@ struct TSurfaceState {
   const int32_t Handle;
   std::mutex Lock;
   TBitmap Pixels;  // under Lock; always pfScreen
+  // Until something is drawn into it, a surface shows its window's
+  // background colour, as a freshly erased window does: a colour set after
+  // the surface was made (forms get theirs after creation) repaints it.
+  bool Drawn = false;                 // under Lock
+  uint32_t ErasedWith = kInvalidColor;  // under Lock; kInvalidColor: not erased yet
   // Set while a repaint request from another thread is on its way to the
   // GUI thread, so that a burst of drawing costs one repaint.
   std::atomic<bool> RepaintQueued{false};
@@ -89,11 +94,23 @@ void FitLocked(TBitmap& pixels, int32_t width, int32_t height, uint32_t backgrou
   pixels.Swap(fitted);
 }
 
-// GUI thread: brings the surface of `w` to its client size.
-void FitToWidget(TSurfaceState& s, QWidget* w) {
+// GUI thread: brings the surface of `w` to its client size (and, while
+// nothing was drawn, to its background colour). Answers whether the pixels
+// changed.
+bool FitToWidget(TSurfaceState& s, QWidget* w) {
   const uint32_t background = ToColorRef(w->palette().color(w->backgroundRole()));
   std::lock_guard lock(s.Lock);
-  FitLocked(s.Pixels, w->width(), w->height(), background);
+  const int32_t width = std::max(w->width(), 0);
+  const int32_t height = std::max(w->height(), 0);
+  if (!s.Drawn && s.ErasedWith != background) {
+    s.Pixels.SetSize(width, height, pfScreen);
+    s.Pixels.FillRect(s.Pixels.Bounds(), background);
+    s.ErasedWith = background;
+    return true;
+  }
+  const bool resized = s.Pixels.Width() != width || s.Pixels.Height() != height;
+  FitLocked(s.Pixels, width, height, background);
+  return resized;
 }
 
 // GUI thread: the live widget of `s`, fitted; null when it is gone.
@@ -167,6 +184,9 @@ class TSurfaceKeeper : public QObject {
       case QEvent::Show:
         FitToWidget(*state_, widget_);
         return false;
+      case QEvent::PaletteChange:
+        if (FitToWidget(*state_, widget_)) widget_->update();
+        return false;
       case QEvent::Paint:
         Present(static_cast<QPaintEvent*>(event));
         return true;
@@ -204,6 +224,7 @@ bool WithSurface(int32_t handle, const std::function<void(TBitmap&)>& fn) {
     const int32_t width = s->Pixels.Width();
     const int32_t height = s->Pixels.Height();
     fn(s->Pixels);
+    s->Drawn = true;
     FitLocked(s->Pixels, width, height, 0);
   }
   ScheduleRepaint(s);

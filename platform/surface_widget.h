@@ -21,8 +21,11 @@
 // - The widget is registered in the window registry; its handle is what the
 //   by-handle calls take. Destroying the widget destroys the surface; later
 //   calls with its handle are refused.
-// - New surface area (at attachment and when the widget grows) is filled
-//   with the widget's background colour (its palette's backgroundRole()).
+// - Background: until something is drawn into the surface, it shows the
+//   widget's background colour (its palette's backgroundRole()) and follows
+//   changes of it, as an erased window would. Afterwards only new area (when
+//   the widget grows) is filled with the background colour; what was drawn
+//   stays until drawn over.
 
 #include <QWidget>
 

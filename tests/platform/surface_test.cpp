@@ -84,6 +84,18 @@ TEST_P(SurfaceTest, DrawCopyAndReadByHandle) {
   EXPECT_EQ(Shown(*widget_, 0, 0), kFill);
 }
 
+TEST_P(SurfaceTest, BackgroundShowsUntilSomethingIsDrawn) {
+  // The colour was set after the surface was made, as forms get theirs.
+  EXPECT_EQ(WindowPixel(handle_, 0, 0), kBackground);
+  EXPECT_EQ(WindowPixel(handle_, 39, 29), kBackground);
+  ASSERT_TRUE(WithSurface(handle_, [](TBitmap& b) { b.SetPixel(1, 1, kDot); }));
+  QPalette palette = widget_->palette();
+  palette.setColor(widget_->backgroundRole(), Qt::white);
+  widget_->setPalette(palette);
+  EXPECT_EQ(WindowPixel(handle_, 1, 1), kDot);
+  EXPECT_EQ(WindowPixel(handle_, 0, 0), kBackground);
+}
+
 TEST_P(SurfaceTest, StaleHandleIsRefusedWithoutHarm) {
   widget_.reset();
   bool called = false;
