@@ -93,11 +93,18 @@ void OnSignalReadable() {
   while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
   }
   gSignalPending = 0;
+  // A signal that comes while the handler runs a nested loop (a message box
+  // in the close chain) belongs to the close already under way.
+  static bool running = false;
+  if (running) return;
+  running = true;
   if (gTerminationHandler) {
-    gTerminationHandler();
+    std::function<void()> handler = gTerminationHandler;  // it may replace itself
+    handler();
   } else {
     QCoreApplication::quit();
   }
+  running = false;
 }
 
 bool InstallSignalHandlers() {

@@ -21,7 +21,9 @@
 //   the program (a vetoed close): the process goes on.
 // - A signal that arrives while an earlier one is still waiting for the GUI
 //   thread (a hung loop) ends the process with the signal's default action,
-//   so a second Ctrl+C always gets out.
+//   so a second Ctrl+C always gets out. One that arrives while the handler
+//   itself runs (it may run a nested loop) is taken as part of that close.
+// - Without a QApplication SetTerminationHandler does nothing.
 // - The handlers stay installed for the rest of the process; once the
 //   application is destroyed a signal has the default action.
 
