@@ -13,6 +13,9 @@
 
 #include "engine/win/qt_convert.h"
 #include "platform/key_state.h"
+#include "platform/surface.h"
+#include "platform/surface_widget.h"
+#include "platform/system_colors.h"
 #include "platform/window_registry.h"
 
 namespace {
@@ -189,6 +192,12 @@ void TQVWin::ApplyColor() {
   palette.setColor(w->backgroundRole(), ToQColor(Color));
   w->setPalette(palette);
   if (!Transparent) w->setAutoFillBackground(true);
+  // A window with a surface shows the surface: the new background goes
+  // into it too, as a freshly erased window would show it.
+  if (HasSurface(w)) {
+    const uint32_t color = ResolveColor(Color);
+    WithSurface(WindowHandle(), [color](TBitmap& b) { b.FillRect(b.Bounds(), color); });
+  }
 }
 
 void TQVWin::ApplyFont() {
