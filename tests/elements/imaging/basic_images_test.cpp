@@ -10,7 +10,7 @@
 #include "platform/surface.h"
 #include "platform/surface_widget.h"
 
-namespace {
+namespace basic_images_test {
 
 struct Recorder {
   int Calls = 0;
@@ -228,4 +228,4 @@ TEST_F(BasicImages, BitmapHolderAnswersWithItsPictureObject) {
   EXPECT_EQ(picture->Pixel(2, 1), 19u);
 }
 
-}  // namespace
+}  // namespace basic_images_test

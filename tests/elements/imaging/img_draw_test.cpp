@@ -9,7 +9,7 @@
 #include "platform/surface.h"
 #include "platform/surface_widget.h"
 
-namespace {
+namespace img_draw_test {
 
 struct Recorder {
   int Calls = 0;
@@ -232,4 +232,4 @@ TEST_F(GetPoint, ReadsAWindowsSurface) {
   EXPECT_EQ(Read(TData{}), -1);
 }
 
-}  // namespace
+}  // namespace img_draw_test
