@@ -1,0 +1,65 @@
+#pragma once
+// TQVThread: fires its output on a worker thread after a short sleep.
+//
+// Threads
+// - Start may come from any thread (in this program the audio library's
+//   recording thread). OnExecute fires on the worker; OnSyncExecute fires on
+//   the GUI thread while the worker waits for it.
+// - One worker per Start. With Restart false a Start while the latest worker
+//   still runs is ignored: that is how bursts are dropped, not queued.
+// - Ending a worker (Restart, or destroying the element) wakes it from its
+//   sleep or from its wait for the GUI thread and then joins it; a pass that
+//   is firing OnExecute is waited for to its end, so nothing it holds is
+//   left half done. A worker never outlives its element.
+// - A Start that comes from inside the running pass itself (behind
+//   OnExecute or OnSyncExecute) is ignored, whatever Restart says: that pass
+//   cannot be ended from within.
+// - Misuse: destroying the element while another thread is inside Start, or
+//   from inside its own pass; freeing, on the GUI thread, an element whose
+//   pass waits for the GUI thread some other way than through
+//   OnSyncExecute.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "engine/element.h"
+#include "engine/link.h"
+
+class TQVThread : public TElement {
+ public:
+  TQVThread();
+  // Ends and joins the worker first.
+  ~TQVThread() override;
+
+  // Milliseconds slept before each pass; negative counts as 0.
+  int32_t Delay = 0;
+  // True: one pass per Start. False: passes repeat until the worker is ended.
+  bool RunOnce = false;
+  // True: a Start while a worker runs replaces that worker.
+  bool Restart = false;
+  // Fired on the GUI thread after each OnExecute, when connected. Nothing is
+  // fired when there is no application or its event loop has ended.
+  TLink OnSyncExecute;
+  // Fired on the worker thread, once per pass.
+  TLink OnExecute;
+
+  void Start(TData& v);
+
+  // The running mark of the latest worker: true from its Start until its
+  // last pass has returned.
+  bool IsRunning();
+
+ private:
+  struct Worker;
+  struct SyncCall;
+
+  void Passes(Worker& worker);
+  void SyncStep(Worker& worker);
+  void RunSync(SyncCall& call);
+  // Caller holds startLock_.
+  void EndWorker();
+
+  std::mutex startLock_;
+  std::unique_ptr<Worker> worker_;
+};

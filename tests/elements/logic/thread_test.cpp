@@ -1,0 +1,218 @@
+// The thread element: worker passes, the running mark, the hand-over to the
+// GUI thread and ending workers. Also run under ThreadSanitizer.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "elements/logic/thread.h"
+#include "tests/elements/logic/logic_fixture.h"
+
+namespace {
+
+using Thread = LogicTest;
+constexpr int kPatience = 5000;  // ms; only reached when something is broken
+
+// A number for the calling thread, never reused within the process (thread
+// ids are reused once a thread has been joined).
+int ThreadSerial() {
+  static std::atomic<int> next{0};
+  thread_local const int serial = ++next;
+  return serial;
+}
+
+// Records the thread of every call; can hold a call until released.
+struct ThreadProbe {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::thread::id> threads;  // under lock
+  std::vector<int> serials;              // under lock
+  bool hold = false;                     // under lock
+  std::atomic<int> calls{0};
+
+  void Hit(TData&) {
+    std::unique_lock guard(lock);
+    threads.push_back(std::this_thread::get_id());
+    serials.push_back(ThreadSerial());
+    calls.fetch_add(1);
+    changed.notify_all();
+    changed.wait(guard, [&] { return !hold; });
+  }
+  void Release() {
+    {
+      std::lock_guard guard(lock);
+      hold = false;
+    }
+    changed.notify_all();
+  }
+  std::vector<std::thread::id> Threads() {
+    std::lock_guard guard(lock);
+    return threads;
+  }
+  std::vector<int> Serials() {
+    std::lock_guard guard(lock);
+    return serials;
+  }
+};
+
+bool WaitFor(const std::function<bool()>& done) { return QTest::qWaitFor(done, kPatience); }
+
+TEST_F(Thread, OnExecuteRunsOnceOnAnotherThread) {
+  TQVThread element;
+  element.Delay = 5;
+  element.RunOnce = true;
+  ThreadProbe execute;
+  Connect<&ThreadProbe::Hit>(element.OnExecute, &execute);
+  TData v;
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
+  const auto threads = execute.Threads();
+  ASSERT_EQ(threads.size(), 1u);
+  EXPECT_NE(threads[0], std::this_thread::get_id());
+}
+
+TEST_F(Thread, StartDuringARunningPassIsIgnored) {
+  TQVThread element;
+  element.Delay = 5;
+  element.RunOnce = true;
+  element.Restart = false;
+  ThreadProbe execute;
+  execute.hold = true;
+  Connect<&ThreadProbe::Hit>(element.OnExecute, &execute);
+  TData v;
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return execute.calls.load() == 1; }));
+  element.Start(v);  // the pass is still inside OnExecute
+  EXPECT_TRUE(element.IsRunning());
+  execute.Release();
+  ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
+  EXPECT_EQ(execute.calls.load(), 1);
+
+  // Once the pass has finished, a Start makes a new worker.
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
+  const auto threads = execute.Threads();
+  ASSERT_EQ(threads.size(), 2u);
+  EXPECT_NE(threads[1], std::this_thread::get_id());
+}
+
+TEST_F(Thread, OnSyncExecuteRunsOnTheGuiThreadAfterOnExecute) {
+  TQVThread element;
+  element.Delay = 1;
+  element.RunOnce = true;
+  std::vector<std::string> log;  // written by turns: the worker waits
+  struct Recorder {
+    std::vector<std::string>* log;
+    std::thread::id gui;
+    void Execute(TData&) { log->push_back(std::this_thread::get_id() == gui ? "gui" : "worker"); }
+  } recorder{&log, std::this_thread::get_id()};
+  Connect<&Recorder::Execute>(element.OnExecute, &recorder);
+  Connect<&Recorder::Execute>(element.OnSyncExecute, &recorder);
+  TData v;
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
+  EXPECT_EQ(log, (std::vector<std::string>{"worker", "gui"}));
+}
+
+TEST_F(Thread, DestroyingTheElementWhileAPassSleepsEndsTheWorkerFirst) {
+  ThreadProbe execute;
+  const auto begin = std::chrono::steady_clock::now();
+  {
+    TQVThread element;
+    element.Delay = 60000;
+    element.RunOnce = true;
+    Connect<&ThreadProbe::Hit>(element.OnExecute, &execute);
+    TData v;
+    element.Start(v);
+    EXPECT_TRUE(element.IsRunning());
+  }
+  // Generous: only a destructor that sat out the sleep would come near it.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(30));
+  EXPECT_EQ(execute.calls.load(), 0);
+}
+
+TEST_F(Thread, DestroyingTheElementWhileItsWorkerWaitsForTheGuiThread) {
+  ThreadProbe sync;
+  std::atomic<bool> executed{false};
+  struct Flag {
+    std::atomic<bool>* flag;
+    void Set(TData&) { flag->store(true); }
+  } flag{&executed};
+  {
+    TQVThread element;
+    element.RunOnce = true;
+    Connect<&Flag::Set>(element.OnExecute, &flag);
+    Connect<&ThreadProbe::Hit>(element.OnSyncExecute, &sync);
+    TData v;
+    element.Start(v);
+    // The GUI thread does not process events here, so the worker is on its
+    // way to, or already in, its wait for the GUI thread.
+    while (!executed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // The hand-over left queued for the freed element does nothing.
+  QTest::qWait(50);
+  EXPECT_EQ(sync.calls.load(), 0);
+}
+
+TEST_F(Thread, RestartReplacesARunningWorker) {
+  TQVThread element;
+  element.Delay = 1;
+  element.RunOnce = false;
+  element.Restart = true;
+  ThreadProbe execute;
+  Connect<&ThreadProbe::Hit>(element.OnExecute, &execute);
+  TData v;
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return execute.calls.load() >= 3; }));
+  element.Start(v);  // ends and joins the first worker before returning
+  const size_t before = execute.Serials().size();
+  ASSERT_TRUE(WaitFor([&] { return execute.Serials().size() >= before + 3; }));
+  // Every pass after the Start came from the new worker only.
+  const auto serials = execute.Serials();
+  EXPECT_NE(serials.front(), serials.back());
+  for (size_t i = before; i < serials.size(); ++i) EXPECT_EQ(serials[i], serials.back());
+  EXPECT_TRUE(element.IsRunning());
+}
+
+TEST_F(Thread, StartFromInsideItsOwnPassIsIgnored) {
+  TQVThread element;
+  element.RunOnce = true;
+  element.Restart = true;
+  struct Again {
+    TQVThread* element;
+    std::atomic<int> calls{0};
+    void Execute(TData& v) {
+      calls.fetch_add(1);
+      element->Start(v);  // would have to join itself
+    }
+  } again{&element};
+  Connect<&Again::Execute>(element.OnExecute, &again);
+  Connect<&Again::Execute>(element.OnSyncExecute, &again);
+  TData v;
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
+  EXPECT_EQ(again.calls.load(), 2);  // one OnExecute, one OnSyncExecute
+}
+
+TEST_F(Thread, NothingFiresWhileDispatchIsOff) {
+  DisableDispatch();
+  TQVThread element;
+  element.RunOnce = true;
+  ThreadProbe execute;
+  Connect<&ThreadProbe::Hit>(element.OnExecute, &execute);
+  TData v;
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
+  EXPECT_EQ(execute.calls.load(), 0);
+}
+
+}  // namespace
