@@ -4,7 +4,8 @@
 //
 // Threads: construct, use and destroy it on the GUI thread only; ticks come
 // through that thread's event loop. Destroying the element stops the timer,
-// and ticks still queued for it are dropped.
+// and ticks still queued for it are dropped. Destroying it from behind its
+// own OnTimer or OnStop is a bug: the tick still runs on it afterwards.
 //
 // Nesting: when something behind OnTimer runs a nested event loop, ticks can
 // arrive while OnTimer is still running. With QueueTicks false they are
@@ -37,8 +38,8 @@ class TQVTimer : public TElement {
   void SetAutoStop(int32_t ticks);
   // The `Interval` property: the period in milliseconds. A new value
   // restarts a running timer's period at once; the same value changes
-  // nothing. Periods below 10 ms are raised to 10 ms and negative ones
-  // taken as never, as the system timer does.
+  // nothing. Periods below 10 ms run at 10 ms and negative ones at the
+  // longest period there is (about 24.8 days), as the system timer does.
   void SetIntervalProperty(int32_t ms);
   // The `Enable` property: 0 disables, anything else enables the timer,
   // without touching the countdown or firing anything. Enabling a running
