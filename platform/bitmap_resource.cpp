@@ -1,6 +1,10 @@
 #include "platform/bitmap_resource.h"
 
 #include <cstring>
+#include <optional>
+#include <vector>
+
+#include "platform/resource_store.h"
 
 namespace {
 
@@ -91,4 +95,13 @@ bool DecodeBmp(const uint8_t* data, size_t size, TBitmap& out) {
     }
   }
   return true;
+}
+
+bool LoadBitmapResource(const std::string& name, TBitmap& out) {
+  const std::optional<std::vector<uint8_t>> bytes = ReadStoredResource(name);
+  if (!bytes) {
+    out.Clear();
+    return false;
+  }
+  return DecodeBmp(bytes->data(), bytes->size(), out);
 }

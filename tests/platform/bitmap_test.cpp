@@ -208,3 +208,24 @@ TEST(BmpDecoder, GarbageAndTruncatedDataGiveAnEmptyBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stored bitmaps of the moving pictures.
+TEST(BitmapResource, LoadsTheStoredBitmaps) {
+  TBitmap a, b;
+  ASSERT_TRUE(LoadBitmapResource("BITMAP0", a));
+  EXPECT_EQ(a.Width(), 1024);
+  EXPECT_EQ(a.Height(), 798);
+  EXPECT_EQ(a.PixelFormat(), pf32Bit);
+  EXPECT_EQ(a.Pixel(0, 0), 0x0A090Bu);  // red 11, green 9, blue 10
+  ASSERT_TRUE(LoadBitmapResource("BITMAP1", b));
+  EXPECT_EQ(b.Width(), 640);
+  EXPECT_EQ(b.Height(), 469);
+  TBitmap none(2, 2);
+  EXPECT_FALSE(LoadBitmapResource("NOSUCH", none));
+  EXPECT_TRUE(none.Empty());
+  EXPECT_FALSE(LoadBitmapResource("STREAM2", none));  // a JPEG, not a BMP
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/resource_store.h"
 #include "tests/platform/jpeg_tools.h"
 
 using namespace jpeg_tools;
@@ -101,6 +102,23 @@ TEST(JpegDecoder, CmykKeepsTheFourComponents) {
         ASSERT_EQ(int(std::lround(p[ch] * double(p[3]) / 255.0)), int(r[ch]))
             << x << "," << y << " channel " << ch;
     }
+}
+
+// The picture stored in the program.
+TEST(JpegDecoder, StoredPictureDecodesLikeDjpeg) {
+  const auto data = ReadStoredResource("STREAM2");
+  ASSERT_TRUE(data.has_value());
+  TJpegHeader header;
+  ASSERT_TRUE(ReadJpegHeader(data->data(), data->size(), header));
+  EXPECT_FALSE(header.Progressive);
+  TBitmap bmp;
+  ASSERT_EQ(DecodeJpeg(data->data(), data->size(), bmp), TJpegResult::Complete);
+  EXPECT_EQ(bmp.PixelFormat(), pf24Bit);
+  EXPECT_EQ(bmp.Width(), 282);
+  EXPECT_EQ(bmp.Height(), 425);
+  const std::string jpg = TempDir() + "stream2.jpg";
+  WriteFile(jpg, *data);
+  ExpectSameAsDjpeg(bmp, Djpeg(jpg, ""));
 }
 
 // A picture cut short is handed out at full size, exactly as far as the
