@@ -210,6 +210,20 @@ TEST_F(Forms, FormSurfaceRoundTripByHandle) {
   }
 }
 
+TEST_F(Forms, BorderStylesMapToWindowFlags) {
+  TwoForms scheme;
+  QWidget* w = scheme.Main->Control();
+  scheme.Main->SetBorderStyle(0);
+  EXPECT_TRUE(w->windowFlags() & Qt::FramelessWindowHint);
+  scheme.Main->SetBorderStyle(1);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowTitleHint);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
+  EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+  scheme.Main->SetBorderStyle(12);
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint) << "above 9 is ignored";
+}
+
 std::unique_ptr<TSchemeBase> BuildTwoForms() {
   auto scheme = std::make_unique<TwoForms>();
   // End the loop as soon as it runs, the way the window manager's close would.
