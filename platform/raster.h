@@ -14,8 +14,10 @@
 //   ResolveColor before use.
 // - No Qt GUI call, no lock, no per-pixel allocation: callable on any
 //   thread, also while holding a window surface's lock.
-// - 32-bit targets: the copy-like operations carry the source's alpha byte
-//   (0 from a 24-bit or 8-bit source); fills write alpha 0.
+// - Alpha: the operations work on BGRA pixels, all four bytes (a source
+//   without alpha bytes reads alpha 0), so a 32-bit target takes the
+//   source's alpha through copies; 8- and 24-bit targets keep only blue,
+//   green and red. Fills write alpha 0.
 
 #include <cstdint>
 
@@ -38,8 +40,7 @@ enum TStretchMode : int32_t {
 };
 
 // Block transfer of the w x h rectangle at (sx, sy) of `src` to (x, y) of
-// `dst` with `op`, applied to blue, green and red (and alpha on 32-bit
-// targets from 32-bit sources). Negative w or h does nothing.
+// `dst` with `op`, bytewise. Negative w or h does nothing.
 void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBitmap& src,
             int32_t sx, int32_t sy, TRasterOp op = ropCopy);
 // Destination invert of a rectangle; needs no source.
