@@ -152,6 +152,7 @@ class TQVHintManager::TTool : public QObject {
   }
 
   QWidget* Tip() const { return tip_.data(); }
+  std::string Text() const { return tip_ ? FromQString(tip_->Text()) : std::string(); }
 
   void TrackTo(int x, int y) {
     if (!tracking_ || !control_) return;
@@ -167,10 +168,11 @@ class TQVHintManager::TTool : public QObject {
     if (watched != control_) return false;
     switch (event->type()) {
       case QEvent::Enter:
-        popped_ = false;
+        // Qt also sends enters when windows above the control come and go,
+        // so only a leave ends a timed-out tip's absence.
         mouse_ = static_cast<QEnterEvent*>(event)->globalPosition().toPoint();
         if (tracking_) Show();
-        else Rest();
+        else if (!popped_ && !(tip_ && tip_->isVisible())) Rest();
         break;
       case QEvent::MouseMove:
         mouse_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
@@ -273,4 +275,9 @@ void TQVHintManager::MouseMoved(TQVWin* element, int x, int y) {
 QWidget* TQVHintManager::TipWindow(const TQVWin* element) const {
   auto it = tools_.find(element);
   return it == tools_.end() ? nullptr : it->second->Tip();
+}
+
+std::string TQVHintManager::TipText(const TQVWin* element) const {
+  auto it = tools_.find(element);
+  return it == tools_.end() ? std::string() : it->second->Text();
 }

@@ -11,6 +11,9 @@
 // The settings are read when a control registers; changing them later
 // affects only controls registered afterwards.
 //
+// A manager handed to TQVWin::SetUpHint must outlive the elements registered
+// with it (they unregister when they are destroyed).
+//
 // Ownership and threads: the manager keeps one record per element; the tip
 // window dies with the control's window or with Unregister, whichever comes
 // first. GUI thread only.
@@ -55,6 +58,7 @@ class TQVHintManager final : public THintManager {
   // The tip window of a registered element (null when there is none), and
   // whether it is on screen: for inspecting the look.
   QWidget* TipWindow(const TQVWin* element) const;
+  std::string TipText(const TQVWin* element) const;
 
  private:
   class TTool;
