@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -213,6 +215,46 @@ TEST_F(Thread, NothingFiresWhileDispatchIsOff) {
   element.Start(v);
   ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
   EXPECT_EQ(execute.calls.load(), 0);
+}
+
+// Starts a worker whose OnSyncExecute is handed to the GUI thread while the
+// GUI thread is busy, and ends the main event loop before it gets to it. Exit
+// code 0 when the worker then gave up its wait by itself, before anyone
+// ended it, and nothing fired on the GUI thread.
+void EndTheLoopWhileAWorkerWaits() {
+  EnableDispatch();
+  std::atomic<bool> executed{false};
+  std::atomic<int> synced{0};
+  struct Probe {
+    std::atomic<bool>* executed;
+    std::atomic<int>* synced;
+    void Execute(TData&) { executed->store(true); }
+    void Sync(TData&) { synced->fetch_add(1); }
+  } probe{&executed, &synced};
+  auto element = std::make_unique<TQVThread>();
+  element->RunOnce = true;
+  Connect<&Probe::Execute>(element->OnExecute, &probe);
+  Connect<&Probe::Sync>(element->OnSyncExecute, &probe);
+  QTimer::singleShot(0, qApp, [&] {
+    TData v;
+    element->Start(v);
+    while (!executed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    QCoreApplication::quit();
+  });
+  QCoreApplication::exec();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (element->IsRunning() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool ended = !element->IsRunning();
+  element.reset();
+  std::exit(!ended ? 2 : synced.load() != 0 ? 3 : 0);
+}
+
+// In a child process: the end of the main event loop cannot be undone.
+TEST(ThreadShutdown, AWorkerWaitingForTheGuiThreadEndsWhenTheLoopEnds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(EndTheLoopWhileAWorkerWaits(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
