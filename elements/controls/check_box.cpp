@@ -1,5 +1,7 @@
 #include "elements/controls/check_box.h"
 
+#include <QApplication>
+
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
 
@@ -20,3 +22,14 @@ void TQVCheckBox::SetCaption(const std::string& caption) { box_->setText(ToQStri
 void TQVCheckBox::SetChecked(int32_t inverted) { box_->setChecked(inverted == 0); }
 
 void TQVCheckBox::Checked(TData& v) { MakeInteger(v, checked_.load() ? 1 : 0); }
+
+void TQVCheckBox::Init() {
+  TQVWin::Init();
+  // The font colour is for the caption; the mark keeps the system's colours
+  // in its box whatever the caption's colour is.
+  const QPalette system = QApplication::palette(box_);
+  QPalette palette = box_->palette();
+  palette.setColor(QPalette::Text, system.color(QPalette::Text));
+  palette.setColor(QPalette::Base, system.color(QPalette::Base));
+  box_->setPalette(palette);
+}

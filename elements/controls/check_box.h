@@ -28,6 +28,8 @@ class TQVCheckBox : public TQVWin {
   // Data output: 1 checked, 0 not.
   void Checked(TData& v);
 
+  void Init() override;
+
  private:
   QCheckBox* box_;
   std::atomic<bool> checked_{false};

@@ -28,6 +28,8 @@ class TQVRadioButton : public TQVWin {
   // Data output: 1 selected, 0 not.
   void Checked(TData& v);
 
+  void Init() override;
+
  private:
   QRadioButton* button_;
   std::atomic<bool> checked_{false};

@@ -24,8 +24,9 @@ QString FamilyFor(const std::string& windowsName) {
   static const Substitute substitutes[] = {
       {"Courier New", "Liberation Mono"},   {"Courier", "Liberation Mono"},
       {"Arial", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
-      {"Tahoma", "DejaVu Sans"},            {"MS Sans Serif", "DejaVu Sans"},
-      {"Microsoft Sans Serif", "DejaVu Sans"}, {"Verdana", "DejaVu Sans"},
+      {"Tahoma", "DejaVu Sans"},            {"MS Sans Serif", "Liberation Sans"},
+      {"Microsoft Sans Serif", "Liberation Sans"}, {"Verdana", "DejaVu Sans"},
+      {"Impact", "Liberation Sans Narrow"},
   };
   for (const Substitute& s : substitutes)
     if (name.compare(QLatin1String(s.windows), Qt::CaseInsensitive) == 0) return QString::fromLatin1(s.here);

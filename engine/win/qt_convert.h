@@ -17,8 +17,10 @@ QColor ToQColor(uint32_t color);
 uint32_t FromQColor(const QColor& color);
 
 // The installed family that stands in for a Windows font name: Liberation
-// fonts for Courier New, Arial and Times New Roman (metric-compatible),
-// DejaVu Sans for Tahoma and MS Sans Serif; other names are kept.
+// fonts for Courier New, Arial and Times New Roman (metric-compatible) and
+// for MS Sans Serif (close in width, so captions fit the sizes laid out for
+// it), Liberation Sans Narrow for Impact (fontconfig would pick a symbol
+// font), DejaVu Sans for Tahoma and Verdana; other names are kept.
 QString FamilyFor(const std::string& windowsName);
 // The QFont for a font record: the family above, the pixel height that the
 // point size gives at the screen's resolution, and the style bits.
