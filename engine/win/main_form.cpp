@@ -8,6 +8,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "engine/text_utils.h"
@@ -51,13 +52,23 @@ Qt::WindowFlags BorderFlags(int32_t style) {
   }
 }
 
-// "name.ini\section" -> (file, section); false when the key is no ini key.
-bool SplitIniKey(const std::string& key, std::string& file, std::string& section) {
+// The position store a key names, its group already open: the ini file in
+// the program's folder for "name.ini\section", else the user's settings
+// under "Software/<key>". Null for an empty key.
+std::unique_ptr<QSettings> OpenPositionStore(const std::string& key, bool& ini) {
+  if (key.empty()) return nullptr;
   const size_t at = key.find(".ini\\");
-  if (at == std::string::npos) return false;
-  file = ProgramDirectory() + key.substr(0, at + 4);
-  section = key.substr(at + 5);
-  return true;
+  ini = at != std::string::npos;
+  std::unique_ptr<QSettings> store;
+  if (ini) {
+    store = std::make_unique<QSettings>(ToQString(ProgramDirectory() + key.substr(0, at + 4)),
+                                        QSettings::IniFormat);
+    store->beginGroup(ToQString(key.substr(at + 5)));
+  } else {
+    store = std::make_unique<QSettings>();
+    store->beginGroup(ToQString("Software/" + key));
+  }
+  return store;
 }
 }  // namespace
 
@@ -239,45 +250,48 @@ bool TQVMainForm::CloseProcedure(bool forced) {
 
 void TQVMainForm::LoadPosition() {
   QWidget* w = Control();
-  if (PositionKey.empty() || !w) return;
-  std::string file, section;
-  if (SplitIniKey(PositionKey, file, section)) {
-    QSettings ini(ToQString(file), QSettings::IniFormat);
-    ini.beginGroup(ToQString(section));
+  bool ini = false;
+  std::unique_ptr<QSettings> store = OpenPositionStore(PositionKey, ini);
+  if (!store || !w) return;
+  // The client area's place is stored: the frame's size is not known before
+  // the first show, so a frame position would not come back where it was.
+  QRect bounds = w->geometry();
+  if (ini) {
     // Each value is applied right after it is read, the current one as default.
-    w->move(ini.value("Left", w->x()).toInt(), w->y());
-    w->move(w->x(), ini.value("Top", w->y()).toInt());
-    w->resize(ini.value("Width", w->width()).toInt(), w->height());
-    w->resize(w->width(), ini.value("Height", w->height()).toInt());
+    bounds.moveLeft(store->value("Left", bounds.x()).toInt());
+    w->setGeometry(bounds);
+    bounds.moveTop(store->value("Top", bounds.y()).toInt());
+    w->setGeometry(bounds);
+    bounds.setWidth(store->value("Width", bounds.width()).toInt());
+    w->setGeometry(bounds);
+    bounds.setHeight(store->value("Height", bounds.height()).toInt());
+    w->setGeometry(bounds);
     return;
   }
-  QSettings store;
-  store.beginGroup(ToQString("Software/" + PositionKey));
-  int x = w->x(), y = w->y(), width = w->width(), height = w->height();
-  if (store.contains("Left")) x = store.value("Left").toInt();
-  if (store.contains("Top")) y = store.value("Top").toInt();
-  if (store.contains("Height")) height = store.value("Height").toInt();
-  if (store.contains("Width")) width = store.value("Width").toInt();
-  w->setGeometry(x, y, width, height);
+  if (store->contains("Left")) bounds.moveLeft(store->value("Left").toInt());
+  if (store->contains("Top")) bounds.moveTop(store->value("Top").toInt());
+  if (store->contains("Height")) bounds.setHeight(store->value("Height").toInt());
+  if (store->contains("Width")) bounds.setWidth(store->value("Width").toInt());
+  w->setGeometry(bounds);
 }
 
 void TQVMainForm::SavePosition() {
   QWidget* w = Control();
-  if (PositionKey.empty() || !w) return;
-  std::string file, section;
-  if (SplitIniKey(PositionKey, file, section)) {
-    QSettings ini(ToQString(file), QSettings::IniFormat);
-    ini.beginGroup(ToQString(section));
-    ini.setValue("Left", QString::number(w->x()));
-    ini.setValue("Top", QString::number(w->y()));
-    ini.setValue("Width", QString::number(w->width()));
-    ini.setValue("Height", QString::number(w->height()));
-    return;
+  bool ini = false;
+  std::unique_ptr<QSettings> store = OpenPositionStore(PositionKey, ini);
+  if (!store || !w) return;
+  const QRect bounds = w->geometry();
+  // The ini store keeps decimal texts in this order; the settings store
+  // keeps numbers in the order Left, Top, Height, Width.
+  if (ini) {
+    store->setValue("Left", QString::number(bounds.x()));
+    store->setValue("Top", QString::number(bounds.y()));
+    store->setValue("Width", QString::number(bounds.width()));
+    store->setValue("Height", QString::number(bounds.height()));
+  } else {
+    store->setValue("Left", bounds.x());
+    store->setValue("Top", bounds.y());
+    store->setValue("Height", bounds.height());
+    store->setValue("Width", bounds.width());
   }
-  QSettings store;
-  store.beginGroup(ToQString("Software/" + PositionKey));
-  store.setValue("Left", w->x());
-  store.setValue("Top", w->y());
-  store.setValue("Height", w->height());
-  store.setValue("Width", w->width());
 }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 
@@ -16,6 +17,8 @@
 #include "platform/key_state.h"
 #include "platform/screen.h"
 #include "platform/surface.h"
+#include "engine/text_utils.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -208,6 +211,25 @@ TEST_F(Forms, FormSurfaceRoundTripByHandle) {
     EXPECT_EQ(WindowPixel(handle.IntValue, 2, 2), 0x123456u);
     EXPECT_EQ(WindowPixel(handle.IntValue, -1, 2), kInvalidColor);
   }
+}
+
+TEST_F(Forms, PositionStoresSaveOnCloseAndLoadAtFirstShow) {
+  SetProgramDirectory(TempDir());
+  for (const char* key : {"app.ini\\main", "MyTool\\main"}) {
+    {
+      TwoForms scheme;
+      scheme.Child->PositionKey = key;
+      scheme.Main->Start();
+      scheme.Child->Control()->setGeometry(30, 40, 120, 90);
+      scheme.Child->RequestClose();
+    }
+    TwoForms again;
+    again.Child->PositionKey = key;
+    again.Main->Start();
+    EXPECT_EQ(again.Child->Control()->geometry(), QRect(30, 40, 120, 90)) << key;
+  }
+  QSettings ini(QString::fromStdString(TempDir() + "app.ini"), QSettings::IniFormat);
+  EXPECT_EQ(ini.value("main/Width").toString(), "120");
 }
 
 TEST_F(Forms, BorderStylesMapToWindowFlags) {
