@@ -89,7 +89,13 @@ void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBit
   TRowWriter writer(dst);
   const bool direct = dst.PixelFormat() == pf32Bit;
   uint32_t* work = direct ? nullptr : Scratch(0, w);
+  const bool convertInPlace = direct && op == ropCopy && src.PixelFormat() != pf32Bit;
   for (int32_t r = 0; r < h; ++r) {
+    if (convertInPlace) {
+      // A plain copy into a 32-bit target converts straight into its row.
+      reader.Read(sy + r, sx, w, Pixels32(dst, y + r) + x);
+      continue;
+    }
     const uint32_t* s = reader.Read(sy + r, sx, w, Scratch(1, w));
     uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
     if (!direct && op != ropCopy && op != ropInvertedCopy) ReadRow(dst, y + r, x, w, d);

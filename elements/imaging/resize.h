@@ -29,7 +29,8 @@ class TQVResize : public TElement {
   // Otherwise reads Height, then Width, replaces the result by the source
   // stretched to that size and fires it, also when that size is empty (a
   // zero or negative side gives an empty bitmap). The source may be this
-  // element's own result.
+  // element's own result. A fired bitmap is valid until the next call; the
+  // next result may be the same object with new pixels.
   void Resize(TData& v);
   // Data output: the result, or the empty value when there is none or it
   // is empty.
