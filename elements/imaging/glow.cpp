@@ -8,19 +8,23 @@
 
 namespace {
 
-// Averages of the row: sums[x] / count for a window of columns clipped to
-// the row; the divisions by a constant count compile to multiplications.
+// Averages of one row: the sum of the column sums x-2..x+2 (clipped to the
+// row) divided by the number of pixels they hold. Inside the row the count
+// is the constant 5 * Rows, so the division becomes a multiplication and
+// the loop vectorises.
 template <int Rows>
-void RowAverages(const int32_t* col, int w, int32_t* avg) {
-  // Window sums of columns x-2..x+2 clipped to 0..w-1.
-  int32_t sum = 0;
-  for (int x = 0; x < std::min(2, w); ++x) sum += col[x];
-  for (int x = 0; x < w; ++x) {
-    if (x + 2 < w) sum += col[x + 2];
-    if (x - 3 >= 0) sum -= col[x - 3];
-    const int cols = std::min(w - 1, x + 2) - std::max(0, x - 2) + 1;
-    avg[x] = cols == 5 ? sum / (5 * Rows) : sum / (cols * Rows);
-  }
+void RowAverages(const int32_t* col, int w, uint8_t* avg) {
+  auto edge = [&](int x) {
+    const int x0 = std::max(0, x - 2), x1 = std::min(w - 1, x + 2);
+    int32_t sum = 0;
+    for (int i = x0; i <= x1; ++i) sum += col[i];
+    avg[x] = uint8_t(sum / ((x1 - x0 + 1) * Rows));
+  };
+  const int inner0 = std::min(2, w), inner1 = std::max(inner0, w - 2);
+  for (int x = 0; x < inner0; ++x) edge(x);
+  for (int x = inner0; x < inner1; ++x)
+    avg[x] = uint8_t((col[x - 2] + col[x - 1] + col[x] + col[x + 1] + col[x + 2]) / (5 * Rows));
+  for (int x = inner1; x < w; ++x) edge(x);
 }
 
 }  // namespace
@@ -51,8 +55,9 @@ void TQVGlow::Glow(TData& v) {
     }
     columnSums_.resize(size_t(w));
     averages_.resize(size_t(w));
+    spread_.resize(size_t(w) * 3);
     int32_t* col = columnSums_.data();
-    int32_t* avg = averages_.data();
+    uint8_t* avg = averages_.data();
     for (int y = 0; y < h; ++y) {
       const int y0 = std::max(0, y - 2), y1 = std::min(h - 1, y + 2);
       std::fill(col, col + w, 0);
@@ -69,9 +74,13 @@ void TQVGlow::Glow(TData& v) {
       }
       uint8_t* p = res.Row(y);
       if (Divisor == 1) {
-        // avg / 1 + v is a whole number: no rounding to do.
-        for (int x = 0; x < w; ++x)
-          for (int c = 0; c < 3; ++c) p[3 * x + c] = uint8_t(std::min(p[3 * x + c] + avg[x], 255));
+        // avg / 1 + v is a whole number: a saturating byte addition.
+        uint8_t* add = spread_.data();
+        for (int x = 0; x < w; ++x) add[3 * x] = add[3 * x + 1] = add[3 * x + 2] = avg[x];
+        for (int i = 0; i < 3 * w; ++i) {
+          const unsigned sum = unsigned(p[i]) + add[i];
+          p[i] = uint8_t(sum > 255 ? 255 : sum);
+        }
       } else {
         const double divisor = Divisor;
         for (int x = 0; x < w; ++x) {

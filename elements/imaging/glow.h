@@ -38,5 +38,6 @@ class TQVGlow : public TElement {
   // Working rows, kept so that a glow per tile allocates nothing.
   std::vector<uint8_t> dark_;
   std::vector<int32_t> columnSums_;
-  std::vector<int32_t> averages_;
+  std::vector<uint8_t> averages_;
+  std::vector<uint8_t> spread_;
 };

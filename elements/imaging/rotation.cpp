@@ -76,6 +76,8 @@ void RotateForward24(const TBitmap& src, TBitmap& dst, const TRotationGeometry& 
   const int W = src.Width(), H = src.Height();
   const int dw = dst.Width(), dh = dst.Height();
   if (dst.Empty() || src.Empty()) return;
+  uint8_t* const base = dst.Bits();
+  const ptrdiff_t stride = dst.Stride();
   const double c = g.Cos, s = g.Sin;
   const double xoff = g.XOff, yoff = g.YOff;
   // x*cos and x*sin per column, the same products the mapping would form.
@@ -97,8 +99,20 @@ void RotateForward24(const TBitmap& src, TBitmap& dst, const TRotationGeometry& 
     for (int x = 0; x < W; ++x, sp += 3) {
       const int32_t col = cols[size_t(x)], row = rows[size_t(x)];
       if (unsigned(col) >= unsigned(dw)) continue;
-      if (unsigned(row) < unsigned(dh)) std::memcpy(Pixel24(dst.Row(row), col), sp, 3);
-      if (unsigned(row + 1) < unsigned(dh)) std::memcpy(Pixel24(dst.Row(row + 1), col), sp, 3);
+      // Loaded before the stores: byte stores could alias anything, which
+      // would make the compiler reload the pixel and the row pointers.
+      const uint8_t pb = sp[0], pg = sp[1], pr = sp[2];
+      const ptrdiff_t at = ptrdiff_t(row) * stride + ptrdiff_t(col) * 3;
+      if (unsigned(row) < unsigned(dh)) {
+        base[at] = pb;
+        base[at + 1] = pg;
+        base[at + 2] = pr;
+      }
+      if (unsigned(row + 1) < unsigned(dh)) {
+        base[at + stride] = pb;
+        base[at + stride + 1] = pg;
+        base[at + stride + 2] = pr;
+      }
     }
   }
 }
