@@ -7,6 +7,7 @@
 #include "elements/controls/hint_manager.h"
 #include "engine/convert.h"
 #include "engine/win/qt_convert.h"
+#include "platform/gui_thread.h"
 
 namespace {
 
@@ -130,6 +131,10 @@ bool TQVEdit::Validate(TData& out) {
 }
 
 void TQVEdit::SetText(TData& v) {
+  if (!IsGuiThread()) {
+    RunOnGuiThread([&] { SetText(v); });
+    return;
+  }
   const int caret = box_->cursorPosition();
   const std::string text = ReadText(v, TextPin, std::string());
   SetBoxText(ToQString(text));
@@ -137,6 +142,10 @@ void TQVEdit::SetText(TData& v) {
 }
 
 void TQVEdit::Value(TData& v) {
+  if (!IsGuiThread()) {
+    if (!RunOnGuiThread([&] { Value(v); })) MakeEmpty(v);
+    return;
+  }
   TData value;
   if (Validate(value)) AssignValue(v, value);
   else MakeEmpty(v);

@@ -15,7 +15,10 @@
 // - Enter with OnEnter connected is consumed: a valid text fires OnEnter and
 //   (with ClearAfterEnter) empties the box without OnChange.
 //
-// Threads: GUI thread only (Value may correct the box).
+// Threads: the box lives on the GUI thread. SetText and Value, which frame
+// chains may reach from a worker, run there: a call from another thread
+// waits for the GUI thread to do it (and Value answers empty when the
+// program is shutting down).
 
 #include <QLineEdit>
 

@@ -1,5 +1,8 @@
 #include <QLineEdit>
 
+#include <atomic>
+#include <thread>
+
 #include "elements/controls/edit.h"
 #include "tests/elements/controls/control_fixture.h"
 
@@ -258,6 +261,31 @@ TEST_F(EditTest, StylesAndLimits) {
   EXPECT_EQ(readOnly->text(), "5");
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(readOnly->maxLength(), 32767);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditTest, AWorkerThreadSetsAndReadsThroughTheGuiThread) {
+  TQVEdit* edit = Add<TQVEdit>();
+  edit->DataType = TQVEdit::TDataType::Text;
+  edit->Text = "0";
+  Connect<&TRecorder::Receive>(edit->OnChange, Recorder("change"));
+  edit->Init();
+  std::atomic<bool> done{false};
+  TData read;
+  std::thread worker([&] {
+    TData count = TextValue("17");
+    edit->SetText(count);
+    edit->Value(read);
+    done = true;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+  worker.join();
+  EXPECT_EQ(static_cast<QLineEdit*>(edit->Control())->text(), "17");
+  EXPECT_EQ(read.Text, "17");
+  EXPECT_EQ(log, (Log{"change '17'"}));
 }
 
 }  // namespace
