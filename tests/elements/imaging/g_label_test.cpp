@@ -289,6 +289,35 @@ TEST_F(GLabel, AutoSizeFollowsTheText) {
   EXPECT_EQ(fixed.Picture().Height(), 15);
 }
 
+// Moving and showing the label copy the picture it has: a property changed
+// behind its back shows only at the next render, which SetText causes.
+TEST_F(GLabel, MovingDoesNotRender) {
+  parent_.show();
+  TqvGLabel& l = Make();
+  l.Visible = false;
+  l.Init();
+  const TBitmap before = l.Picture();
+  l.ShadowColor = 0x00FF00;
+  TData yes = IntegerValue(1);
+  l.SetVisible(yes);
+  for (int left = 400; left >= 12; left -= 2) {
+    TData v = IntegerValue(left);
+    l.SetLeft(v);
+  }
+  EXPECT_EQ(l.Control()->x(), 12);
+  const TBitmap& moved = l.Picture();
+  ASSERT_EQ(moved.Width(), before.Width());
+  for (int y = 0; y < moved.Height(); ++y)
+    for (int x = 0; x < moved.Width(); ++x) ASSERT_EQ(moved.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
+
+  TData text = TextValue("GLabel");
+  l.SetText(text);
+  int green = 0;
+  for (int y = 0; y < l.Picture().Height(); ++y)
+    for (int x = 0; x < l.Picture().Width(); ++x) green += l.Picture().Pixel(x, y) == 0x00FF00;
+  EXPECT_GT(green, 20);
+}
+
 // SetText reads the Text pin first, else the incoming value; an empty text
 // shows one space, that is the background alone.
 TEST_F(GLabel, SetTextReadsThePinThenTheValue) {
