@@ -29,6 +29,7 @@ void TQVLabel::SetAutoSize(bool autoSize) { auto_size_ = autoSize; }
 void TQVLabel::Init() {
   TQVWin::Init();
   label_->setText(ToQString(Caption));
+  if (HoverColor != 0 || HoverUnderline) HookMouseEnterLeave();
   if (auto_size_) {
     const QSize text = label_->sizeHint();
     ResizeControl(text.width(), text.height());

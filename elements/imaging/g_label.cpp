@@ -103,6 +103,7 @@ void TqvGLabel::Init() {
   w->setFont(font_);
   text_color_ = ResolveColor(Font.Color);
   hover_handling_ = HoverColor != 0 || HoverUnderline;
+  if (hover_handling_) HookMouseEnterLeave();
   initialised_ = true;
   Render();
 }

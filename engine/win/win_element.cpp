@@ -275,6 +275,7 @@ void TQVWin::ActualHeight(TData& v) { MakeInteger(v, actual_height_.load(std::me
 
 void TQVWin::SetUpHint(THintManager* manager) {
   if (manager) {
+    HookMouseEnterLeave();
     hint_manager_ = manager;
     manager->Register(this, Hint);
     return;
@@ -394,8 +395,12 @@ bool TQVWin::HandleMessage(QObject* watched, QEvent* event) {
       break;
     case QEvent::Show: DoShow(); break;
     case QEvent::Hide: DoHide(); break;
-    case QEvent::Enter: MouseEnter(); break;
-    case QEvent::Leave: MouseLeave(); break;
+    case QEvent::Enter:
+      if (enter_leave_hooked_) MouseEnter();
+      break;
+    case QEvent::Leave:
+      if (enter_leave_hooked_) MouseLeave();
+      break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       // Qt hands a key the focused control leaves unaccepted on to its

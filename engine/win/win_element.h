@@ -150,6 +150,11 @@ class TQVWin : public TElement {
     substitution_set_ = true;
   }
 
+  // Makes MouseEnter and MouseLeave the control's enter and leave handlers.
+  // Without this (or a hint manager given to SetUpHint) the pointer crossing
+  // the control reaches neither them nor OnMouseEnter / OnMouseLeave.
+  void HookMouseEnterLeave() { enter_leave_hooked_ = true; }
+
   // Applies Color to the widget's background (system colours resolved).
   void ApplyColor();
   void ApplyFont();
@@ -172,6 +177,7 @@ class TQVWin : public TElement {
   QMetaObject::Connection destroyed_connection_;
   THintManager* hint_manager_ = nullptr;
   bool control_destroyed_ = false;
+  bool enter_leave_hooked_ = false;
   int32_t substitution_ = 0;
   bool substitution_set_ = false;
   bool last_key_down_zeroed_ = false;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QEnterEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -93,6 +94,35 @@ TEST_F(WindowElement, MouseOutputsReportButtonsAndThePreviousState) {
   EXPECT_EQ(log.events[3], "up 1");
   EXPECT_NE(std::find(log.events.begin(), log.events.end(), "dbl 0"), log.events.end());
   EXPECT_EQ(log.events.back(), "wheel -240");
+}
+
+TEST_F(WindowElement, EnterAndLeaveReachNobodyUnlessHooked) {
+  // A manager outlives the elements registered with it.
+  struct NoHints : THintManager {
+    void Register(TQVWin*, const std::string&) override {}
+    void Unregister(TQVWin*) override {}
+    void MouseMoved(TQVWin*, int, int) override {}
+  } manager;
+  PlainElement e(parent.get());
+  e.Init();
+  e.SetUpHint(nullptr);  // what every scheme does
+  int crossings = 0;
+  struct Counter {
+    int* n;
+    void Count(TData&) { ++*n; }
+  } counter{&crossings};
+  Connect<&Counter::Count>(e.OnMouseEnter, &counter);
+  Connect<&Counter::Count>(e.OnMouseLeave, &counter);
+  QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(e.Control(), &enter);
+  QCoreApplication::sendEvent(e.Control(), &leave);
+  EXPECT_EQ(crossings, 0);
+
+  e.SetUpHint(&manager);
+  QCoreApplication::sendEvent(e.Control(), &enter);
+  QCoreApplication::sendEvent(e.Control(), &leave);
+  EXPECT_EQ(crossings, 2);
 }
 
 TEST_F(WindowElement, ControlDestroyedWithItsParentIsNotFreedTwice) {
