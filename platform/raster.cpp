@@ -210,14 +210,15 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
   // sizes agree).
   int32_t* xs = reinterpret_cast<int32_t*>(Scratch(4, n));
   for (int32_t i = 0; i < n; ++i)
-    xs[i] = sx + int32_t((int64_t(2 * (x0 - x + i) + 1) * sw) / (int64_t(2) * w));
+    xs[i] = sx + int32_t((__int128(2 * (int64_t(x0) - x + i) + 1) * sw) / (int64_t(2) * w));
   TRowReader reader(src);
   TRowWriter writer(dst);
   const bool direct = dst.PixelFormat() == pf32Bit;
   uint32_t* work = direct ? nullptr : Scratch(0, n);
   const uint32_t ca = constantAlpha;
   for (int32_t ty = y0; ty < y1; ++ty) {
-    const int32_t srow = sy + int32_t((int64_t(2 * (ty - y) + 1) * sh) / (int64_t(2) * h));
+    const int32_t srow =
+        sy + int32_t((__int128(2 * (int64_t(ty) - y) + 1) * sh) / (int64_t(2) * h));
     const uint32_t* s = reader.Read(srow, 0, src.Width(), Scratch(1, src.Width()));
     uint32_t* d = direct ? Pixels32(dst, ty) + x0 : work;
     if (!direct) ReadRow(dst, ty, x0, n, d);

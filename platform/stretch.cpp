@@ -40,8 +40,9 @@ inline int64_t Local(const TSpan& s, int64_t t) {
 
 // The source pixel (relative to the source rectangle) whose area holds the
 // centre of target pixel j: floor((j + 1/2) * srcSize / dstSize).
+// (128-bit products: a rectangle may span the whole 32-bit range.)
 inline int32_t NearestIndex(int64_t j, int64_t srcSize, int64_t dstSize) {
-  return int32_t(((2 * j + 1) * srcSize) / (2 * dstSize));
+  return int32_t((__int128(2 * j + 1) * srcSize) / (__int128(2) * dstSize));
 }
 
 // Area-average weights of one axis: for each target pixel the source
