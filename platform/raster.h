@@ -6,7 +6,7 @@
 // Contract shared by every operation here
 // - Source and target may be bitmaps of any format (raster work happens in
 //   32-bit BGRA; an 8-bit target takes the nearest entry of its palette).
-//   Source and target must not be the same bitmap.
+//   Passing one bitmap as both source and target does nothing.
 // - Target rectangles are clipped to the target. Where a source rectangle
 //   reaches past its bitmap, the target pixels it would have given are left
 //   untouched (a new, black target therefore shows black there).
@@ -85,7 +85,8 @@ void ConvertToMask(TBitmap& bmp, uint32_t color);
 //   perPixel:  D := S*ca/255 + D*(1 - Sa*ca/255^2)  (S premultiplied)
 //   otherwise: D := S*ca/255 + D*(1 - ca/255)
 // A 32-bit target's alpha byte is blended the same way. A source without
-// alpha bytes (8 or 24 bits) has alpha 0.
+// alpha bytes (8 or 24 bits) has alpha 0. A source rectangle that leaves the
+// source, or a non-positive size, draws nothing (as Windows refuses it).
 void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBitmap& src,
                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint8_t constantAlpha,
                 bool perPixelAlpha);
