@@ -97,9 +97,10 @@ inline std::string MakeJpeg(const std::string& name, int w, int h, int channels,
   return jpg;
 }
 
-// djpeg's decode of `jpg` as PNM (with extra options); Width 0 on failure.
+// djpeg's decode of `jpg` as PNM (with extra options), written into the
+// test's temporary folder; Width 0 on failure.
 inline TPnm Djpeg(const std::string& jpg, const std::string& options) {
-  const std::string out = jpg + ".ref.pnm";
+  const std::string out = TempDir() + jpg.substr(jpg.rfind('/') + 1) + ".ref.pnm";
   std::remove(out.c_str());
   Run("djpeg -pnm " + options + " -outfile '" + out + "' '" + jpg + "' 2>/dev/null");
   return ReadPnm(out);
