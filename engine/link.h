@@ -13,6 +13,10 @@
 //   point reads the value and may rewrite it; a data provider writes its
 //   answer into it. Bind a member function with Connect<&Kind::Point>(...):
 //   the link then costs one indirect call and allocates nothing.
+//   GCC emits these bindings as weak symbols even for classes in anonymous
+//   namespaces, so two same-named helper classes in one program (test
+//   files!) would share one binding: give such classes distinct names or a
+//   named namespace.
 //
 // Rules for firing and forwarding
 // - Firing is a plain nested call: the whole downstream chain runs, depth
