@@ -23,11 +23,11 @@ inline uint32_t Div255(uint32_t v) {
   v = (v + (v >> 8)) >> 8;
 }
 
-// Four pixels (16 channels) per step. Built for AVX2 and for plain x86-64,
-// chosen at load time.
-__attribute__((target_clones("avx2", "default"))) void BlendRow(uint8_t* d, const uint8_t* s,
-                                                                  int32_t n, uint32_t ca,
-                                                                  bool perPixel) {
+// Four pixels (16 channels) per step. Inlined into an AVX2 build and a
+// plain x86-64 build, chosen once at run time (not with an ifunc: resolvers
+// run before the sanitizers' run-times are ready).
+[[gnu::always_inline]] inline void BlendRowBody(uint8_t* d, const uint8_t* s, int32_t n,
+                                                uint32_t ca, bool perPixel) {
   const uint16_t a16 = uint16_t(ca);
   const V16 zero = {};
   const V16 top = zero + 255;
@@ -74,6 +74,25 @@ __attribute__((target_clones("avx2", "default"))) void BlendRow(uint8_t* d, cons
   }
 }
 
+__attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* s, int32_t n,
+                                                   uint32_t ca, bool perPixel) {
+  BlendRowBody(d, s, n, ca, perPixel);
+}
+
+void BlendRowPlain(uint8_t* d, const uint8_t* s, int32_t n, uint32_t ca, bool perPixel) {
+  BlendRowBody(d, s, n, ca, perPixel);
+}
+
+using TBlendRow = void (*)(uint8_t*, const uint8_t*, int32_t, uint32_t, bool);
+
+TBlendRow BlendRow() {
+  static const TBlendRow row = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &BlendRowAvx2 : &BlendRowPlain;
+  }();
+  return row;
+}
+
 }  // namespace
 
 void AlphaBlendPicture(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src,
@@ -88,7 +107,8 @@ void AlphaBlendPicture(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src,
   const int64_t x1 = std::min<int64_t>(int64_t(x) + w, dst.Width());
   const int64_t y1 = std::min<int64_t>(int64_t(y) + h, dst.Height());
   if (x0 >= x1 || y0 >= y1) return;
+  const TBlendRow blendRow = BlendRow();
   for (int64_t ty = y0; ty < y1; ++ty)
-    BlendRow(dst.Row(int32_t(ty)) + x0 * 4, src.Row(int32_t(ty - y)) + (x0 - x) * 4,
+    blendRow(dst.Row(int32_t(ty)) + x0 * 4, src.Row(int32_t(ty - y)) + (x0 - x) * 4,
              int32_t(x1 - x0), constantAlpha, perPixelAlpha);
 }
