@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <cstring>
 
 #include "elements/imaging/alpha_blend.h"
 #include "platform/raster.h"
+#include "platform/surface.h"
+#include "platform/surface_widget.h"
 #include "tests/elements/imaging/test_pictures.h"
 
 namespace {
@@ -95,6 +98,28 @@ TEST_F(AlphaBmp, PictureOfAnotherFormatIsBlendedAs32Bits) {
   Draw(v);
   EXPECT_TRUE(testpic::SamePixels(target, want));
   EXPECT_EQ(pic.PixelFormat(), pf24Bit);
+}
+
+TEST_F(AlphaBmp, BlendsOntoAWindowSurfaceByHandle) {
+  TSurfaceWidget window;
+  window.resize(10, 8);
+  window.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(WithSurface(window.Handle(), [](TBitmap& s) { s.FillRect(s.Bounds(), 0x404040); }));
+  TBitmap pic(2, 1, pf32Bit);
+  const uint8_t px[8] = {0, 0, 200, 255, 0, 0, 0, 0};  // opaque red, then transparent
+  std::memcpy(pic.Row(0), px, 8);
+  MakeBitmap(picture_.Value, &pic);
+  draw_.SetDrawSource(1);
+  draw_.Alpha = 255;
+  draw_.PerPixelAlpha = true;
+  draw_.X = 3;
+  draw_.Y = 2;
+  TData v = IntegerValue(window.Handle());
+  Draw(v);
+  EXPECT_EQ(WindowPixel(window.Handle(), 3, 2), 0x0000C8u);
+  EXPECT_EQ(WindowPixel(window.Handle(), 4, 2), 0x404040u);
+  EXPECT_EQ(sink_.Calls, 1);
 }
 
 TEST_F(AlphaBmp, NoTargetStopsButNoPictureStillPassesOn) {
