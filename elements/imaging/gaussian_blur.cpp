@@ -55,7 +55,10 @@ void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPas
   const bool readSource = kernel.Radius > 0 && &src != &dst && !src.Empty() &&
                           (src.PixelFormat() == pf24Bit || src.PixelFormat() == pf32Bit);
   if (readSource) {
-    if (!dst.SetSize(w, h, pf24Bit)) return;
+    // Every pixel gets written, so a destination of the right size and
+    // format is reused rather than made anew.
+    const bool fits = dst.Width() == w && dst.Height() == h && dst.PixelFormat() == pf24Bit;
+    if (!fits && !dst.SetSize(w, h, pf24Bit)) return;
     dst.SetBrushColor(src.BrushColor());
   } else {
     if (&src != &dst) dst.Assign(src);
