@@ -27,7 +27,12 @@ void* TScratch::Grow(std::unique_ptr<void, Free>& p, size_t& cap, size_t bytes) 
 constexpr size_t kBlockSlack = 64;
 constexpr size_t kStripDoubles = 48;
 
-size_t RowPassDoubles(int width, int r) { return size_t(width + 2 * r) * 3 + kBlockSlack; }
+// The row pass keeps two lines as L segments of about width / L pixels
+// with r pixels of context on each side: at most (width / L + 1 + 2r) * 6L
+// doubles.
+size_t RowPassDoubles(int width, int r) {
+  return (size_t(width) + (1 + 2 * size_t(r)) * 8) * 6 + kBlockSlack;
+}
 size_t RowPassBytes(int width) { return size_t(width) * 3 + kBlockSlack; }
 size_t ColumnPassDoubles(int height, int r) { return size_t(height + 2 * r) * kStripDoubles; }
 
