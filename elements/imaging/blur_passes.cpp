@@ -22,18 +22,16 @@ void* TScratch::Grow(std::unique_ptr<void, Free>& p, size_t& cap, size_t bytes) 
   return q;
 }
 
-// The widest build works in blocks of 64 doubles (row pass) and strips of
-// 48 doubles (column pass); the narrower builds use less.
-constexpr size_t kBlockSlack = 64;
+// The widest build (8 lanes) works on six vectors at a time: 48 doubles.
+constexpr size_t kLanes = 8;
 constexpr size_t kStripDoubles = 48;
 
 // The row pass keeps two lines as L segments of about width / L pixels
-// with r pixels of context on each side: at most (width / L + 1 + 2r) * 6L
-// doubles.
+// with r pixels of context on each side, (width / L + 1 + 2r) * 6L doubles,
+// most for the widest build; the column pass a strip of 6L doubles per row.
 size_t RowPassDoubles(int width, int r) {
-  return (size_t(width) + (1 + 2 * size_t(r)) * 8) * 6 + kBlockSlack;
+  return (size_t(width) / kLanes + 1 + 2 * size_t(r)) * kStripDoubles;
 }
-size_t RowPassBytes(int width) { return size_t(width) * 3 + kBlockSlack; }
 size_t ColumnPassDoubles(int height, int r) { return size_t(height + 2 * r) * kStripDoubles; }
 
 const TPassSet& BestPasses() {

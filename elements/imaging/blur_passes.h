@@ -52,20 +52,18 @@ struct TPassImage {
 class TScratch {
  public:
   double* Doubles(size_t n) { return static_cast<double*>(Grow(d_, dCap_, n * sizeof(double))); }
-  uint8_t* Bytes(size_t n) { return static_cast<uint8_t*>(Grow(b_, bCap_, n)); }
 
  private:
   struct Free {
     void operator()(void* p) const { std::free(p); }
   };
   static void* Grow(std::unique_ptr<void, Free>& p, size_t& cap, size_t bytes);
-  std::unique_ptr<void, Free> d_, b_;
-  size_t dCap_ = 0, bCap_ = 0;
+  std::unique_ptr<void, Free> d_;
+  size_t dCap_ = 0;
 };
 
-// Scratch a pass needs for a picture of the given size (doubles, bytes).
+// Scratch a pass needs for a picture of the given size, in doubles.
 size_t RowPassDoubles(int width, int r);
-size_t RowPassBytes(int width);
 size_t ColumnPassDoubles(int height, int r);
 
 using TRowPass = void (*)(const TPassImage& img, int y0, int y1, const TPassKernel& k,

@@ -87,8 +87,7 @@ void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPas
   if (int(scratch.size()) < n) scratch.resize(size_t(n));
   for (int k = 0; k < n; ++k) {
     TScratch& s = scratch[size_t(k)];
-    if (!s.Doubles(std::max(RowPassDoubles(w, pk.R), ColumnPassDoubles(h, pk.R))) ||
-        !s.Bytes(RowPassBytes(w))) {
+    if (!s.Doubles(std::max(RowPassDoubles(w, pk.R), ColumnPassDoubles(h, pk.R)))) {
       // Out of memory: hand out the unblurred copy rather than half a picture.
       if (readSource) {
         dst.Assign(src);
