@@ -143,7 +143,7 @@ void TQVThread::SyncStep(Worker& worker) {
     std::shared_ptr<SyncCall> call_;
   };
   auto notice = std::make_shared<DropNotice>(call);
-  const bool queued = PostToGuiThread([this, call, notice] { RunSync(*call); });
+  const bool queued = PostToGuiThread([self = this, call, notice] { RunSync(self, *call); });
   notice.reset();
   if (queued) {
     std::unique_lock guard(call->lock);
@@ -153,15 +153,15 @@ void TQVThread::SyncStep(Worker& worker) {
   worker.sync.reset();
 }
 
-void TQVThread::RunSync(SyncCall& call) {
+void TQVThread::RunSync(TQVThread* self, SyncCall& call) {
   {
     std::lock_guard guard(call.lock);
     if (call.state != SyncCall::Pending) return;  // the element may be gone
     call.state = SyncCall::Running;
   }
   {
-    PassMark mark(this);
-    FireEmpty(OnSyncExecute);
+    PassMark mark(self);
+    FireEmpty(self->OnSyncExecute);
   }
   {
     std::lock_guard guard(call.lock);

@@ -56,7 +56,10 @@ class TQVThread : public TElement {
 
   void Passes(Worker& worker);
   void SyncStep(Worker& worker);
-  void RunSync(SyncCall& call);
+  // Static, and `self` touched only once the call is known to be pending:
+  // a hand-over left queued for an element that has since been freed must
+  // not even look at it.
+  static void RunSync(TQVThread* self, SyncCall& call);
   // Caller holds startLock_.
   void EndWorker();
 
