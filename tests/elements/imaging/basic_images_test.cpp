@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "tests/support/probes.h"
 #include "elements/imaging/bitmap.h"
 #include "elements/imaging/img_copy.h"
 #include "elements/imaging/resize.h"
@@ -12,19 +13,8 @@
 
 namespace basic_images_test {
 
-struct Recorder {
-  int Calls = 0;
-  TData Last;
-  void Take(TData& v) {
-    ++Calls;
-    AssignValue(Last, v);
-  }
-};
-
-struct Answer {
-  TData Value;
-  void Give(TData& v) { AssignValue(v, Value); }
-};
+using probes::Answer;
+using probes::Recorder;
 
 // A w x h 32-bit picture whose pixel (x, y) has the colour 1 + x + 16 * y.
 TBitmap Numbered(int32_t w, int32_t h) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/probes.h"
 #include "elements/imaging/g_label.h"
 #include "engine/win/qt_convert.h"
 #include "tests/elements/imaging/tag_label_style.h"
@@ -22,19 +23,8 @@ namespace g_label_test {
 constexpr uint32_t kBlack = 0;
 constexpr uint32_t kGrey155 = 0x9B9B9B;
 
-struct Recorder {
-  int Calls = 0;
-  TData Last;
-  void Take(TData& v) {
-    ++Calls;
-    AssignValue(Last, v);
-  }
-};
-
-struct Answer {
-  TData Value;
-  void Give(TData& v) { AssignValue(v, Value); }
-};
+using probes::Answer;
+using probes::Recorder;
 
 // The two-vertex gradient rule: pixel i of n, per channel, truncated.
 uint32_t Ramp(uint32_t from, uint32_t to, int64_t i, int64_t n) {

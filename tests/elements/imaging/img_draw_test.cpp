@@ -4,6 +4,7 @@
 
 #include <QApplication>
 
+#include "tests/support/probes.h"
 #include "elements/imaging/img_bmp.h"
 #include "elements/imaging/img_get_point.h"
 #include "platform/surface.h"
@@ -11,19 +12,8 @@
 
 namespace img_draw_test {
 
-struct Recorder {
-  int Calls = 0;
-  TData Last;
-  void Take(TData& v) {
-    ++Calls;
-    AssignValue(Last, v);
-  }
-};
-
-struct Answer {
-  TData Value;
-  void Give(TData& v) { AssignValue(v, Value); }
-};
+using probes::Answer;
+using probes::Recorder;
 
 TBitmap Filled(int32_t w, int32_t h, uint32_t color, TPixelFormat f = pf32Bit) {
   TBitmap b(w, h, f);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "tests/support/probes.h"
 #include "engine/link.h"
 #include "platform/bitmap.h"
 
@@ -53,10 +54,6 @@ struct Sink {
   }
 };
 
-// A data pin answering a fixed value.
-struct Answer {
-  TData Value;
-  void Give(TData& v) { AssignValue(v, Value); }
-};
+using probes::Answer;
 
 }  // namespace testpic
