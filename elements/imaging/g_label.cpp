@@ -95,7 +95,7 @@ uint32_t TqvGLabel::DrawnColor() const {
 }
 
 void TqvGLabel::Init() {
-  if (Caption.empty()) Caption = " ";
+  if (Caption.empty()) Caption.assign(1, ' ');
   TQVWin::Init();
   QWidget* w = Control();
   if (!w) return;
@@ -110,7 +110,7 @@ void TqvGLabel::Init() {
 
 void TqvGLabel::SetText(TData& v) {
   Caption = ReadText(v, TextPin, std::string());
-  if (Caption.empty()) Caption = " ";
+  if (Caption.empty()) Caption.assign(1, ' ');
   Render();
 }
 
