@@ -1,6 +1,7 @@
 #include "platform/bitmap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -58,7 +59,9 @@ void TBitmap::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
 int32_t TBitmap::StrideFor(int32_t width, TPixelFormat format) {
   if (width <= 0) return 0;
   const int64_t bytes = int64_t(width) * (format / 8);
-  return int32_t(((bytes + 3) / 4) * 4);
+  const int64_t stride = ((bytes + 3) / 4) * 4;
+  // A row too long for the stride's type cannot be held at all.
+  return stride > INT32_MAX ? 0 : int32_t(stride);
 }
 
 TBitmap::TBitmap(int32_t width, int32_t height, TPixelFormat format) {
@@ -111,6 +114,7 @@ bool TBitmap::SetSize(int32_t width, int32_t height, TPixelFormat format) {
   palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
   if (width <= 0 || height <= 0) return width >= 0 && height >= 0;
   const int32_t stride = StrideFor(width, format);
+  if (stride <= 0) return false;
   const size_t bytes = size_t(stride) * size_t(height);
   if (bytes > kMaxBitmapBytes) return false;
   // calloc: large blocks come zeroed from the system without being touched.

@@ -97,6 +97,8 @@ class TBitmap {
   int BytesPerPixel() const { return format_ / 8; }
   // Bytes from the start of one row to the next (a multiple of 4).
   int32_t Stride() const { return stride_; }
+  // 0 for a width <= 0 and for a row longer than INT32_MAX bytes (such a
+  // bitmap cannot be held).
   static int32_t StrideFor(int32_t width, TPixelFormat format);
 
   // Row y, 0 <= y < Height(); rows lie top to bottom, Stride() bytes apart.

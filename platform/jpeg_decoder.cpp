@@ -133,10 +133,12 @@ bool PrepareOutput(TJob* job) {
   info.scale_num = 1;
   info.scale_denom = 1;
   // Refuse what cannot be held before the library allocates for it.
-  const uint64_t bytes = uint64_t(TBitmap::StrideFor(int32_t(std::min<uint32_t>(
-                             job->Header.Width, 1u << 30)), format)) *
-                         job->Header.Height;
-  if (job->Header.Width > (1u << 30) || bytes > kMaxBitmapBytes) return false;
+  // (A width past 2^30 is refused before StrideFor, whose answer is 0 for a
+  // row it cannot express; 0 is refused too.)
+  if (job->Header.Width > (1u << 30)) return false;
+  const int32_t stride = TBitmap::StrideFor(int32_t(job->Header.Width), format);
+  const uint64_t bytes = uint64_t(stride) * job->Header.Height;
+  if (stride <= 0 || bytes > kMaxBitmapBytes) return false;
   return job->Out->SetSize(int32_t(job->Header.Width), int32_t(job->Header.Height), format);
 }
 

@@ -34,6 +34,11 @@ TEST(Bitmap, SizesThatCannotBeHeldGiveAnEmptyBitmap) {
   EXPECT_TRUE(TBitmap(0, 10).Empty());
   EXPECT_TRUE(TBitmap(10, 0).Empty());
   EXPECT_TRUE(TBitmap(-5, 10).Empty());
+  // A 32-bit row of 2^30 pixels is 2^32 bytes: its stride must not wrap to 0.
+  EXPECT_TRUE(TBitmap(1073741824, 200).Empty());
+  EXPECT_TRUE(TBitmap(1073741824, 1, pf24Bit).Empty());
+  EXPECT_EQ(TBitmap::StrideFor(1073741824, pf32Bit), 0);
+  EXPECT_FALSE(TBitmap(1, 1).Empty());
   TBitmap b(4, 4);
   EXPECT_FALSE(b.SetSize(100000, 100000, pf32Bit));
   EXPECT_TRUE(b.Empty());
