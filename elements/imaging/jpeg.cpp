@@ -1,6 +1,7 @@
 #include "elements/imaging/jpeg.h"
 
 #include <filesystem>
+#include <new>
 #include <system_error>
 
 #include "engine/text_utils.h"
@@ -30,16 +31,28 @@ void TQVJpeg::TakeData(std::vector<uint8_t> data) {
   progressive_ = header.Progressive;
 }
 
+namespace {
+
+// `count` bytes from the stream's position; empty (as unreadable data) when
+// there are more than TQVJpeg::kMaxDataBytes or memory runs out.
+std::vector<uint8_t> ReadData(TStream& stream, int64_t count) {
+  std::vector<uint8_t> data;
+  if (count <= 0 || count > TQVJpeg::kMaxDataBytes) return data;
+  try {
+    data.resize(size_t(count));
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
+  data.resize(size_t(stream.Read(data.data(), count)));
+  return data;
+}
+
+}  // namespace
+
 void TQVJpeg::SetPicture(TStream* stream) {
   std::unique_ptr<TStream> owned(stream);
   std::vector<uint8_t> data;
-  if (owned) {
-    const int64_t left = owned->Size() - owned->Position();
-    if (left > 0) {
-      data.resize(size_t(left));
-      data.resize(size_t(owned->Read(data.data(), left)));
-    }
-  }
+  if (owned) data = ReadData(*owned, owned->Size() - owned->Position());
   TakeData(std::move(data));
 }
 
@@ -50,13 +63,7 @@ void TQVJpeg::Load(TData& v) {
   Discard();
   TFileStream file(path, TFileStream::Mode::Read);
   if (!file.IsOpen()) return;
-  std::vector<uint8_t> data;
-  const int64_t size = file.Size();
-  if (size > 0) {
-    data.resize(size_t(size));
-    data.resize(size_t(file.Read(data.data(), size)));
-  }
-  TakeData(std::move(data));
+  TakeData(ReadData(file, file.Size()));
 }
 
 const TBitmap* TQVJpeg::Decoded() {

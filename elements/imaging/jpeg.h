@@ -19,14 +19,20 @@ class TQVJpeg : public TElement {
   TLink FileNamePin;
   TLink OnBitmap;
 
+  // Compressed data longer than this is treated as unreadable (no
+  // picture): a decodable picture (kMaxBitmapBytes of pixels at most) never
+  // needs that much, and holding it whole could exhaust memory.
+  static constexpr int64_t kMaxDataBytes = int64_t(256) << 20;
+
   // Takes ownership of `stream` and frees it after reading every byte from
   // its position to its end as the new picture (null reads nothing). Data
-  // without a readable JPEG header leaves no picture.
+  // without a readable JPEG header, or longer than kMaxDataBytes, leaves no
+  // picture.
   void SetPicture(TStream* stream);
   // Reads the file name (pin, else the incoming value), expanded by the
   // path rule (text_utils.h). No such regular file: nothing changes.
-  // Otherwise the picture is replaced by the file's contents (an empty or
-  // unreadable file leaves no picture).
+  // Otherwise the picture is replaced by the file's contents (an empty,
+  // unreadable or too long file leaves no picture).
   void Load(TData& v);
   // Decodes if needed and fires the bitmap, which stays valid until the
   // next successful Load, the next SetPicture or destruction; no picture,

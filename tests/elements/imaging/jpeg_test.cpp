@@ -124,6 +124,19 @@ TEST_F(Jpeg, UnreadableDataLeavesNoPicture) {
   EXPECT_EQ(out.Calls, 0);
 }
 
+// A file past the size cap is refused before it is read, even when it
+// starts with a good header (a sparse file: it takes no disk).
+TEST_F(Jpeg, TooLongFileLeavesNoPicture) {
+  const std::string big = TempDir() + "big.jpg";
+  std::filesystem::copy_file(MakeJpeg("small.jpg", 8, 8, 3, ""), big);
+  std::filesystem::resize_file(big, uintmax_t(TQVJpeg::kMaxDataBytes) + 1);
+  jpeg.SetPicture(StreamOf(MakeJpeg("good.jpg", 8, 8, 3, "")));
+  Load(big);
+  EXPECT_EQ(jpeg.PictureWidth(), 0u);
+  Get();
+  EXPECT_EQ(out.Calls, 0);
+}
+
 // Damage after a good header: the picture is handed out as far as it goes.
 TEST_F(Jpeg, DamagedPictureIsStillHandedOut) {
   std::vector<uint8_t> data = ReadFile(MakeJpeg("damaged.jpg", 96, 64, 3, ""));
