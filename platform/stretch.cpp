@@ -70,13 +70,13 @@ void BuildWeights(const TSpan& span, int64_t srcSize, TAxisWeights& w) {
     w.First[size_t(i)] = int32_t(k0);
     w.Offset[size_t(i)] = int32_t(w.Weight.size());
     w.Count[size_t(i)] = int32_t(k1 - k0 + 1);
-    uint32_t given = 0;
+    // Each share is the difference of rounded cumulative positions, so no
+    // share is negative and together they are exactly 65536 however many
+    // source pixels one target pixel covers.
+    auto rounded = [&](int64_t p) { return ((p - a) * 65536 + srcSize / 2) / srcSize; };
     for (int64_t k = k0; k <= k1; ++k) {
-      const int64_t overlap = std::min((k + 1) * dstSize, b) - std::max(k * dstSize, a);
-      uint32_t share = uint32_t((overlap * 65536 + srcSize / 2) / srcSize);
-      if (k == k1) share = 65536 - given;
-      given += share;
-      w.Weight.push_back(share);
+      const int64_t start = std::max(k * dstSize, a), end = std::min((k + 1) * dstSize, b);
+      w.Weight.push_back(uint32_t(rounded(end) - rounded(start)));
     }
   }
 }

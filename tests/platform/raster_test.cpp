@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <vector>
 
@@ -115,6 +116,29 @@ TEST(StretchDraw, HalftoneAveragesTheCoveredArea) {
   TBitmap up(7, 5);
   StretchDraw(up, up.Bounds(), Make(2, 2, {0x336699, 0x336699, 0x336699, 0x336699}), smHalftone);
   EXPECT_EQ(Pixels(up), std::vector<uint32_t>(35, 0x336699));
+
+  // Strong reduction: a third of a thousand pixels per target. One white
+  // pixel (at the end of a target's run, where the last share is taken)
+  // adds at most one grey level and nothing to alpha or other channels.
+  for (int32_t white : {0, 332, 333, 666, 999}) {
+    TBitmap row(1000, 1, pf32Bit);
+    std::memset(row.Row(0) + size_t(white) * 4, 0xFF, 3);
+    TBitmap three(3, 1, pf32Bit);
+    StretchDraw(three, three.Bounds(), row, smHalftone);
+    for (int32_t x = 0; x < 3; ++x) {
+      const uint8_t* p = three.Row(0) + size_t(x) * 4;
+      EXPECT_LE(p[0], 1) << white << " " << x;
+      EXPECT_EQ(p[1], p[0]) << white << " " << x;
+      EXPECT_EQ(p[2], p[0]) << white << " " << x;
+      EXPECT_EQ(p[3], 0) << white << " " << x;
+    }
+  }
+  TBitmap flat(1000, 1, pf32Bit);
+  std::memset(flat.Row(0), 0xC8, 4000);
+  TBitmap three(3, 1, pf32Bit);
+  StretchDraw(three, three.Bounds(), flat, smHalftone);
+  for (int32_t x = 0; x < 3; ++x) EXPECT_EQ(three.Row(0)[x * 4 + 3], 0xC8) << x;
+  EXPECT_EQ(Pixels(three), std::vector<uint32_t>(3, 0xC8C8C8));
 }
 
 TEST(DrawTransparent, LeavesTheKeyColourUntouched) {
