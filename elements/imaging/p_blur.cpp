@@ -21,7 +21,8 @@ void TQVPBlur::Blur(TData& v) {
   const TBitmap* src = ReadBitmap(v, SourcePin, nullptr);
   if (!src || src->Empty()) return;
   // The new result is made before the old one goes: the source may be it.
-  auto fresh = std::make_unique<TBitmap>(src->Width(), src->Height(), pfScreen);
+  // It starts empty: the routine sizes it itself.
+  auto fresh = std::make_unique<TBitmap>();
   const int32_t radius = ReadInteger(v, RadiusPin, Radius);
   routine_(routineSelf_, *src, *fresh, double(radius));
   result_ = std::move(fresh);
