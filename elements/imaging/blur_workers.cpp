@@ -3,10 +3,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,15 +38,21 @@ class TWorkerSet {
     for (auto& t : threads_) t.join();
   }
 
+  // Threads are only ever added, so the answer stays valid for later calls.
+  int Reserve(int n) {
+    std::lock_guard<std::mutex> lock(m_);
+    return Grow(n);
+  }
+
   void Run(int n, const std::function<void(int)>& job) {
     std::lock_guard<std::mutex> call(callMutex_);
     std::unique_lock<std::mutex> lock(m_);
-    while (int(threads_.size()) < n) {
-      // The new thread must see this call's job even if it first takes the
-      // lock after the generation below has moved on.
-      const int index = int(threads_.size());
-      const uint64_t before = generation_;
-      threads_.emplace_back([this, index, before] { Loop(index, before); });
+    if (Grow(n) < n || threads_.empty()) {
+      // No thread could be started (then n is 1 for a caller that reserved
+      // first): the jobs run on the caller, one after the other.
+      lock.unlock();
+      for (int k = 0; k < n; ++k) job(k);
+      return;
     }
     job_ = &job;
     active_ = n;
@@ -55,6 +64,26 @@ class TWorkerSet {
   }
 
  private:
+  // Called with m_ held. Starts threads up to n; when the system refuses
+  // one, the set stays as it is. Answers how many bands may run at once:
+  // min(n, threads), or 1 (on the caller) when there is no thread.
+  int Grow(int n) {
+    while (int(threads_.size()) < n) {
+      // The new thread must see the next call's job even if it first takes
+      // the lock after that call's generation has moved on.
+      const int index = int(threads_.size());
+      const uint64_t before = generation_;
+      try {
+        threads_.emplace_back([this, index, before] { Loop(index, before); });
+      } catch (const std::system_error&) {
+        break;
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+    return threads_.empty() ? 1 : std::min(n, int(threads_.size()));
+  }
+
   void Loop(int index, uint64_t seen) {
     RaiseOwnPriority();
     std::unique_lock<std::mutex> lock(m_);
@@ -89,6 +118,8 @@ TWorkerSet& Workers() {
 }
 
 }  // namespace
+
+int ReserveBlurWorkers(int n) { return Workers().Reserve(n < 1 ? 1 : n); }
 
 void RunOnBlurWorkers(int n, const std::function<void(int)>& job) {
   Workers().Run(n < 1 ? 1 : n, job);

@@ -80,7 +80,8 @@ void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPas
   img.Width = w;
   img.Height = h;
   const TPassKernel pk = MakePassKernel(kernel);
-  const int n = workers < 1 ? 1 : workers;
+  // The bands wait for each other, so there are only as many as can run.
+  const int n = ReserveBlurWorkers(workers < 1 ? 1 : workers);
 
   std::lock_guard<std::mutex> lock(ScratchMutex());
   std::vector<TScratch>& scratch = WorkerScratch();
