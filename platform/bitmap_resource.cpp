@@ -61,7 +61,10 @@ bool DecodeBmp(const uint8_t* data, size_t size, TBitmap& out) {
     const int count = compression == kBiAlphaBitfields ? 4 : 3;
     const uint8_t* m;
     if (infoSize >= 52) {
-      m = info + 40;  // V2 and later headers hold the masks
+      // V2 and later headers hold the masks; a 52-55 byte header has room
+      // for three of them only, so the fourth must still lie in the data.
+      if (size < 14 + 40 + size_t(count) * 4) return false;
+      m = info + 40;
     } else {
       if (size < 14 + size_t(infoSize) + size_t(count) * 4) return false;
       m = info + infoSize;

@@ -205,6 +205,11 @@ TEST(BmpDecoder, GarbageAndTruncatedDataGiveAnEmptyBitmap) {
   std::vector<uint8_t> offsetPastEnd = good;
   offsetPastEnd[13] = 0x70;
   bad.push_back(offsetPastEnd);
+  // A 52-byte header with four masks, cut right after the header: the
+  // fourth mask would lie past the end of the data.
+  const std::vector<uint8_t> alphaFields =
+      Bmp(1, 1, 32, 6, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 52);
+  bad.emplace_back(alphaFields.begin(), alphaFields.begin() + 14 + 52);
   for (size_t i = 0; i < bad.size(); ++i) {
     TBitmap b(2, 2);
     EXPECT_FALSE(DecodeBmp(bad[i].data(), bad[i].size(), b)) << i;
