@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "elements/imaging/alpha_blend.h"
 #include "elements/imaging/alpha_shadow.h"
 #include "elements/imaging/gaussian_blur.h"
 #include "elements/imaging/glow.h"
@@ -177,23 +176,12 @@ void BM_AlphaShadow(benchmark::State& state) {
 }
 BENCHMARK(BM_AlphaShadow)->ArgName("blur")->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 
-// The premultiplied 200x200 picture onto a 1920x1080 32-bit surface; the
-// plain version is the platform's general AlphaBlend.
-void BM_AlphaBlendPlain(benchmark::State& state) {
-  const TBitmap pic = plain::AlphaShadow(KeyedPicture(), 0, 0, 0, 0, 255);
-  TBitmap target = testpic::Noise(1920, 1080, pfScreen);
-  for (auto _ : state) {
-    AlphaBlend(target, 700, 400, 200, 200, pic, 0, 0, 200, 200, 255, true);
-    benchmark::DoNotOptimize(target.Bits());
-  }
-}
-BENCHMARK(BM_AlphaBlendPlain)->Unit(benchmark::kMicrosecond);
-
+// The premultiplied 200x200 picture 1:1 onto a 1920x1080 32-bit surface.
 void BM_AlphaBlend(benchmark::State& state) {
   const TBitmap pic = plain::AlphaShadow(KeyedPicture(), 0, 0, 0, 0, 255);
   TBitmap target = testpic::Noise(1920, 1080, pfScreen);
   for (auto _ : state) {
-    AlphaBlendPicture(target, 700, 400, pic, 255, true);
+    AlphaBlend(target, 700, 400, 200, 200, pic, 0, 0, 200, 200, 255, true);
     benchmark::DoNotOptimize(target.Bits());
   }
 }

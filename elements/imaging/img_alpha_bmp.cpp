@@ -1,6 +1,5 @@
 #include "elements/imaging/img_alpha_bmp.h"
 
-#include "elements/imaging/alpha_blend.h"
 #include "platform/raster.h"
 
 TQVImg_AlphaBmp::TQVImg_AlphaBmp() = default;
@@ -25,15 +24,13 @@ void TQVImg_AlphaBmp::Draw(TData& v) {
     if (DrawSource() == 2) {
       const int32_t sw = picture->Width(), sh = picture->Height();
       DrawOnTarget([&](TBitmap& target) {
-        if (scaledWidth_ == sw && scaledHeight_ == sh)
-          AlphaBlendPicture(target, x1_, y1_, *picture, alpha, perPixel);
-        else
-          AlphaBlend(target, x1_, y1_, scaledWidth_, scaledHeight_, *picture, 0, 0, sw, sh, alpha,
-                     perPixel);
+        AlphaBlend(target, x1_, y1_, scaledWidth_, scaledHeight_, *picture, 0, 0, sw, sh, alpha,
+                   perPixel);
       });
     } else if (DrawSource() < 2) {
+      const int32_t w = picture->Width(), h = picture->Height();
       DrawOnTarget([&](TBitmap& target) {
-        AlphaBlendPicture(target, savedX1_, savedY1_, *picture, alpha, perPixel);
+        AlphaBlend(target, savedX1_, savedY1_, w, h, *picture, 0, 0, w, h, alpha, perPixel);
       });
     }
   }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cstring>
 
-#include "elements/imaging/alpha_blend.h"
 #include "platform/raster.h"
 #include "platform/surface.h"
 #include "platform/surface_widget.h"
@@ -15,14 +15,26 @@ namespace {
 
 using testpic::Sink;
 
-// The fast 1:1 blend gives the platform's AlphaBlend bytes, clipped at
-// every edge, with and without per-pixel alpha.
-TEST(AlphaBlendPicture, MatchesThePlatformBlend) {
+// Per channel (alpha too), with ca the constant alpha and Div255 dividing
+// by 255 rounding to nearest:
+//   per-pixel:  D := min(Div255(S*ca) + Div255(D*(255 - Div255(Sa*ca))), 255)
+//   otherwise:  D := Div255(S*ca + D*(255 - ca))
+uint32_t Div255(uint32_t v) { return (v * 2 + 255) / 510; }
+uint8_t BlendByte(uint32_t s, uint32_t d, uint32_t sa, uint32_t ca, bool perPixel) {
+  if (!perPixel) return uint8_t(Div255(s * ca + d * (255 - ca)));
+  return uint8_t(std::min<uint32_t>(Div255(s * ca) + Div255(d * (255 - Div255(sa * ca))), 255));
+}
+
+// The 1:1 blend of a 32-bit picture (the vectorised path on a 32-bit
+// target, the general one on a 24-bit target) gives the rule's bytes,
+// clipped at every edge, with and without per-pixel alpha.
+TEST(AlphaBlend, OneToOneFollowsTheRule) {
   struct Place {
     int x, y;
   };
   const Place places[] = {{0, 0}, {3, 2}, {-5, -1}, {30, 20}, {-40, 0}, {36, 7}};
   for (const TPixelFormat target : {pf32Bit, pf24Bit}) {
+    const int bpp = target / 8;
     for (const bool perPixel : {true, false}) {
       for (const int alpha : {255, 128, 0, 17}) {
         for (const Place p : places) {
@@ -31,8 +43,14 @@ TEST(AlphaBlendPicture, MatchesThePlatformBlend) {
           const TBitmap src = testpic::Noise(11, 9, pf32Bit, uint32_t(alpha + p.x));
           const TBitmap base = testpic::Noise(37, 23, target, 99);
           TBitmap want = base, got = base;
-          AlphaBlend(want, p.x, p.y, 11, 9, src, 0, 0, 11, 9, uint8_t(alpha), perPixel);
-          AlphaBlendPicture(got, p.x, p.y, src, uint8_t(alpha), perPixel);
+          for (int y = 0; y < 9; ++y)
+            for (int x = 0; x < 11; ++x) {
+              if (p.x + x < 0 || p.x + x >= 37 || p.y + y < 0 || p.y + y >= 23) continue;
+              const uint8_t* s = src.Row(y) + 4 * x;
+              uint8_t* d = want.Row(p.y + y) + bpp * (p.x + x);
+              for (int c = 0; c < bpp; ++c) d[c] = BlendByte(s[c], d[c], s[3], alpha, perPixel);
+            }
+          AlphaBlend(got, p.x, p.y, 11, 9, src, 0, 0, 11, 9, uint8_t(alpha), perPixel);
           ASSERT_TRUE(testpic::SamePixels(got, want));
         }
       }
