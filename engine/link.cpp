@@ -150,40 +150,33 @@ bool PullPin(const TLink& pin, TData& answer) {
 }
 }  // namespace
 
-int32_t ReadInteger(TData& incoming, const TLink& pin, int32_t def) {
+namespace {
+// The reading rule for the scalar kinds: `convert` turns a value into the
+// parameter, `isSet` says whether the default counts as given.
+template <class T, class Convert, class IsSet>
+T ReadScalar(TData& incoming, const TLink& pin, const T& def, Convert convert, IsSet isSet) {
   TData answer;
-  if (PullPin(pin, answer)) return ToInteger(answer);
-  if (def != 0) return def;
+  if (PullPin(pin, answer)) return convert(answer);
+  if (isSet(def)) return def;
   if (incoming.Kind != dtEmpty) {
-    const int32_t result = ToInteger(incoming);
+    T result = convert(incoming);
     ConsumeIncoming(incoming);
     return result;
   }
   return def;
+}
+}  // namespace
+
+int32_t ReadInteger(TData& incoming, const TLink& pin, int32_t def) {
+  return ReadScalar(incoming, pin, def, ToInteger, [](int32_t d) { return d != 0; });
 }
 
 double ReadReal(TData& incoming, const TLink& pin, double def) {
-  TData answer;
-  if (PullPin(pin, answer)) return ToReal(answer);
-  if (def != 0.0) return def;
-  if (incoming.Kind != dtEmpty) {
-    const double result = ToReal(incoming);
-    ConsumeIncoming(incoming);
-    return result;
-  }
-  return def;
+  return ReadScalar(incoming, pin, def, ToReal, [](double d) { return d != 0.0; });
 }
 
 std::string ReadText(TData& incoming, const TLink& pin, const std::string& def) {
-  TData answer;
-  if (PullPin(pin, answer)) return ToText(answer);
-  if (!def.empty()) return def;
-  if (incoming.Kind != dtEmpty) {
-    std::string result = ToText(incoming);
-    ConsumeIncoming(incoming);
-    return result;
-  }
-  return def;
+  return ReadScalar(incoming, pin, def, ToText, [](const std::string& d) { return !d.empty(); });
 }
 
 void ReadData(TData& incoming, const TLink& pin, const TData* def, TData& out) {

@@ -31,14 +31,22 @@ struct TBlockingCall {
   const std::function<void()>* Fn = nullptr;
 };
 
+// Takes one job at a time, so that a job running a nested event loop (a
+// message box, say) lets the nested drain go on with the jobs posted before
+// later ones: calls posted from one thread keep their order. The flag is
+// cleared before each job, so posts made meanwhile wake a nested loop.
 void DrainQueue() {
-  std::deque<std::function<void()>> jobs;
-  {
-    std::lock_guard lock(gLock);
-    jobs.swap(gQueue);
-    gDrainPosted = false;
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::lock_guard lock(gLock);
+      gDrainPosted = false;
+      if (gQueue.empty()) return;
+      job = std::move(gQueue.front());
+      gQueue.pop_front();
+    }
+    job();
   }
-  for (auto& job : jobs) job();
 }
 
 // Needs gLock held. Answers false when the GUI thread takes no more work.

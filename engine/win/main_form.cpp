@@ -126,7 +126,8 @@ void TQVMainForm::Init() {
   TQVWin::Init();
   Visible = visible;
   ApplyAlphaBlend(AlphaBlend);
-  if (ClientSized && Width > 0 && Height > 0) ResizeControl(Width, Height);
+  // A widget's size is its client size; ResizeControl keeps a dimension <= 0.
+  if (ClientSized) ResizeControl(Width, Height);
   if (Placement == TPlacement::CentreOnScreen) CentreOnScreen();
 }
 

@@ -1,5 +1,8 @@
 #include "engine/win/qt_convert.h"
 
+#include <QApplication>
+#include <QWidget>
+
 #include <cstdlib>
 
 #include "engine/text_utils.h"
@@ -42,4 +45,12 @@ QFont FontFromRec(const TFontRec& rec) {
   font.setUnderline(rec.Style & fsUnderline);
   font.setStrikeOut(rec.Style & fsStrikeOut);
   return font;
+}
+
+void KeepSystemMarkColours(QWidget* button) {
+  const QPalette system = QApplication::palette(button);
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::Text, system.color(QPalette::Text));
+  palette.setColor(QPalette::Base, system.color(QPalette::Base));
+  button->setPalette(palette);
 }

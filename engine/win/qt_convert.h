@@ -26,5 +26,10 @@ QString FamilyFor(const std::string& windowsName);
 // point size gives at the screen's resolution, and the style bits.
 QFont FontFromRec(const TFontRec& rec);
 
+class QWidget;
+// Gives a check mark or radio dot the system's colours in its box, whatever
+// colour the widget's caption was given.
+void KeepSystemMarkColours(QWidget* button);
+
 inline QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 inline std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }

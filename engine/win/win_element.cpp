@@ -314,6 +314,9 @@ bool TQVWin::KeyWrapper(int32_t& key, bool down) {
 }
 
 bool TQVWin::KeyCharWrapper(std::string& text) {
+  if (KeyPreview)
+    if (TQVWin* parent = PreviewingParent(Control()))
+      if (parent->KeyCharWrapper(text)) return true;
   if (last_key_down_zeroed_) return true;
   substitution_set_ = false;
   DoKeyChar(text);
@@ -334,7 +337,13 @@ void TQVWin::DoKeyUp(int32_t& key) {
   if (v.Kind == dtInteger && v.IntValue == 0) key = 0;
 }
 
-void TQVWin::DoKeyChar(std::string& text) { FireText(OnKeyChar, text); }
+void TQVWin::DoKeyChar(std::string& text) {
+  TData v = TextValue(text);
+  FireEvent(OnKeyChar, v);
+  // As for keys: a receiver that rewrites the character to the integer 0
+  // swallows it.
+  if (v.Kind == dtInteger && v.IntValue == 0) SubstituteKey(0);
+}
 
 // --- Mouse -----------------------------------------------------------------
 
@@ -403,6 +412,7 @@ bool TQVWin::HandleMessage(QObject* watched, QEvent* event) {
       break;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
+      if (resending_key_) return false;
       // Qt hands a key the focused control leaves unaccepted on to its
       // parents; the parent form has already seen it through key preview.
       if (QWidget* focus = w->window()->focusWidget(); focus && focus != w && w->isAncestorOf(focus))
@@ -417,9 +427,12 @@ bool TQVWin::HandleMessage(QObject* watched, QEvent* event) {
         consumed = KeyCharWrapper(text);
       }
       if (!consumed && key != original && key != 0) {
-        // A derived kind replaced the key: the control gets the new one.
+        // A derived kind replaced the key: the control gets the new one,
+        // straight, without running the wrappers for it again.
         QKeyEvent replacement(ke->type(), QtKeyFromVirtualKey(key), ke->modifiers());
+        resending_key_ = true;
         QCoreApplication::sendEvent(w, &replacement);
+        resending_key_ = false;
         return true;
       }
       return consumed;
@@ -452,6 +465,7 @@ bool TQVWin::HandleMessage(QObject* watched, QEvent* event) {
       // A Windows wheel message carries the distance in its high word:
       // 120 per notch, which is Qt's angle delta.
       auto* we = static_cast<QWheelEvent*>(event);
+      RecordMouse(we->buttons());
       MouseWheel(we->angleDelta().y());
       break;
     }

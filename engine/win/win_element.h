@@ -181,6 +181,7 @@ class TQVWin : public TElement {
   int32_t substitution_ = 0;
   bool substitution_set_ = false;
   bool last_key_down_zeroed_ = false;
+  bool resending_key_ = false;
   int32_t last_buttons_ = mbNone;
   std::atomic<int32_t> handle_{0};
   std::atomic<int32_t> actual_width_{0};

@@ -174,10 +174,18 @@ TEST_F(Forms, KeyPreviewZeroingAKeyStopsTheControl) {
   EXPECT_EQ(line->text(), "") << "and the control never got it";
 
   Connect<&Recorder::Receive>(scheme.Main->OnKeyDown, form);
+  Connect<&Recorder::Receive>(scheme.Main->OnKeyChar, form);
   gEvents.clear();
   QTest::keyClick(line, Qt::Key_B);
-  EXPECT_EQ(gEvents, (std::vector<std::string>{"form 66", "box 66", "box b"}));
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"form 66", "box 66", "form b", "box b"}))
+      << "the form sees the key and then the character first";
   EXPECT_EQ(line->text(), "b");
+
+  Connect<&Recorder::Zero>(scheme.Main->OnKeyChar, form);
+  gEvents.clear();
+  QTest::keyClick(line, Qt::Key_C);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"form 67", "box 67", "form c"}));
+  EXPECT_EQ(line->text(), "b") << "a character the form zeroes never reaches the box";
 }
 
 TEST_F(Forms, SizeChangesGoThroughTheAdjustPins) {
