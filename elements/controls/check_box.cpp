@@ -25,11 +25,5 @@ void TQVCheckBox::Checked(TData& v) { MakeInteger(v, checked_.load() ? 1 : 0); }
 
 void TQVCheckBox::Init() {
   TQVWin::Init();
-  // The font colour is for the caption; the mark keeps the system's colours
-  // in its box whatever the caption's colour is.
-  const QPalette system = QApplication::palette(box_);
-  QPalette palette = box_->palette();
-  palette.setColor(QPalette::Text, system.color(QPalette::Text));
-  palette.setColor(QPalette::Base, system.color(QPalette::Base));
-  box_->setPalette(palette);
+  KeepSystemMarkColours(box_);
 }

@@ -32,11 +32,5 @@ void TQVRadioButton::Checked(TData& v) { MakeInteger(v, checked_.load() ? 1 : 0)
 
 void TQVRadioButton::Init() {
   TQVWin::Init();
-  // The font colour is for the caption; the mark keeps the system's colours
-  // in its box whatever the caption's colour is.
-  const QPalette system = QApplication::palette(button_);
-  QPalette palette = button_->palette();
-  palette.setColor(QPalette::Text, system.color(QPalette::Text));
-  palette.setColor(QPalette::Base, system.color(QPalette::Base));
-  button_->setPalette(palette);
+  KeepSystemMarkColours(button_);
 }
