@@ -360,30 +360,63 @@ void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool
   }
 }
 
-void RotateQuarterClockwise(TBitmap& bmp) {
-  const int32_t w = bmp.Width(), h = bmp.Height();
-  TBitmap out(h, w, bmp.PixelFormat());
-  out.SetBrushColor(bmp.BrushColor());
-  if (bmp.PixelFormat() == pf8Bit) out.SetPalette(bmp.Palette());
-  if (bmp.Empty() || out.Empty()) {
-    bmp.Swap(out);
+namespace {
+
+// Pixel (x, y) of one turn lands on (h - 1 - y, x); dst is sized already.
+template <int B>
+void TurnPixels(const TBitmap& src, TBitmap& dst, int turns) {
+  const int32_t w = src.Width(), h = src.Height();
+  if (turns == 0) {
+    for (int32_t y = 0; y < h; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(w) * B);
     return;
   }
-  const int bpp = bmp.BytesPerPixel();
-  for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* s = bmp.Row(y);
-    const size_t col = size_t(h - 1 - y) * size_t(bpp);
-    switch (bpp) {
-      case 1:
-        for (int32_t x = 0; x < w; ++x) out.Row(x)[col] = s[x];
-        break;
-      case 3:
-        for (int32_t x = 0; x < w; ++x) std::memcpy(out.Row(x) + col, s + size_t(x) * 3, 3);
-        break;
-      default:
-        for (int32_t x = 0; x < w; ++x) std::memcpy(out.Row(x) + col, s + size_t(x) * 4, 4);
-        break;
+  if (turns == 2) {
+    for (int32_t y = 0; y < h; ++y) {
+      const uint8_t* s = src.Row(y);
+      uint8_t* d = dst.Row(h - 1 - y) + size_t(w - 1) * B;
+      for (int32_t x = 0; x < w; ++x, s += B, d -= B) std::memcpy(d, s, B);
     }
+    return;
   }
+  // Row Y of the result is column Y of the source, read bottom to top (one
+  // turn) or top to bottom from the right-hand column (three turns).
+  const size_t stride = size_t(src.Stride());
+  for (int32_t Y = 0; Y < w; ++Y) {
+    uint8_t* d = dst.Row(Y);
+    const uint8_t* column = src.Row(0) + size_t(turns == 1 ? Y : w - 1 - Y) * B;
+    for (int32_t X = 0; X < h; ++X, d += B)
+      std::memcpy(d, column + size_t(turns == 1 ? h - 1 - X : X) * stride, B);
+  }
+}
+
+}  // namespace
+
+bool TurnQuarters(const TBitmap& src, TBitmap& dst, int turns) {
+  if (&src == &dst) {
+    TBitmap out;
+    if (!TurnQuarters(src, out, turns)) return false;
+    dst.Swap(out);
+    return true;
+  }
+  turns &= 3;
+  const int32_t w = src.Width(), h = src.Height();
+  const bool swap = turns == 1 || turns == 3;
+  if (!dst.SetSize(swap ? h : w, swap ? w : h, src.PixelFormat())) return false;
+  if (src.PixelFormat() == pf8Bit) dst.SetPalette(src.Palette());
+  if (dst.Empty()) return true;
+  switch (src.BytesPerPixel()) {
+    case 1: TurnPixels<1>(src, dst, turns); break;
+    case 3: TurnPixels<3>(src, dst, turns); break;
+    default: TurnPixels<4>(src, dst, turns); break;
+  }
+  return true;
+}
+
+void RotateQuarterClockwise(TBitmap& bmp) {
+  TBitmap out;
+  // A turn that cannot be held leaves the bitmap empty in its new size.
+  if (!TurnQuarters(bmp, out, 1)) out.SetSize(0, 0, bmp.PixelFormat());
+  if (bmp.PixelFormat() == pf8Bit) out.SetPalette(bmp.Palette());
+  out.SetBrushColor(bmp.BrushColor());
   bmp.Swap(out);
 }

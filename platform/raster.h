@@ -100,6 +100,11 @@ void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool
 // A quarter turn clockwise in place: width and height swap, format and
 // palette kept. (x, y) moves to (height - 1 - y, x).
 void RotateQuarterClockwise(TBitmap& bmp);
+// dst := src turned clockwise by `turns` quarter turns (taken modulo 4; for
+// 1 and 3 width and height swap), in src's format and palette; dst's brush
+// is left as it is. src may be dst. False (dst empty) when dst could not
+// be made.
+bool TurnQuarters(const TBitmap& src, TBitmap& dst, int turns);
 
 // The colour at (x, y) as 0x00BBGGRR, kInvalidColor outside (same as
 // TBitmap::Pixel; named for the callers that think of it as a canvas read).

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "elements/imaging/rotation.h"
+#include "platform/raster.h"
 #include "platform/system_colors.h"
 
 TQVImg_Rotate::TQVImg_Rotate() : result_(std::make_unique<TBitmap>(1, 1, pf24Bit)) {}
@@ -28,7 +29,7 @@ void TQVImg_Rotate::Rotate(TData& v) {
   auto fresh = std::make_unique<TBitmap>();
   const double e = RoundHalfEven(a);
   if (e == 0 || e == 90 || e == 180 || e == 270) {
-    TurnQuarters24(*src, *fresh, int(e) / 90);
+    TurnQuarters(*src, *fresh, int(e) / 90);
   } else {
     const TRotationGeometry g = RotationGeometry(src->Width(), src->Height(), a);
     if (fresh->SetSize(g.Width, g.Height + 2, pf24Bit)) {

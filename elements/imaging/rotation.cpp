@@ -7,39 +7,6 @@
 
 #include "elements/imaging/bitmap24.h"
 
-bool TurnQuarters24(const TBitmap& src, TBitmap& dst, int turns) {
-  turns &= 3;
-  const int w = src.Width(), h = src.Height();
-  const bool swap = turns == 1 || turns == 3;
-  if (!dst.SetSize(swap ? h : w, swap ? w : h, pf24Bit)) return false;
-  if (turns == 0) {
-    for (int y = 0; y < h; ++y) std::memcpy(dst.Row(y), src.Row(y), size_t(w) * 3);
-    return true;
-  }
-  if (turns == 2) {
-    for (int y = 0; y < h; ++y) {
-      const uint8_t* s = src.Row(y);
-      uint8_t* d = dst.Row(h - 1 - y) + size_t(w - 1) * 3;
-      for (int x = 0; x < w; ++x, s += 3, d -= 3) std::memcpy(d, s, 3);
-    }
-    return true;
-  }
-  // Row Y of the result is column Y of the source, read bottom to top (one
-  // turn) or top to bottom from the right-hand column (three turns).
-  const int32_t stride = src.Stride();
-  for (int Y = 0; Y < w; ++Y) {
-    uint8_t* d = dst.Row(Y);
-    if (turns == 1) {
-      const uint8_t* s = Pixel24(src.Row(h - 1), Y);
-      for (int X = 0; X < h; ++X, s -= stride, d += 3) std::memcpy(d, s, 3);
-    } else {
-      const uint8_t* s = Pixel24(src.Row(0), w - 1 - Y);
-      for (int X = 0; X < h; ++X, s += stride, d += 3) std::memcpy(d, s, 3);
-    }
-  }
-  return true;
-}
-
 TRotationGeometry RotationGeometry(int32_t width, int32_t height, double a) {
   TRotationGeometry g;
   const double W = width, H = height;

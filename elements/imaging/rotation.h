@@ -1,15 +1,10 @@
 #pragma once
-// Rotating 24-bit pictures: quarter turns and the general forward mapping of
-// TQVImg_Rotate.
+// Rotating 24-bit pictures: the general forward mapping of TQVImg_Rotate
+// (quarter turns are the platform's TurnQuarters, raster.h).
 
 #include <cstdint>
 
 #include "platform/bitmap.h"
-
-// dst := src (24-bit) turned clockwise by `turns` quarter turns (0 to 3);
-// for 1 and 3 width and height swap. Pixel (x, y) of one turn lands on
-// (height - 1 - y, x). False when dst could not be made.
-bool TurnQuarters24(const TBitmap& src, TBitmap& dst, int turns);
 
 // The size and offsets of a general rotation by `degrees` (0 <= degrees
 // < 360, the quarter turns excluded by the caller) of a width x height

@@ -215,4 +215,22 @@ TEST(RotateQuarterClockwise, SwapsSidesInEveryFormat) {
   }
 }
 
+TEST(TurnQuarters, EachCountIsThatManySingleTurns) {
+  for (TPixelFormat f : {pf8Bit, pf24Bit, pf32Bit}) {
+    const TBitmap b = Make(3, 2, {1, 2, 3, 4, 5, 6}, f);
+    TBitmap step = b;
+    for (int turns = 0; turns < 5; ++turns) {
+      TBitmap out(1, 1);
+      ASSERT_TRUE(TurnQuarters(b, out, turns));
+      EXPECT_EQ(out.PixelFormat(), f);
+      ASSERT_EQ(out.Width(), step.Width()) << turns;
+      EXPECT_EQ(Pixels(out), Pixels(step)) << f << " " << turns;
+      RotateQuarterClockwise(step);
+    }
+    TBitmap self = b;
+    ASSERT_TRUE(TurnQuarters(self, self, 2));
+    EXPECT_EQ(Pixels(self), (std::vector<uint32_t>{6, 5, 4, 3, 2, 1}));
+  }
+}
+
 }  // namespace
