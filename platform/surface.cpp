@@ -3,6 +3,7 @@
 // (surface_widget.h).
 
 #include "platform/surface.h"
+#include "platform/system_colors.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -54,10 +55,6 @@ TSurfacePtr FindSurface(int32_t handle) {
   return it == gSurfaces.end() ? nullptr : it->second;
 }
 
-uint32_t ToColorRef(const QColor& c) {
-  return uint32_t(c.red()) | uint32_t(c.green()) << 8 | uint32_t(c.blue()) << 16;
-}
-
 // Copies the overlap of `src` placed at (-sx, -sy) into `dst` at (0, 0).
 // Both 32-bit.
 void CopyRows(TBitmap& dst, const TBitmap& src, int32_t sx, int32_t sy) {
@@ -98,7 +95,7 @@ void FitLocked(TBitmap& pixels, int32_t width, int32_t height, uint32_t backgrou
 // nothing was drawn, to its background colour). Answers whether the pixels
 // changed.
 bool FitToWidget(TSurfaceState& s, QWidget* w) {
-  const uint32_t background = ToColorRef(w->palette().color(w->backgroundRole()));
+  const uint32_t background = ColorRefFromQColor(w->palette().color(w->backgroundRole()));
   std::lock_guard lock(s.Lock);
   const int32_t width = std::max(w->width(), 0);
   const int32_t height = std::max(w->height(), 0);

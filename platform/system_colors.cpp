@@ -109,7 +109,7 @@ void RefreshCache() {
     uint32_t c = kClassic[i];
     if (kRoles[i].Role >= 0) {
       const QColor q = pal.color(kRoles[i].Group, QPalette::ColorRole(kRoles[i].Role));
-      c = Rgb(uint32_t(q.red()), uint32_t(q.green()), uint32_t(q.blue()));
+      c = ColorRefFromQColor(q);
     }
     gCache.Entry[size_t(i)].store(c, std::memory_order_relaxed);
   }
@@ -127,3 +127,7 @@ uint32_t ResolveColor(uint32_t color) {
 }
 
 void InvalidateSystemColors() { gCacheFresh.store(false, std::memory_order_release); }
+
+uint32_t ColorRefFromQColor(const QColor& color) {
+  return Rgb(uint32_t(color.red()), uint32_t(color.green()), uint32_t(color.blue()));
+}

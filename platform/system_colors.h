@@ -15,6 +15,10 @@
 // off the GUI thread and is safe while holding a surface lock.
 uint32_t ResolveColor(uint32_t color);
 
+class QColor;
+// A Qt colour as 0x00BBGGRR. Any thread (it only reads the value).
+uint32_t ColorRefFromQColor(const QColor& color);
+
 // Reads the application palette again on the next GUI-thread call (after a
 // palette change).
 void InvalidateSystemColors();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "elements/imaging/bitmap24.h"
+#include "elements/imaging/result_value.h"
 #include "elements/imaging/gaussian_blur.h"
 #include "platform/system_colors.h"
 
@@ -18,12 +19,7 @@
 TQVAlphaShadow::TQVAlphaShadow() = default;
 TQVAlphaShadow::~TQVAlphaShadow() = default;
 
-void TQVAlphaShadow::Result(TData& v) {
-  if (result_ && !result_->Empty())
-    MakeBitmap(v, result_.get());
-  else
-    MakeEmpty(v);
-}
+void TQVAlphaShadow::Result(TData& v) { AnswerResult(v, result_.get()); }
 
 void TQVAlphaShadow::Make(TData& v) {
   const TBitmap* src = ReadBitmap(v, SourcePin, nullptr);

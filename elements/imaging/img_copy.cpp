@@ -1,5 +1,6 @@
 #include "elements/imaging/img_copy.h"
 
+#include "elements/imaging/result_value.h"
 #include "platform/raster.h"
 #include "platform/surface.h"
 
@@ -37,9 +38,4 @@ void TQVImg_Copy::CopyWindow(TData& v) {
   FireBitmap(OnResult, result_.get());
 }
 
-void TQVImg_Copy::Result(TData& v) {
-  if (result_ && !result_->Empty())
-    MakeBitmap(v, result_.get());
-  else
-    MakeEmpty(v);
-}
+void TQVImg_Copy::Result(TData& v) { AnswerResult(v, result_.get()); }

@@ -1,5 +1,7 @@
 #include "elements/imaging/resize.h"
 
+#include "elements/imaging/result_value.h"
+
 TQVResize::TQVResize() = default;
 TQVResize::~TQVResize() = default;
 
@@ -23,9 +25,4 @@ void TQVResize::Resize(TData& v) {
   FireBitmap(OnResult, result_.get());
 }
 
-void TQVResize::Result(TData& v) {
-  if (result_ && !result_->Empty())
-    MakeBitmap(v, result_.get());
-  else
-    MakeEmpty(v);
-}
+void TQVResize::Result(TData& v) { AnswerResult(v, result_.get()); }

@@ -13,11 +13,6 @@ QColor ToQColor(uint32_t color) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-uint32_t FromQColor(const QColor& color) {
-  return static_cast<uint32_t>(color.red()) | (static_cast<uint32_t>(color.green()) << 8) |
-         (static_cast<uint32_t>(color.blue()) << 16);
-}
-
 QString FamilyFor(const std::string& windowsName) {
   const QString name = ToQString(windowsName);
   struct Substitute {

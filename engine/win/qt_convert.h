@@ -13,8 +13,6 @@
 
 // 0x00BBGGRR (system colours resolved) to a QColor.
 QColor ToQColor(uint32_t color);
-// A QColor back to 0x00BBGGRR.
-uint32_t FromQColor(const QColor& color);
 
 // The installed family that stands in for a Windows font name: Liberation
 // fonts for Courier New, Arial and Times New Roman (metric-compatible) and

@@ -13,8 +13,6 @@
 
 #include "engine/win/qt_convert.h"
 #include "platform/key_state.h"
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
 #include "platform/system_colors.h"
 #include "platform/window_registry.h"
 
@@ -91,7 +89,7 @@ class TQVWin::EventHook : public QObject {
 };
 
 TQVWin::TQVWin(QWidget* parent) : parent_(parent) {
-  if (parent) Color = FromQColor(parent->palette().color(parent->backgroundRole()));
+  if (parent) Color = ColorRefFromQColor(parent->palette().color(parent->backgroundRole()));
   else Color = 0xFF00000F;  // the button face, like a top-level window's default
 }
 
@@ -192,12 +190,7 @@ void TQVWin::ApplyColor() {
   palette.setColor(w->backgroundRole(), ToQColor(Color));
   w->setPalette(palette);
   if (!Transparent) w->setAutoFillBackground(true);
-  // A window with a surface shows the surface: the new background goes
-  // into it too, as a freshly erased window would show it.
-  if (HasSurface(w)) {
-    const uint32_t color = ResolveColor(Color);
-    WithSurface(WindowHandle(), [color](TBitmap& b) { b.FillRect(b.Bounds(), color); });
-  }
+  // A surface nothing has drawn into yet follows this colour by itself.
 }
 
 void TQVWin::ApplyFont() {
