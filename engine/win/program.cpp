@@ -11,6 +11,7 @@
 #include "platform/app.h"
 #include "platform/dialogs.h"
 #include "platform/key_state.h"
+#include "platform/program_end.h"
 
 namespace {
 int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
@@ -38,6 +39,7 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   QApplication::exec();
   DisableDispatch();
   scheme.reset();
+  RunProgramEndSteps();
   SetTerminationHandler({});
   return 0;
 }
