@@ -35,7 +35,15 @@ const TLink* LinkAt(const std::vector<TLink>& links, uint16_t index) {
 }  // namespace
 
 TSchemeBase::~TSchemeBase() {
+  // A worker still running a chain may be inside any element of the scheme
+  // (dispatch off only stops it at its next link): all of them are quieted
+  // before the first one goes.
+  StopThreads();
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) delete *it;
+}
+
+void TSchemeBase::StopThreads() {
+  for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) (*it)->StopThreads();
 }
 
 TQVEditMultiEx* TClassMultiBase::AddEdge(int inputs, int dataOutputs) {
@@ -58,6 +66,11 @@ TQVMultiElementEx::~TQVMultiElementEx() {
     if (Instances.size() == before) Instances.pop_back();
   }
   Current = nullptr;
+}
+
+void TQVMultiElementEx::StopThreads() {
+  for (auto it = Instances.rbegin(); it != Instances.rend(); ++it)
+    if ((*it)->Scheme) (*it)->Scheme->StopThreads();
 }
 
 void TQVMultiElementEx::Input(TData& v, uint16_t index) {
@@ -113,6 +126,9 @@ void TQVMultiElementEx::DestroyInstance(TQVEditMultiEx* edge) {
   }
   if (Current == edge) Current = nullptr;
   Instances.erase(it);
+  // Quieted here already, not only in the scheme's base destructor, which
+  // runs after the generated class's own destructor.
+  edge->Scheme->StopThreads();
   // The scheme frees its elements, this edge among them.
   delete edge->Scheme;
 }

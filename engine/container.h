@@ -15,7 +15,8 @@
 // Threads: everything here runs on the main thread except calls that pass
 // through an edge; those keep their "active call" frames on the calling
 // thread's own chain, so a worker thread and the main thread can be inside
-// one container at once.
+// one container at once. Threads that elements own are quieted
+// (StopThreads) before a scheme frees anything.
 
 #include <cstdint>
 #include <utility>
@@ -34,8 +35,18 @@ class TSchemeBase {
   TSchemeBase() = default;
   TSchemeBase(const TSchemeBase&) = delete;
   TSchemeBase& operator=(const TSchemeBase&) = delete;
-  // Frees the elements last-created first.
+  // Quiets every thread first (StopThreads), then frees the elements
+  // last-created first, so that no worker is inside an element as it goes.
   virtual ~TSchemeBase();
+
+  // Runs StopThreads on every element, last-created first; containers pass
+  // it into their instances, depth first. When it returns, no thread other
+  // than the caller's runs inside this scheme (for elements that keep the
+  // contract of TElement::StopThreads). GUI thread, with dispatch off, so
+  // that the chains still running end at their next link instead of
+  // starting new work. Idempotent: the program entry runs it over the root
+  // scheme before destroying it, and the destructor runs it again.
+  void StopThreads();
 
   // Creates an element owned by this scheme.
   template <class T, class... Args>
@@ -74,6 +85,9 @@ class TQVMultiElementEx : public TElement {
   // Destroys the instances, last created first.
   ~TQVMultiElementEx() override;
 
+  // Quiets the threads of every instance's scheme, last created first.
+  void StopThreads() override;
+
   // --- Points seen from the outer scheme
   // Input N: passes the caller's own record to the current instance's input N.
   void Input(TData& v, uint16_t index);
@@ -89,7 +103,8 @@ class TQVMultiElementEx : public TElement {
   // inside it run at once when the program has already started.
   TQVEditMultiEx* CreateInstance();
   // Refused (with the debug message box) while the instance is calling out
-  // through this container on the asking thread.
+  // through this container on the asking thread. The instance's threads are
+  // stopped before any of its elements is freed.
   void DestroyInstance(TQVEditMultiEx* edge);
 
   TQVEditMultiEx* Current = nullptr;

@@ -38,6 +38,9 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   mainForm->Start();
   QApplication::exec();
   DisableDispatch();
+  // Chains already running on other threads do not stop at the switch:
+  // every thread is ended before the first element is freed.
+  scheme->StopThreads();
   scheme.reset();
   RunProgramEndSteps();
   SetTerminationHandler({});

@@ -16,6 +16,7 @@ class Probe : public TElement {
  public:
   explicit Probe(std::string name) : name_(std::move(name)) {}
   ~Probe() override { gEvents.push_back("free " + name_); }
+  void StopThreads() override { gEvents.push_back("stop " + name_); }
 
   void Receive(TData& v) {
     gEvents.push_back(name_ + " got " + ToText(v));
@@ -128,13 +129,25 @@ TEST_F(Containers, PinsThroughTheEdge) {
   }
 }
 
-TEST_F(Containers, DestructionIsReverseOrderAndDepthFirst) {
+TEST_F(Containers, DestructionStopsEveryThreadFirstThenFreesInReverseOrderDepthFirst) {
   {
     OuterScheme outer(IntegerValue(0));
     gEvents.clear();
   }
-  EXPECT_EQ(gEvents, (std::vector<std::string>{"free after", "free inner scheme", "free inner",
-                                               "free before"}));
+  // Every element, inner ones too, is quieted before the first one goes;
+  // freeing the instance quiets it again (harmless: the step is idempotent).
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"stop after", "stop inner", "stop before",
+                                               "free after", "stop inner", "free inner scheme",
+                                               "stop inner", "free inner", "free before"}));
+
+  OuterScheme outer(IntegerValue(0));
+  gEvents.clear();
+  outer.StopThreads();
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"stop after", "stop inner", "stop before"}));
+  gEvents.clear();
+  outer.Box->DestroyInstance(outer.Box->Current);
+  EXPECT_EQ(gEvents, (std::vector<std::string>{"stop inner", "free inner scheme", "stop inner",
+                                               "free inner"}));
 }
 
 TEST_F(Containers, SelfDestructionIsRefused) {
