@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -11,6 +12,10 @@
 #include <chrono>
 #include <thread>
 #include <vector>
+
+#include "platform/surface.h"
+#include "platform/surface_widget.h"
+#include "tests/support/watchdog.h"
 
 namespace {
 
@@ -54,6 +59,88 @@ TEST(GuiThreadTest, PostedCallsRunLaterInOrder) {
   EXPECT_TRUE(order.empty());  // nothing runs before the loop does
   EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 6; }, 5000));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(GuiThreadTest, TheGuiThreadWaitingForAWorkerServesTheWorkersCalls) {
+  Watchdog watchdog("the GUI thread waiting for a worker that waits for it");
+  std::atomic<bool> done{false};
+  int served = 0;  // GUI thread
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) RunOnGuiThread([&] { ++served; });
+    done = true;
+    WakeGuiThreadWaiters();
+  });
+  ServeGuiThreadUntil([&] { return done.load(); });
+  worker.join();
+  EXPECT_EQ(served, 3);
+}
+
+TEST(GuiThreadTest, ACallRunningANestedLoopLetsLaterCallsRun) {
+  std::atomic<bool> laterRan{false};
+  bool nestedSawIt = false;
+  std::thread worker;
+  ASSERT_TRUE(PostToGuiThread([&] {
+    // Like a message box: a nested loop while other threads keep handing
+    // work to the GUI thread.
+    worker = std::thread([&] { RunOnGuiThread([&] { laterRan = true; }); });
+    nestedSawIt = QTest::qWaitFor([&] { return laterRan.load(); }, 5000);
+  }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return worker.joinable(); }, 5000));
+  worker.join();
+  EXPECT_TRUE(nestedSawIt);
+}
+
+// A worker draws into one window every 200 us while a 1 ms timer of the GUI
+// thread draws into another. The repaints the worker asks for reach the GUI
+// thread through our own queue only: run under the tsan preset, this shows
+// no worker touching Qt's event queue.
+TEST(GuiThreadTest, WorkersDrawingIntoWindowsNeverTouchQt) {
+  TSurfaceWidget workerWindow;
+  TSurfaceWidget timerWindow;
+  workerWindow.resize(16, 12);
+  timerWindow.resize(16, 12);
+  workerWindow.show();
+  timerWindow.show();
+  struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::Paint) ++paints;
+      return false;
+    }
+  } counter;
+  workerWindow.installEventFilter(&counter);
+  const int32_t workerHandle = workerWindow.Handle();
+  const int32_t timerHandle = timerWindow.Handle();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> drawn{0};
+  std::thread worker([&] {
+    for (uint32_t i = 0; !stop.load(); ++i) {
+      WithSurface(workerHandle,
+                  [i](TBitmap& b) { b.FillRect(b.Bounds(), 0x000000FF + (i & 0xFF) * 0x100); });
+      drawn.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    WithSurface(workerHandle, [](TBitmap& b) { b.FillRect(b.Bounds(), 0x0000FF00); });
+  });
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    ++ticks;
+    WithSurface(timerHandle, [](TBitmap& b) { b.FillRect(b.Bounds(), 0x00FF0000); });
+  });
+  timer.start(1);
+  QTest::qWait(150);
+  stop = true;
+  worker.join();
+  timer.stop();
+  const int paintsBefore = counter.paints;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 5000))
+      << "the worker's last drawing is repainted";
+  EXPECT_GT(drawn.load(), 0);
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(WindowPixel(workerHandle, 3, 3), 0x0000FF00u);
+  EXPECT_EQ(WindowPixel(timerHandle, 3, 3), 0x00FF0000u);
 }
 
 // Ending the main loop changes the process for good, so this runs in a
