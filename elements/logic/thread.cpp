@@ -24,6 +24,26 @@ class PassMark {
  private:
   const TQVThread* saved_;
 };
+
+// The elements whose worker this thread is ending, innermost first. While
+// the GUI thread ends a worker it runs queued hand-overs, and one of them
+// may reach the same element again.
+struct EndingFrame {
+  const TQVThread* element;
+  const EndingFrame* previous;
+};
+thread_local const EndingFrame* tEnding = nullptr;
+
+class EndingMark {
+ public:
+  explicit EndingMark(const TQVThread* element) : frame_{element, tEnding} { tEnding = &frame_; }
+  ~EndingMark() { tEnding = frame_.previous; }
+  EndingMark(const EndingMark&) = delete;
+  EndingMark& operator=(const EndingMark&) = delete;
+
+ private:
+  EndingFrame frame_;
+};
 }  // namespace
 
 // One hand-over of OnSyncExecute to the GUI thread. Shared by the waiting
@@ -65,8 +85,20 @@ TQVThread::~TQVThread() {
   EndWorker();
 }
 
+void TQVThread::StopThreads() {
+  if (tCurrentPass == this || EndingHere()) return;
+  std::lock_guard guard(startLock_);
+  EndWorker();
+}
+
+bool TQVThread::EndingHere() const {
+  for (const EndingFrame* frame = tEnding; frame; frame = frame->previous)
+    if (frame->element == this) return true;
+  return false;
+}
+
 void TQVThread::Start(TData&) {
-  if (tCurrentPass == this) return;
+  if (tCurrentPass == this || EndingHere()) return;
   std::lock_guard guard(startLock_);
   if (worker_) {
     if (!Restart && worker_->running.load() == 1) return;
@@ -75,7 +107,11 @@ void TQVThread::Start(TData&) {
   auto worker = std::make_unique<Worker>();
   Worker* raw = worker.get();
   try {
-    raw->thread = std::thread([this, raw] { Passes(*raw); });
+    raw->thread = std::thread([this, raw] {
+      Passes(*raw);
+      raw->running.store(0);
+      WakeGuiThreadWaiters();
+    });
   } catch (const std::system_error&) {
     // No thread could be made: nothing runs and no worker is kept.
     return;
@@ -84,6 +120,8 @@ void TQVThread::Start(TData&) {
 }
 
 bool TQVThread::IsRunning() {
+  // This thread holds startLock_ already, further up in EndWorker.
+  if (EndingHere()) return worker_ && worker_->running.load() == 1;
   std::lock_guard guard(startLock_);
   return worker_ && worker_->running.load() == 1;
 }
@@ -101,6 +139,12 @@ void TQVThread::EndWorker() {
   // A hand-over the GUI thread has not begun is given up, so that the GUI
   // thread itself can end a worker that waits for it.
   if (sync) sync->Abandon(SyncCall::Cancelled);
+  // The pass may also wait for the GUI thread some other way (an edit's
+  // text, a message box): the GUI thread keeps answering until it is done.
+  if (IsGuiThread()) {
+    EndingMark mark(this);
+    ServeGuiThreadUntil([&] { return worker.running.load() == 0; });
+  }
   if (worker.thread.joinable()) worker.thread.join();
   worker_.reset();
 }
@@ -120,7 +164,6 @@ void TQVThread::Passes(Worker& worker) {
     std::lock_guard guard(worker.lock);
     if (worker.terminated) break;
   }
-  worker.running.store(0);
 }
 
 void TQVThread::SyncStep(Worker& worker) {

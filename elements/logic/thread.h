@@ -7,17 +7,21 @@
 //   the GUI thread while the worker waits for it.
 // - One worker per Start. With Restart false a Start while the latest worker
 //   still runs is ignored: that is how bursts are dropped, not queued.
-// - Ending a worker (Restart, or destroying the element) wakes it from its
-//   sleep or from its wait for the GUI thread and then joins it; a pass that
-//   is firing OnExecute is waited for to its end, so nothing it holds is
-//   left half done. A worker never outlives its element.
+// - Ending a worker (Restart, StopThreads, or destroying the element) wakes
+//   it from its sleep or from its wait for the GUI thread and then joins it;
+//   a pass that is firing OnExecute is waited for to its end, so nothing it
+//   holds is left half done. A worker never outlives its element.
+// - Ending a worker on the GUI thread keeps serving the GUI hand-over queue
+//   while it waits (ServeGuiThreadUntil), so a pass that waits for the GUI
+//   thread some other way (an edit's text, window tools, a message box)
+//   gets its answer and the end always finishes. Those calls run nested in
+//   the one ending the worker; a Start, StopThreads or IsRunning of this
+//   element made by them is answered without waiting (a Start is ignored).
 // - A Start that comes from inside the running pass itself (behind
 //   OnExecute or OnSyncExecute) is ignored, whatever Restart says: that pass
-//   cannot be ended from within.
+//   cannot be ended from within. So is StopThreads from there.
 // - Misuse: destroying the element while another thread is inside Start, or
-//   from inside its own pass; freeing, on the GUI thread, an element whose
-//   pass waits for the GUI thread some other way than through
-//   OnSyncExecute.
+//   from inside its own pass.
 
 #include <cstdint>
 #include <memory>
@@ -31,6 +35,9 @@ class TQVThread : public TElement {
   TQVThread();
   // Ends and joins the worker first.
   ~TQVThread() override;
+
+  // Ends and joins the worker; a later Start makes a new one.
+  void StopThreads() override;
 
   // Milliseconds slept before each pass; negative counts as 0.
   int32_t Delay = 0;
@@ -62,6 +69,9 @@ class TQVThread : public TElement {
   static void RunSync(TQVThread* self, SyncCall& call);
   // Caller holds startLock_.
   void EndWorker();
+  // Whether this thread is ending this element's worker right now (and so
+  // holds startLock_ while it serves the GUI queue).
+  bool EndingHere() const;
 
   std::mutex startLock_;
   std::unique_ptr<Worker> worker_;

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "elements/logic/thread.h"
+#include "platform/gui_thread.h"
 #include "tests/elements/logic/logic_fixture.h"
+#include "tests/support/watchdog.h"
 
 namespace {
 
@@ -203,6 +205,64 @@ TEST_F(Thread, StartFromInsideItsOwnPassIsIgnored) {
   element.Start(v);
   ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
   EXPECT_EQ(again.calls.load(), 2);  // one OnExecute, one OnSyncExecute
+}
+
+TEST_F(Thread, StopThreadsEndsTheWorkerAndTheElementStaysUsable) {
+  TQVThread element;
+  element.Delay = 60000;
+  element.RunOnce = true;
+  ThreadProbe execute;
+  Connect<&ThreadProbe::Hit>(element.OnExecute, &execute);
+  TData v;
+  element.Start(v);
+  element.StopThreads();
+  EXPECT_FALSE(element.IsRunning());
+  element.StopThreads();  // nothing left to stop
+  EXPECT_EQ(execute.calls.load(), 0);
+
+  element.Delay = 1;
+  element.Start(v);
+  ASSERT_TRUE(WaitFor([&] { return !element.IsRunning(); }));
+  EXPECT_EQ(execute.calls.load(), 1);
+}
+
+// The pass waits for the GUI thread in a plain hand-over (as an edit's text
+// or a message box would) while the GUI thread ends the worker. The GUI
+// thread serves the hand-over while it waits; the call it serves reaches the
+// element being ended, which must neither wait for itself nor restart.
+TEST_F(Thread, EndingAWorkerOnTheGuiThreadServesItsWaitForTheGuiThread) {
+  TQVThread element;
+  element.RunOnce = true;
+  element.Restart = true;
+  struct Asker {
+    TQVThread* element;
+    std::atomic<bool> asking{false};
+    std::atomic<int> answered{0};
+    bool sawRunning = false;  // GUI thread
+    void Execute(TData&) {
+      asking = true;
+      const bool ran = RunOnGuiThread([this] {
+        sawRunning = element->IsRunning();
+        TData again;
+        element->Start(again);
+      });
+      if (ran) answered.fetch_add(1);
+    }
+  } asker{&element};
+  Connect<&Asker::Execute>(element.OnExecute, &asker);
+  TData v;
+  element.Start(v);
+  while (!asker.asking.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  {
+    Watchdog watchdog("ending a worker that waits for the GUI thread");
+    element.StopThreads();
+  }
+  EXPECT_EQ(asker.answered.load(), 1);
+  EXPECT_TRUE(asker.sawRunning);
+  EXPECT_FALSE(element.IsRunning()) << "the Start made while it was being ended is ignored";
+  QTest::qWait(20);
+  EXPECT_EQ(asker.answered.load(), 1);
 }
 
 TEST_F(Thread, NothingFiresWhileDispatchIsOff) {
