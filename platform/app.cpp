@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -68,31 +69,40 @@ bool PlatformAvailable(std::string_view name) {
          name == "linuxfb" || name == "eglfs" || name == "vnc" || name == "vkkhrdisplay";
 }
 
-// Termination signals. The handler may only use async-signal-safe calls.
-int gSignalPipe[2] = {-1, -1};
-volatile sig_atomic_t gSignalPending = 0;
+// Termination signals. The handler may only use async-signal-safe calls,
+// and it runs on whichever thread the kernel picks: what it touches is a
+// lock-free atomic and a descriptor that stays open for the whole process
+// (closing it while a handler on another thread is about to write would let
+// the byte land in whatever file takes the number next).
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+int gSignalRead = -1;                   // GUI thread only
+std::atomic<int> gSignalWrite{-1};      // read by the handler; set once
+std::atomic<int> gSignalPending{0};     // 1 from the signal until the GUI thread takes it
 std::function<void()> gTerminationHandler;  // GUI thread only
 QSocketNotifier* gNotifier = nullptr;       // GUI thread only
 
 extern "C" void OnTerminationSignal(int signal) {
   const int savedErrno = errno;
-  if (gSignalPending) {
+  if (gSignalPending.exchange(1) != 0) {
     // The loop has not taken the previous one: it is stuck. Leave the hard way.
     std::signal(signal, SIG_DFL);
     std::raise(signal);
   } else {
-    gSignalPending = 1;
     const char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(gSignalPipe[1], &byte, 1);
+    [[maybe_unused]] ssize_t written = ::write(gSignalWrite.load(), &byte, 1);
   }
   errno = savedErrno;
 }
 
-void OnSignalReadable() {
+void DrainSignalBytes() {
   char buffer[64];
-  while (::read(gSignalPipe[0], buffer, sizeof buffer) > 0) {
+  while (::read(gSignalRead, buffer, sizeof buffer) > 0) {
   }
-  gSignalPending = 0;
+}
+
+void OnSignalReadable() {
+  DrainSignalBytes();
+  gSignalPending.store(0);
   // A signal that comes while the handler runs a nested loop (a message box
   // in the close chain) belongs to the close already under way.
   static bool running = false;
@@ -107,28 +117,37 @@ void OnSignalReadable() {
   running = false;
 }
 
-bool InstallSignalHandlers() {
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, gSignalPipe) != 0) {
-    return false;
-  }
-  gNotifier = new QSocketNotifier(gSignalPipe[0], QSocketNotifier::Read,
-                                  QCoreApplication::instance());
-  QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] { OnSignalReadable(); });
-  QObject::connect(gNotifier, &QObject::destroyed, [] {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-    ::close(gSignalPipe[0]);
-    ::close(gSignalPipe[1]);
-    gSignalPipe[0] = gSignalPipe[1] = -1;
-    gSignalPending = 0;
-    gNotifier = nullptr;
-  });
+void SetSignalAction(void (*handler)(int)) {
   struct sigaction action{};
-  action.sa_handler = &OnTerminationSignal;
+  action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+}
+
+// Once per application. The socket pair is made once per process and kept.
+bool InstallSignalHandlers() {
+  if (gSignalWrite.load() < 0) {
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, pair) != 0) {
+      return false;
+    }
+    gSignalRead = pair[0];
+    gSignalWrite.store(pair[1]);
+  }
+  // Bytes left by a signal that came as an earlier application went away.
+  DrainSignalBytes();
+  gSignalPending.store(0);
+  gNotifier = new QSocketNotifier(gSignalRead, QSocketNotifier::Read,
+                                  QCoreApplication::instance());
+  QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] { OnSignalReadable(); });
+  QObject::connect(gNotifier, &QObject::destroyed, [] {
+    // The descriptors stay: a handler may be running on another thread now.
+    SetSignalAction(SIG_DFL);
+    gNotifier = nullptr;
+  });
+  SetSignalAction(&OnTerminationSignal);
   return true;
 }
 

@@ -14,9 +14,12 @@
 //   server's local socket.
 // - SetTerminationHandler: GUI thread, after the QApplication exists. The
 //   first call installs the SIGINT and SIGTERM handlers (their handler only
-//   writes one byte into a socket pair, which is async-signal-safe) and a
+//   sets a lock-free atomic flag and writes one byte into a socket pair,
+//   both async-signal-safe, on whatever thread takes the signal) and a
 //   socket notifier on the GUI thread that runs the handler from the event
-//   loop. Later calls replace the handler; an empty one makes a signal quit
+//   loop. The socket pair is made once and stays open until the process
+//   ends, so a handler running on another thread never writes into a
+//   closed or reused descriptor. Later calls replace the handler; an empty one makes a signal quit
 //   the event loop (QCoreApplication::quit). The handler may refuse to end
 //   the program (a vetoed close): the process goes on.
 // - A signal that arrives while an earlier one is still waiting for the GUI

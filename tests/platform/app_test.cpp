@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QThread>
 
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -131,6 +136,40 @@ TEST(AppTest, TerminationSignalsReachTheHandlerOnTheGuiThread) {
   raise(SIGTERM);
   EXPECT_TRUE(QTest::qWaitFor([&] { return replaced == 1; }, 5000));
   EXPECT_EQ(calls, 2);
+}
+
+// The kernel may hand a signal to any thread. Sent to a worker on purpose
+// (six times, as a probe under the tsan preset did), each still reaches the
+// handler once, on the GUI thread, and the pending mark is handed between
+// the two threads without a race.
+TEST(AppTest, TerminationSignalsTakenByAWorkerReachTheHandlerOnTheGuiThread) {
+  const QThread* gui = QThread::currentThread();
+  int calls = 0;
+  bool allOnGui = true;
+  SetTerminationHandler([&] {
+    ++calls;
+    allOnGui = allOnGui && QThread::currentThread() == gui;
+  });
+  std::mutex lock;
+  std::condition_variable changed;
+  bool stop = false;
+  std::thread worker([&] {
+    std::unique_lock guard(lock);
+    changed.wait(guard, [&] { return stop; });
+  });
+  for (int i = 1; i <= 6; ++i) {
+    ASSERT_EQ(pthread_kill(worker.native_handle(), SIGTERM), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == i; }, 5000)) << "signal " << i;
+  }
+  {
+    std::lock_guard guard(lock);
+    stop = true;
+  }
+  changed.notify_all();
+  worker.join();
+  EXPECT_EQ(calls, 6);
+  EXPECT_TRUE(allOnGui);
+  SetTerminationHandler({});
 }
 
 TEST(AppDeathTest, ASecondSignalWhileTheLoopIsStuckEndsTheProcess) {
