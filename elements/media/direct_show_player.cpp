@@ -1,0 +1,82 @@
+#include "elements/media/direct_show_player.h"
+
+#include <cmath>
+#include <system_error>
+
+#include "engine/convert.h"
+#include "platform/surface.h"
+#include "platform/video_player.h"
+
+TQVDirectShowPlayer::TQVDirectShowPlayer() = default;
+
+TQVDirectShowPlayer::~TQVDirectShowPlayer() { StopPlayback(); }
+
+bool TQVDirectShowPlayer::OnWatchThread() const {
+  return watch_.joinable() && watch_.get_id() == std::this_thread::get_id();
+}
+
+void TQVDirectShowPlayer::Play(TData& v) {
+  if (OnWatchThread()) return;
+  StopPlayback();
+  const std::string file = ReadText(v, FileNamePin, FileName);
+  owner_ = ReadInteger(v, HandlePin, 0);
+  loaded_ = true;
+  player_ = TVideoPlayer::Play(file, owner_);
+  if (!player_) return;
+  try {
+    watch_ = std::thread([this, player = player_.get()] {
+      if (player->WaitForEnd()) FireEmpty(OnEnd);
+    });
+  } catch (const std::system_error&) {
+    // The clip plays on; only its end goes unreported.
+  }
+}
+
+void TQVDirectShowPlayer::FitWindow(TData&) {
+  if (OnWatchThread() || !player_) return;
+  int32_t cw = 0;
+  int32_t ch = 0;
+  if (!SurfaceSize(owner_, &cw, &ch)) return;
+  const double vw = player_->VideoWidth();
+  const double vh = player_->VideoHeight();
+  TVideoRect rect;
+  if (cw <= 0 || ch <= 0) {
+    // No client area: nothing of the video can show (and the proportions
+    // below would divide by zero).
+    player_->SetRect(rect);
+    return;
+  }
+  const double a = vh / vw;  // the clip's height per width
+  const double d = double(ch) / double(cw);
+  if (a > d) {
+    rect.Height = ch;
+    rect.Width = RoundHalfEven(ch / a);
+    rect.X = RoundHalfEven((cw - rect.Width) / 2.0);
+  } else if (a < d) {
+    rect.Width = cw;
+    rect.Height = RoundHalfEven(cw * a);
+    rect.Y = RoundHalfEven(std::abs(ch - rect.Height) / 2.0);
+  } else {
+    rect.Width = cw;
+    rect.Height = ch;
+  }
+  player_->SetRect(rect);
+}
+
+void TQVDirectShowPlayer::Stop(TData&) {
+  if (OnWatchThread()) return;
+  StopPlayback();
+}
+
+void TQVDirectShowPlayer::StopThreads() {
+  if (OnWatchThread()) return;
+  StopPlayback();
+}
+
+void TQVDirectShowPlayer::StopPlayback() {
+  if (!loaded_) return;
+  loaded_ = false;
+  if (player_) player_->CancelWaits();
+  if (watch_.joinable()) watch_.join();
+  player_.reset();
+}

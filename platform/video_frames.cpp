@@ -1,0 +1,97 @@
+#include "platform/video_frames.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstring>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+#include "platform/bitmap.h"
+#include "platform/gui_thread.h"
+#include "platform/surface.h"
+#include "platform/system_colors.h"
+#include "platform/window_registry.h"
+
+bool VideoSizeAllowed(int64_t width, int64_t height) {
+  return width > 0 && height > 0 && width <= kMaxVideoPixels && height <= kMaxVideoPixels &&
+         width * height <= kMaxVideoPixels;
+}
+
+uint32_t WindowBackgroundColor(int32_t handle) {
+  if (!IsGuiThread()) return 0;
+  const QWidget* w = WindowFromHandle(handle);
+  if (!w) return 0;
+  return ColorRefFromQColor(w->palette().color(w->backgroundRole()));
+}
+
+TFramePainter::TFramePainter(int32_t window, uint32_t background)
+    : window_(window), background_(background) {}
+
+TFramePainter::~TFramePainter() { sws_freeContext(scaler_); }
+
+bool TFramePainter::Scale(const AVFrame& frame, int32_t width, int32_t height) {
+  if (!VideoSizeAllowed(frame.width, frame.height) || !VideoSizeAllowed(width, height)) {
+    return false;
+  }
+  const auto format = static_cast<AVPixelFormat>(frame.format);
+  if (!av_pix_fmt_desc_get(format) || !frame.data[0]) return false;
+  // Smoothed when the size changes, as a video renderer stretches; a plain
+  // conversion of each pixel otherwise.
+  const int flags =
+      (width == frame.width && height == frame.height) ? SWS_POINT : SWS_BILINEAR;
+  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, width, height,
+                                 AV_PIX_FMT_BGR0, flags, nullptr, nullptr, nullptr);
+  if (!scaler_) return false;
+  scratch_.resize(size_t(width) * size_t(height));
+  uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(scratch_.data()), nullptr, nullptr, nullptr};
+  const int dstStride[4] = {width * 4, 0, 0, 0};
+  if (sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, dst, dstStride) <= 0) {
+    return false;
+  }
+  // Surfaces keep the fourth byte 0, as every other drawing does.
+  for (uint32_t& p : scratch_) p &= 0x00FFFFFFu;
+  return true;
+}
+
+bool TFramePainter::Draw(const AVFrame& frame, const TVideoRect& rect, bool stretch) {
+  TVideoRect area = rect;
+  if (!stretch) {
+    area.Width = std::min(rect.Width, frame.width);
+    area.Height = std::min(rect.Height, frame.height);
+  }
+  bool scaled = false;
+  if (!area.Empty()) {
+    scaled = stretch ? Scale(frame, area.Width, area.Height)
+                     : Scale(frame, frame.width, frame.height);
+  }
+  const int32_t scratchWidth = stretch ? area.Width : frame.width;
+  const TVideoRect previous = drawn_;
+  const uint32_t background = background_;
+  const bool alive = WithSurface(window_, [&](TBitmap& surface) {
+    if (!previous.Empty() && !(previous == area && scaled)) {
+      surface.FillRect(MakeRect(previous.X, previous.Y, previous.X + previous.Width,
+                                previous.Y + previous.Height),
+                       background);
+    }
+    if (!scaled) return;
+    const int32_t left = std::max(area.X, 0);
+    const int32_t top = std::max(area.Y, 0);
+    const int32_t right = std::min(area.X + area.Width, surface.Width());
+    const int32_t bottom = std::min(area.Y + area.Height, surface.Height());
+    if (right <= left || bottom <= top) return;
+    const size_t bytes = size_t(right - left) * 4;
+    for (int32_t y = top; y < bottom; ++y) {
+      const uint32_t* src =
+          scratch_.data() + size_t(y - area.Y) * size_t(scratchWidth) + size_t(left - area.X);
+      std::memcpy(surface.Row(y) + size_t(left) * 4, src, bytes);
+    }
+  });
+  if (!alive) return false;
+  drawn_ = scaled ? area : TVideoRect{};
+  return true;
+}
