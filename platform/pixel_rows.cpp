@@ -78,4 +78,24 @@ void TRowWriter::Write(int32_t y, int32_t x, int32_t n, const uint32_t* px) {
   }
 }
 
+void TRowWriter::WriteChanged(int32_t y, int32_t x, int32_t n, const uint32_t* px,
+                              const uint32_t* before) {
+  if (!before) {
+    Write(y, x, n, px);
+    return;
+  }
+  int32_t i = 0;
+  while (i < n) {
+    const auto same = [&](int32_t k) { return ((px[k] ^ before[k]) & 0x00FFFFFFu) == 0; };
+    if (same(i)) {
+      ++i;
+      continue;
+    }
+    int32_t end = i + 1;
+    while (end < n && !same(end)) ++end;
+    Write(y, x + i, end - i, px + i);
+    i = end;
+  }
+}
+
 }  // namespace pixel_rows

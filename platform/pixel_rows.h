@@ -51,6 +51,9 @@ class TRowWriter {
  public:
   explicit TRowWriter(TBitmap& b) : b_(b) {}
   void Write(int32_t y, int32_t x, int32_t n, const uint32_t* px);
+  // The same, but where `before` (the row as read, or null for all) holds
+  // the colour of px (blue, green, red), the pixel's bytes stay as they are.
+  void WriteChanged(int32_t y, int32_t x, int32_t n, const uint32_t* px, const uint32_t* before);
 
  private:
   uint8_t Index(uint32_t color);

@@ -60,6 +60,22 @@ void OpRow(TRasterOp op, uint32_t* d, const uint32_t* s, int32_t n) {
   }
 }
 
+// Operations that read the target row and write it back keep the target's
+// bytes where they leave the colour alone. That matters for 8-bit targets:
+// there a pixel whose index has no palette entry, or whose colour an
+// earlier entry repeats, would come back as another index. BeforeRow gives
+// the buffer that keeps the row as read (null where rewriting the same
+// colour gives the same bytes); ReadTargetRow fills both.
+uint32_t* BeforeRow(const TBitmap& dst, int32_t n) {
+  return dst.PixelFormat() == pf8Bit ? Scratch(5, n) : nullptr;
+}
+
+void ReadTargetRow(const TBitmap& dst, int32_t y, int32_t x, int32_t n, uint32_t* d,
+                   uint32_t* before) {
+  ReadRow(dst, y, x, n, d);
+  if (before) std::memcpy(before, d, size_t(n) * 4);
+}
+
 // Division by 255 with rounding, exact for 0 <= v <= 255 * 255.
 inline uint32_t Div255(uint32_t v) {
   v += 128;
@@ -172,6 +188,8 @@ void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBit
   const bool direct = dst.PixelFormat() == pf32Bit;
   uint32_t* work = direct ? nullptr : Scratch(0, w);
   const bool convertInPlace = direct && op == ropCopy && src.PixelFormat() != pf32Bit;
+  const bool readsTarget = !direct && op != ropCopy && op != ropInvertedCopy;
+  uint32_t* before = readsTarget ? BeforeRow(dst, w) : nullptr;
   for (int32_t r = 0; r < h; ++r) {
     if (convertInPlace) {
       // A plain copy into a 32-bit target converts straight into its row.
@@ -180,9 +198,12 @@ void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBit
     }
     const uint32_t* s = reader.Read(sy + r, sx, w, Scratch(1, w));
     uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
-    if (!direct && op != ropCopy && op != ropInvertedCopy) ReadRow(dst, y + r, x, w, d);
+    if (readsTarget) ReadTargetRow(dst, y + r, x, w, d, before);
     OpRow(op, d, s, w);
-    if (!direct) writer.Write(y + r, x, w, d);
+    if (readsTarget)
+      writer.WriteChanged(y + r, x, w, d, before);
+    else if (!direct)
+      writer.Write(y + r, x, w, d);
   }
 }
 
@@ -222,13 +243,14 @@ void DrawTransparent(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src,
   TRowWriter writer(dst);
   const bool direct = dst.PixelFormat() == pf32Bit;
   uint32_t* work = direct ? nullptr : Scratch(0, w);
+  uint32_t* before = direct ? nullptr : BeforeRow(dst, w);
   for (int32_t r = 0; r < h; ++r) {
     const uint32_t* s = reader.Read(sy + r, sx, w, Scratch(1, w));
     uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
-    if (!direct) ReadRow(dst, y + r, x, w, d);
+    if (!direct) ReadTargetRow(dst, y + r, x, w, d, before);
     for (int32_t i = 0; i < w; ++i)
       if ((s[i] & 0x00FFFFFFu) != key) d[i] = s[i];
-    if (!direct) writer.Write(y + r, x, w, d);
+    if (!direct) writer.WriteChanged(y + r, x, w, d, before);
   }
 }
 
@@ -240,6 +262,7 @@ void DrawMasked(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src, const TB
   TRowWriter writer(dst);
   const bool direct = dst.PixelFormat() == pf32Bit;
   uint32_t* work = direct ? nullptr : Scratch(0, w);
+  uint32_t* before = direct ? nullptr : BeforeRow(dst, w);
   uint32_t* m = Scratch(2, w);
   for (int32_t r = 0; r < h; ++r) {
     const uint32_t* s = reader.Read(sy + r, sx, w, Scratch(1, w));
@@ -252,10 +275,10 @@ void DrawMasked(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src, const TB
       std::memcpy(m, mr, size_t(mn) * 4);
     }
     uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
-    if (!direct) ReadRow(dst, y + r, x, w, d);
+    if (!direct) ReadTargetRow(dst, y + r, x, w, d, before);
     for (int32_t i = 0; i < w; ++i)
       if ((m[i] & 0x00FFFFFFu) != 0x00FFFFFFu) d[i] = s[i];
-    if (!direct) writer.Write(y + r, x, w, d);
+    if (!direct) writer.WriteChanged(y + r, x, w, d, before);
   }
 }
 
@@ -305,12 +328,13 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
   TRowWriter writer(dst);
   const bool direct = dst.PixelFormat() == pf32Bit;
   uint32_t* work = direct ? nullptr : Scratch(0, n);
+  uint32_t* before = direct ? nullptr : BeforeRow(dst, n);
   for (int32_t ty = y0; ty < y1; ++ty) {
     const int32_t srow =
         sy + int32_t((__int128(2 * (int64_t(ty) - y) + 1) * sh) / (int64_t(2) * h));
     const uint32_t* s = reader.Read(srow, 0, src.Width(), Scratch(1, src.Width()));
     uint32_t* d = direct ? Pixels32(dst, ty) + x0 : work;
-    if (!direct) ReadRow(dst, ty, x0, n, d);
+    if (!direct) ReadTargetRow(dst, ty, x0, n, d, before);
     for (int32_t i = 0; i < n; ++i) {
       const uint32_t sp = s[xs[i]], dp = d[i];
       uint32_t out = 0;
@@ -331,7 +355,7 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
       }
       d[i] = out;
     }
-    if (!direct) writer.Write(ty, x0, n, d);
+    if (!direct) writer.WriteChanged(ty, x0, n, d, before);
   }
 }
 
@@ -340,7 +364,9 @@ void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool
   const int32_t x1 = std::min(r.Right, dst.Width()), y1 = std::min(r.Bottom, dst.Height());
   if (x0 >= x1 || y0 >= y1) return;
   const uint32_t a = ResolveColor(from), b = ResolveColor(to);
-  const int64_t n = horizontal ? r.Width() : r.Height();
+  // In 64 bits: a rectangle may span more than the 32-bit range.
+  const int64_t n =
+      horizontal ? int64_t(r.Right) - r.Left : int64_t(r.Bottom) - r.Top;
   auto at = [&](int64_t i) {
     uint32_t c = 0;
     for (int sh = 0; sh < 24; sh += 8) {
@@ -352,11 +378,11 @@ void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool
   if (horizontal) {
     TRowWriter writer(dst);
     uint32_t* row = Scratch(0, x1 - x0);
-    for (int32_t x = x0; x < x1; ++x) row[x - x0] = ColorToPixel(at(x - r.Left));
+    for (int32_t x = x0; x < x1; ++x) row[x - x0] = ColorToPixel(at(int64_t(x) - r.Left));
     for (int32_t y = y0; y < y1; ++y) writer.Write(y, x0, x1 - x0, row);
   } else {
     for (int32_t y = y0; y < y1; ++y)
-      dst.FillRect(TRect{x0, y, x1, y + 1}, at(y - r.Top));
+      dst.FillRect(TRect{x0, y, x1, y + 1}, at(int64_t(y) - r.Top));
   }
 }
 

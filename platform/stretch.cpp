@@ -2,6 +2,7 @@
 // area average.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -109,42 +110,66 @@ void StretchNearest(TBitmap& dst, const TSpan& sx, const TSpan& sy, const TBitma
   }
 }
 
+// True when target rows a and b cover the same source rows with the same
+// shares, and so come out the same.
+bool SameWeights(const TAxisWeights& w, size_t a, size_t b) {
+  if (w.First[a] != w.First[b] || w.Count[a] != w.Count[b]) return false;
+  return std::equal(w.Weight.begin() + w.Offset[a], w.Weight.begin() + w.Offset[a] + w.Count[a],
+                    w.Weight.begin() + w.Offset[b]);
+}
+
+// Separable: for each target row the covered source rows are first summed
+// column by column (only the columns visible target pixels cover), then
+// each target pixel sums its columns of that. Work is linear in the pixels
+// read and written; target rows that repeat the row above (enlarging) are
+// written again without summing. Products of integer shares, so the result
+// is exactly the two-dimensional sum of source pixel times both shares.
 void StretchAverage(TBitmap& dst, const TSpan& sx, const TSpan& sy, const TBitmap& src,
                     const TRect& sr) {
   TAxisWeights wx, wy;
   BuildWeights(sx, sr.Width(), wx);
   BuildWeights(sy, sr.Height(), wy);
   const int32_t n = sx.Hi - sx.Lo;
-  const int32_t sw = sr.Width();
-  std::vector<uint64_t> acc(size_t(n) * 4);
+  int32_t c0 = INT32_MAX, c1 = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    c0 = std::min(c0, wx.First[size_t(i)]);
+    c1 = std::max(c1, wx.First[size_t(i)] + wx.Count[size_t(i)]);
+  }
+  const int32_t cols = c1 - c0;
+  // Per column and channel: sum of value * row share, at most 255 * 65536.
+  std::vector<uint32_t> column(size_t(cols) * 4);
   std::vector<uint32_t> out(static_cast<size_t>(n));
   TRowReader reader(src);
   TRowWriter writer(dst);
   for (int32_t ty = sy.Lo; ty < sy.Hi; ++ty) {
     const size_t yi = size_t(ty - sy.Lo);
-    std::fill(acc.begin(), acc.end(), 0);
+    if (yi > 0 && SameWeights(wy, yi - 1, yi)) {
+      writer.Write(ty, sx.Lo, n, out.data());
+      continue;
+    }
+    std::fill(column.begin(), column.end(), 0);
     for (int32_t r = 0; r < wy.Count[yi]; ++r) {
-      const uint64_t rowWeight = wy.Weight[size_t(wy.Offset[yi] + r)];
-      const uint32_t* s = reader.Read(sr.Top + wy.First[yi] + r, sr.Left, sw, Scratch(1, sw));
-      for (int32_t i = 0; i < n; ++i) {
-        uint32_t h[4] = {0, 0, 0, 0};
-        const uint32_t* w = &wx.Weight[size_t(wx.Offset[size_t(i)])];
-        const uint32_t* p = s + wx.First[size_t(i)];
-        for (int32_t k = 0; k < wx.Count[size_t(i)]; ++k) {
-          const uint32_t v = p[k];
-          h[0] += (v & 0xFF) * w[k];
-          h[1] += ((v >> 8) & 0xFF) * w[k];
-          h[2] += ((v >> 16) & 0xFF) * w[k];
-          h[3] += (v >> 24) * w[k];
-        }
-        uint64_t* a = &acc[size_t(i) * 4];
-        for (int c = 0; c < 4; ++c) a[c] += h[c] * rowWeight;
+      const uint32_t rowWeight = wy.Weight[size_t(wy.Offset[yi] + r)];
+      const uint32_t* s =
+          reader.Read(sr.Top + wy.First[yi] + r, sr.Left + c0, cols, Scratch(1, cols));
+      uint32_t* c = column.data();
+      for (int32_t k = 0; k < cols; ++k, c += 4) {
+        const uint32_t v = s[k];
+        c[0] += (v & 0xFF) * rowWeight;
+        c[1] += ((v >> 8) & 0xFF) * rowWeight;
+        c[2] += ((v >> 16) & 0xFF) * rowWeight;
+        c[3] += (v >> 24) * rowWeight;
       }
     }
     for (int32_t i = 0; i < n; ++i) {
-      const uint64_t* a = &acc[size_t(i) * 4];
+      uint64_t a[4] = {0, 0, 0, 0};
+      const uint32_t* w = &wx.Weight[size_t(wx.Offset[size_t(i)])];
+      const uint32_t* c = &column[size_t(wx.First[size_t(i)] - c0) * 4];
+      for (int32_t k = 0; k < wx.Count[size_t(i)]; ++k, c += 4)
+        for (int ch = 0; ch < 4; ++ch) a[ch] += uint64_t(c[ch]) * w[k];
       uint32_t px = 0;
-      for (int c = 0; c < 4; ++c) px |= uint32_t((a[c] + (uint64_t(1) << 31)) >> 32) << (8 * c);
+      for (int ch = 0; ch < 4; ++ch)
+        px |= uint32_t((a[ch] + (uint64_t(1) << 31)) >> 32) << (8 * ch);
       out[size_t(i)] = px;
     }
     writer.Write(ty, sx.Lo, n, out.data());

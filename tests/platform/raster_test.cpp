@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <vector>
@@ -141,6 +142,81 @@ TEST(StretchDraw, HalftoneAveragesTheCoveredArea) {
   EXPECT_EQ(Pixels(three), std::vector<uint32_t>(3, 0xC8C8C8));
 }
 
+// The area average written out target pixel by target pixel: each axis
+// gives the source pixels a target pixel covers with shares in 1/65536
+// (differences of rounded cumulative positions), and the target takes the
+// sum of pixel times both shares. The stretch must give exactly this, also
+// at ratios where computing it this way takes quadratic time.
+struct TShares {
+  int64_t First = 0;
+  std::vector<uint64_t> Share;
+};
+
+TShares SharesOf(int64_t j, int64_t srcSize, int64_t dstSize) {
+  TShares s;
+  const int64_t a = j * srcSize, b = (j + 1) * srcSize;
+  s.First = a / dstSize;
+  auto rounded = [&](int64_t p) { return ((p - a) * 65536 + srcSize / 2) / srcSize; };
+  for (int64_t k = s.First; k <= (b - 1) / dstSize; ++k)
+    s.Share.push_back(uint64_t(rounded(std::min((k + 1) * dstSize, b)) -
+                               rounded(std::max(k * dstSize, a))));
+  return s;
+}
+
+// dst (32-bit) as smHalftone leaves it after stretching the part `sr` of
+// the 32-bit `src` over `to`.
+void AverageByHand(TBitmap& dst, const TRect& to, const TBitmap& src, const TRect& sr) {
+  const int64_t dw = std::abs(int64_t(to.Right) - to.Left), dh = std::abs(int64_t(to.Bottom) - to.Top);
+  const int64_t left = std::min(to.Left, to.Right), top = std::min(to.Top, to.Bottom);
+  for (int32_t y = 0; y < dst.Height(); ++y)
+    for (int32_t x = 0; x < dst.Width(); ++x) {
+      int64_t i = x - left, j = y - top;
+      if (i < 0 || i >= dw || j < 0 || j >= dh) continue;
+      if (to.Right < to.Left) i = dw - 1 - i;
+      if (to.Bottom < to.Top) j = dh - 1 - j;
+      const TShares sx = SharesOf(i, sr.Width(), dw), sy = SharesOf(j, sr.Height(), dh);
+      uint64_t acc[4] = {0, 0, 0, 0};
+      for (size_t r = 0; r < sy.Share.size(); ++r)
+        for (size_t k = 0; k < sx.Share.size(); ++k) {
+          const uint8_t* p = src.Row(sr.Top + int32_t(sy.First + int64_t(r))) +
+                             size_t(sr.Left + sx.First + int64_t(k)) * 4;
+          for (int c = 0; c < 4; ++c) acc[c] += p[c] * sx.Share[k] * sy.Share[r];
+        }
+      for (int c = 0; c < 4; ++c)
+        dst.Row(y)[size_t(x) * 4 + size_t(c)] = uint8_t((acc[c] + (uint64_t(1) << 31)) >> 32);
+    }
+}
+
+TEST(StretchDraw, HalftoneAtExtremeRatiosEqualsTheAreaSum) {
+  struct {
+    int32_t SrcW, SrcH;
+    TRect From;  // part of the source; {} for all of it
+    int32_t DstW, DstH;
+    TRect To;
+  } cases[] = {
+      {1, 1500, {}, 1500, 1, {0, 0, 1500, 1}},      // a column laid down as a row
+      {1500, 1, {}, 1, 1500, {0, 0, 1, 1500}},      // and back
+      {3, 1000, {}, 1000, 2, {1000, 2, 0, 0}},      // mirrored both ways
+      {700, 5, {}, 3, 7, {0, 0, 3, 7}},             // strong reduction, slight enlargement
+      {37, 23, {}, 40, 100, {-5, 3, 60, 140}},      // clipped on both sides of a row
+      {37, 23, {2, 1, 30, 20}, 16, 9, {4, 8, -4, 1}},  // part of the source, mirrored, clipped
+  };
+  uint32_t seed = 12345;
+  for (const auto& c : cases) {
+    TBitmap src(c.SrcW, c.SrcH, pf32Bit);
+    for (int32_t y = 0; y < c.SrcH; ++y)
+      for (int32_t x = 0; x < c.SrcW * 4; ++x) src.Row(y)[x] = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    const TRect from = c.From.IsEmpty() ? src.Bounds() : c.From;
+    TBitmap got(c.DstW, c.DstH, pf32Bit), want(c.DstW, c.DstH, pf32Bit);
+    StretchDraw(got, c.To, src, from, smHalftone);
+    AverageByHand(want, c.To, src, from);
+    int mismatches = 0;
+    for (int32_t y = 0; y < c.DstH; ++y)
+      mismatches += std::memcmp(got.Row(y), want.Row(y), size_t(c.DstW) * 4) != 0;
+    EXPECT_EQ(mismatches, 0) << c.SrcW << "x" << c.SrcH << " -> " << c.DstW << "x" << c.DstH;
+  }
+}
+
 TEST(DrawTransparent, LeavesTheKeyColourUntouched) {
   TBitmap dst = Make(3, 1, {7, 7, 7});
   DrawTransparent(dst, 1, 0, Make(2, 1, {0x00FF00, 0x123456}, pf24Bit), 0x00FF00);
@@ -159,6 +235,45 @@ TEST(Mask, ConvertAndDrawThroughIt) {
   TBitmap dst = Make(4, 1, {9, 9, 9, 9});
   DrawMasked(dst, 0, 0, Make(4, 1, {1, 2, 3, 4}), mask);
   EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{1, 9, 3, 4}));
+}
+
+// Drawing that leaves a pixel's colour alone leaves its bytes alone too:
+// an 8-bit pixel whose index has no palette entry (it shows black) must not
+// come back as the index of the black entry. Pixels that do change take
+// the nearest entry.
+TEST(EightBitTargets, PixelsLeftAloneKeepTheirIndex) {
+  const TBitmap red = Make(1, 1, {0x0000FF});
+  const TBitmap white = Make(1, 1, {0xFFFFFF}, pf24Bit);
+  const TBitmap black = Make(1, 1, {0x000000}, pf24Bit);
+  const struct {
+    const char* Name;
+    void (*Run)(TBitmap& dst, const TBitmap& red, const TBitmap& white, const TBitmap& black);
+    uint8_t Want;
+  } cases[] = {
+      {"transparent key", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         DrawTransparent(d, 0, 0, r, 0x0000FF); }, 5},
+      {"transparent other", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         DrawTransparent(d, 0, 0, r, 0x00FF00); }, 1},
+      {"white mask", [](TBitmap& d, const TBitmap& r, const TBitmap& w, const TBitmap&) {
+         DrawMasked(d, 0, 0, r, w); }, 5},
+      {"black mask", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap& b) {
+         DrawMasked(d, 0, 0, r, b); }, 1},
+      {"alpha 0", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         AlphaBlend(d, 0, 0, 1, 1, r, 0, 0, 1, 1, 0, false); }, 5},
+      {"per-pixel alpha 0", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         AlphaBlend(d, 0, 0, 2, 2, r, 0, 0, 1, 1, 0, true); }, 5},
+      {"alpha 255", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         AlphaBlend(d, 0, 0, 1, 1, r, 0, 0, 1, 1, 255, false); }, 1},
+      {"and white", [](TBitmap& d, const TBitmap&, const TBitmap& w, const TBitmap&) {
+         BitBlt(d, 0, 0, 1, 1, w, 0, 0, ropAnd); }, 5},
+  };
+  for (const auto& c : cases) {
+    TBitmap dst(1, 1, pf8Bit);
+    dst.SetPalette({0x000000, 0x0000FF});
+    dst.Row(0)[0] = 5;
+    c.Run(dst, red, white, black);
+    EXPECT_EQ(dst.Row(0)[0], c.Want) << c.Name;
+  }
 }
 
 TEST(AlphaBlend, ConstantAndPerPixelAlpha) {
@@ -202,6 +317,25 @@ TEST(GradientFill, RunsBetweenTheTwoColours) {
   TBitmap v(1, 2, pf24Bit);
   GradientFill(v, MakeRect(0, -2, 1, 2), 0xFF0000, 0x000000, false);
   EXPECT_EQ(Pixels(v), (std::vector<uint32_t>{0x800000, 0x400000}));
+}
+
+// A rectangle wider than the 32-bit range: the visible pixels take their
+// share of the whole width, 255 * (2^31 + i) / n.
+TEST(GradientFill, RectanglesWiderThanTheIntegerRange) {
+  const struct {
+    TRect Rect;
+    bool Horizontal;
+    uint32_t Want;
+  } cases[] = {
+      {{INT32_MIN, 0, 8, 8}, true, 0xFEFEFE},  // n = 2^31 + 8
+      {{0, INT32_MIN, 4, 8}, false, 0xFEFEFE},
+      {{INT32_MIN, 0, INT32_MAX, 8}, true, 0x7F7F7F},  // n = 2^32 - 1
+  };
+  for (const auto& c : cases) {
+    TBitmap b(4, 8);
+    GradientFill(b, c.Rect, 0x000000, 0xFFFFFF, c.Horizontal);
+    EXPECT_EQ(Pixels(b), std::vector<uint32_t>(32, c.Want)) << c.Rect.Left << "," << c.Rect.Top;
+  }
 }
 
 TEST(RotateQuarterClockwise, SwapsSidesInEveryFormat) {
