@@ -1,0 +1,198 @@
+// The output window driven through its container under a hidden control
+// form: the filter chain per bitmap (told apart by what lands on the
+// window), drawing at the mosaic's position with the moving pictures after
+// each bitmap, and the double click between maximised and 300 x 300.
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+
+#include <array>
+#include <string>
+
+#include "elements/imaging/g_label.h"
+#include "elements/imaging/image.h"
+#include "elements/logic/counter.h"
+#include "engine/container.h"
+#include "engine/win/main_form.h"
+#include "platform/bitmap.h"
+#include "platform/surface.h"
+#include "schemes/moving_pictures_scheme.h"
+#include "schemes/output_window_scheme.h"
+#include "tests/schemes/random_replay.h"
+#include "tests/support/probes.h"
+
+namespace output_window_test {
+
+// The control window's side: a hidden main form holding the container, and
+// the settings on the container's data pins, at the control window's
+// initial values (pictures switched off unless a test wants them).
+class OutputHarness : public TSchemeBase {
+ public:
+  enum Pin {
+    kX, kY, kBlur, kGlow, kNegative, kRandomFilter, kFilters, kTagDelay,
+    kPictures, kPictureWidth, kPictureHeight, kStep, kRotation, kPinCount
+  };
+
+  OutputHarness() {
+    Control = Add<TQVMainForm>(nullptr);
+    Control->Width = 200;
+    Control->Height = 100;
+    Control->Visible = false;
+    Control->Init();
+    Box = Add<TQVMultiElementEx>(Control->Control());
+    Box->ParentScheme = this;
+    Box->SetPointCounts(0, kPinCount);
+    for (int i = 0; i < kPinCount; ++i) Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
+    const int32_t initial[kPinCount] = {0, 0, 5, 0, 0, 0, 0, 10000, 0, 200, 200, 10, 1};
+    for (int i = 0; i < kPinCount; ++i) Pins[i].Value = IntegerValue(initial[i]);
+    Box->SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_2069970>);
+    S = static_cast<TClassChildFormEx_2069970*>(Box->Current->Scheme);
+  }
+  ~OutputHarness() override { DisableDispatch(); }
+
+  // The program's start: dispatching on, the output window shown.
+  void Start() { Control->Start(); }
+  void Set(Pin pin, const TData& v) { Pins[pin].Value = v; }
+  void Send(const TBitmap& picture) {
+    TData v;
+    MakeBitmap(v, const_cast<TBitmap*>(&picture));
+    Box->Input(v, 0);
+  }
+  QSize Size() {
+    TData w, h;
+    Box->DataOut(w, 0);
+    Box->DataOut(h, 1);
+    return {ToInteger(w), ToInteger(h)};
+  }
+  uint32_t At(int x, int y) const { return WindowPixel(S->ScreenView->WindowHandle(), x, y); }
+  bool WaitForSize(QSize size) {
+    return QTest::qWaitFor([&] { return Size() == size; }, 3000);
+  }
+
+  probes::Answer Pins[kPinCount];
+  TQVMainForm* Control;
+  TQVMultiElementEx* Box;
+  TClassChildFormEx_2069970* S;
+};
+
+TBitmap Solid(int w, int h, uint32_t color) {
+  TBitmap b(w, h);
+  b.FillRect(b.Bounds(), color);
+  return b;
+}
+
+// What was done to a bitmap, read back from the window.
+enum Treatment { kNone, kBlur, kBlurGlow, kBlurNegative, kBlurGlowNegative, kUnknown, kCount };
+
+// Dark grey with one white pixel in the middle: blurring spreads the white
+// pixel, glowing turns the grey white, the negative turns it light grey.
+TBitmap ProbePicture() {
+  TBitmap b = Solid(16, 16, 0x404040);
+  b.SetPixel(8, 8, 0xFFFFFF);
+  return b;
+}
+
+Treatment Classify(uint32_t centre, uint32_t corner) {
+  const int c = int(centre & 0xFF), k = int(corner & 0xFF);
+  if (k >= 0x38 && k <= 0x48) return c == 0xFF ? kNone : c < 0x60 ? kBlur : kUnknown;
+  if (k == 0xFF) return c == 0xFF ? kBlurGlow : kUnknown;
+  if (k >= 0xB7 && k <= 0xC7) return c > 0x9F ? kBlurNegative : kUnknown;
+  if (k == 0) return c == 0 ? kBlurGlowNegative : kUnknown;
+  return kUnknown;
+}
+
+// Each row counts, over many bitmaps, what was done to each of them.
+TEST(OutputWindow, FilterTable) {
+  struct Case {
+    const char* name;
+    int filters, random, glow, negative;
+    TData radius;
+    bool filtered;  // false: the random choice decides
+    Treatment treatment;
+  };
+  const Case cases[] = {
+      {"initial values: unfiltered", 0, 0, 0, 0, IntegerValue(5), true, kNone},
+      {"filters off wins over every other box", 0, 1, 1, 1, IntegerValue(5), true, kNone},
+      {"filters only: blurred", 1, 0, 0, 0, IntegerValue(5), true, kBlur},
+      {"blur, glow", 1, 0, 1, 0, IntegerValue(5), true, kBlurGlow},
+      {"blur, negative", 1, 0, 0, 1, IntegerValue(5), true, kBlurNegative},
+      {"blur, glow, negative", 1, 0, 1, 1, IntegerValue(5), true, kBlurGlowNegative},
+      {"emptied blur box: radius 0", 1, 0, 0, 0, TData{}, true, kNone},
+      {"random choice: about half", 1, 1, 1, 1, IntegerValue(5), false, kBlurGlowNegative},
+  };
+  OutputHarness h;
+  h.Start();
+  const TBitmap picture = ProbePicture();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    h.Set(OutputHarness::kFilters, IntegerValue(c.filters));
+    h.Set(OutputHarness::kRandomFilter, IntegerValue(c.random));
+    h.Set(OutputHarness::kGlow, IntegerValue(c.glow));
+    h.Set(OutputHarness::kNegative, IntegerValue(c.negative));
+    h.Set(OutputHarness::kBlur, c.radius);
+    const int bitmaps = c.filtered ? 10 : 200;
+    std::array<int, kCount> seen{}, expected{};
+    random_replay::Replay replay;
+    for (int i = 0; i < bitmaps; ++i) {
+      h.Send(picture);
+      ++seen[Classify(h.At(8, 8), h.At(0, 0))];
+      const bool coin = c.filtered || replay.Next(0, 1) == 1;
+      ++expected[coin ? c.treatment : kNone];
+    }
+    EXPECT_EQ(seen, expected);
+    if (!c.filtered) {
+      EXPECT_GT(seen[kNone], bitmaps * 2 / 5);
+      EXPECT_GT(seen[c.treatment], bitmaps * 2 / 5);
+    }
+  }
+}
+
+// Each bitmap lands 1:1 at the mosaic's position, and the moving pictures
+// take one step after every bitmap; the tag labels stay hidden.
+TEST(OutputWindow, DrawsEachBitmapAtThePositionThenThePictures) {
+  OutputHarness h;
+  h.Start();
+  h.Set(OutputHarness::kX, IntegerValue(30));
+  h.Set(OutputHarness::kY, IntegerValue(40));
+  h.Send(Solid(10, 10, 0x0000FF));
+  EXPECT_EQ(h.At(30, 40), 0x0000FFu);
+  EXPECT_EQ(h.At(39, 49), 0x0000FFu);
+  EXPECT_EQ(h.At(29, 40), 0u);
+  EXPECT_EQ(h.At(40, 50), 0u);
+
+  TClassMultiElementEx_206B0D0* pictures =
+      static_cast<TClassMultiElementEx_206B0D0*>(h.S->MovingPictures->Current->Scheme);
+  h.Set(OutputHarness::kPictures, IntegerValue(1));
+  h.Set(OutputHarness::kX, IntegerValue(500));
+  for (int i = 0; i < 3; ++i) h.Send(Solid(4, 4, 0x00FF00));
+  EXPECT_EQ(pictures->AngleA->Value, 347) << "three bitmaps, three steps";
+  EXPECT_EQ(pictures->AngleB->Value, 18);
+  EXPECT_NE(h.At(100, 300), 0u) << "picture A drawn at its place";
+
+  EXPECT_FALSE(h.S->TitleLabel->Control()->isVisible());
+  EXPECT_FALSE(h.S->ArtistLabel->Control()->isVisible());
+}
+
+TEST(OutputWindow, DoubleClickTogglesBetweenMaximisedAnd300x300) {
+  OutputHarness h;
+  h.Start();
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  QWidget* window = h.S->OutputForm->Control();
+  QWidget* view = h.S->ScreenView->Control();
+  ASSERT_TRUE(h.WaitForSize(screen)) << "maximised at the first show";
+  EXPECT_EQ(view->size(), screen) << "the picture covers the window";
+
+  QTest::mouseDClick(view, Qt::LeftButton);
+  ASSERT_TRUE(h.WaitForSize(QSize(300, 300)));
+  EXPECT_EQ(window->geometry().topLeft(),
+            QPoint((screen.width() - 300) / 2, (screen.height() - 300) / 2))
+      << "centred, where it was placed at creation";
+
+  QTest::mouseDClick(view, Qt::LeftButton);
+  EXPECT_TRUE(h.WaitForSize(screen)) << "maximised again";
+}
+
+}  // namespace output_window_test
