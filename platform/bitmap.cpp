@@ -150,18 +150,16 @@ uint8_t NearestPaletteIndex(const std::vector<uint32_t>& palette, uint32_t color
   return uint8_t(best);
 }
 
-void TBitmap::SetPixelFormat(TPixelFormat format) {
-  if (format == format_) return;
+bool TBitmap::SetPixelFormat(TPixelFormat format) {
+  if (format == format_) return true;
   if (Empty()) {
     SetSize(0, 0, format);
-    return;
+    return true;
   }
+  // The converted picture is made beside this one, so a size that cannot
+  // be held in the new format costs nothing of the old one.
   TBitmap out(width_, height_, format);
-  if (out.Empty()) {
-    Clear();
-    format_ = format;
-    return;
-  }
+  if (out.Empty()) return false;
   out.brush_ = brush_;
   if (format == pf8Bit) {
     // An exact palette when the picture allows one; otherwise the cube.
@@ -222,6 +220,7 @@ void TBitmap::SetPixelFormat(TPixelFormat format) {
     }
   }
   Swap(out);
+  return true;
 }
 
 uint32_t TBitmap::Pixel(int32_t x, int32_t y) const {

@@ -91,8 +91,10 @@ class TBitmap {
   // picture has at most 256 colours, else the 3-3-2 colour cube with each
   // pixel mapped to its nearest entry. From 8 bits: the palette colours.
   // To 32 bits: alpha 0. From 32 bits: alpha dropped. On an empty bitmap
-  // only the format changes.
-  void SetPixelFormat(TPixelFormat format);
+  // only the format changes. Answers false, leaving the bitmap exactly as
+  // it was, when the converted picture cannot be held (callers that need
+  // the new format check the answer).
+  bool SetPixelFormat(TPixelFormat format);
 
   int BytesPerPixel() const { return format_ / 8; }
   // Bytes from the start of one row to the next (a multiple of 4).

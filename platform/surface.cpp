@@ -56,16 +56,18 @@ TSurfacePtr FindSurface(int32_t handle) {
 }
 
 // Copies the overlap of `src` placed at (-sx, -sy) into `dst` at (0, 0).
-// Both 32-bit.
+// Both 32-bit. In 64 bits: sx + width passes the 32-bit range for
+// positions near its end.
 void CopyRows(TBitmap& dst, const TBitmap& src, int32_t sx, int32_t sy) {
-  const int32_t left = std::max(0, sx);
-  const int32_t top = std::max(0, sy);
-  const int32_t right = std::min(src.Width(), sx + dst.Width());
-  const int32_t bottom = std::min(src.Height(), sy + dst.Height());
+  const int64_t left = std::max<int64_t>(0, sx);
+  const int64_t top = std::max<int64_t>(0, sy);
+  const int64_t right = std::min<int64_t>(src.Width(), int64_t(sx) + dst.Width());
+  const int64_t bottom = std::min<int64_t>(src.Height(), int64_t(sy) + dst.Height());
   if (right <= left || bottom <= top) return;
   const size_t bytes = size_t(right - left) * 4;
-  for (int32_t y = top; y < bottom; ++y) {
-    std::memcpy(dst.Row(y - sy) + size_t(left - sx) * 4, src.Row(y) + size_t(left) * 4, bytes);
+  for (int64_t y = top; y < bottom; ++y) {
+    std::memcpy(dst.Row(int32_t(y - sy)) + size_t(left - sx) * 4,
+                src.Row(int32_t(y)) + size_t(left) * 4, bytes);
   }
 }
 
@@ -84,7 +86,7 @@ void FitLocked(TBitmap& pixels, int32_t width, int32_t height, uint32_t backgrou
     pixels.Swap(fitted);
     return;
   }
-  if (pixels.PixelFormat() != pfScreen) pixels.SetPixelFormat(pfScreen);
+  if (pixels.PixelFormat() != pfScreen && !pixels.SetPixelFormat(pfScreen)) pixels.Clear();
   const bool covered = pixels.Width() >= width && pixels.Height() >= height;
   if (!covered && background != 0) fitted.FillRect(fitted.Bounds(), background);
   CopyRows(fitted, pixels, 0, 0);
@@ -141,17 +143,30 @@ bool GrabScreenInto(int32_t x, int32_t y, TBitmap& out) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return false;
   QScreen* screen = QGuiApplication::primaryScreen();
   if (!screen) return false;
-  const QRect bounds(QPoint(0, 0), screen->geometry().size());
-  const QRect wanted = QRect(x, y, out.Width(), out.Height()).intersected(bounds);
-  if (wanted.isEmpty() || IsBlackScreenPlatform()) return true;
-  QImage shot = screen->grabWindow(0, wanted.x(), wanted.y(), wanted.width(), wanted.height())
-                    .toImage()
-                    .convertToFormat(QImage::Format_RGB32);
+  const QSize size = screen->geometry().size();
+  // Clipped in 64 bits before any QRect exists: QRect's own arithmetic
+  // overflows for rectangles near the ends of the 32-bit range.
+  const int64_t left = std::max<int64_t>(x, 0);
+  const int64_t top = std::max<int64_t>(y, 0);
+  const int64_t right = std::min<int64_t>(int64_t(x) + out.Width(), size.width());
+  const int64_t bottom = std::min<int64_t>(int64_t(y) + out.Height(), size.height());
+  if (right <= left || bottom <= top) return true;
+  const QRect wanted(int(left), int(top), int(right - left), int(bottom - top));
+  QImage shot;
+  if (IsBlackScreenPlatform()) {
+    // A black picture of the grabbed part goes the same way as a real grab.
+    shot = QImage(wanted.size(), QImage::Format_RGB32);
+    if (!shot.isNull()) std::memset(shot.bits(), 0, size_t(shot.sizeInBytes()));
+  } else {
+    shot = screen->grabWindow(0, wanted.x(), wanted.y(), wanted.width(), wanted.height())
+               .toImage()
+               .convertToFormat(QImage::Format_RGB32);
+  }
   if (shot.isNull()) return false;
   const int32_t rows = std::min<int32_t>(shot.height(), wanted.height());
   const size_t bytes = size_t(std::min<int32_t>(shot.width(), wanted.width())) * 4;
   for (int32_t row = 0; row < rows; ++row) {
-    std::memcpy(out.Row(wanted.y() - y + row) + size_t(wanted.x() - x) * 4, shot.constScanLine(row),
+    std::memcpy(out.Row(int32_t(top - y + row)) + size_t(left - x) * 4, shot.constScanLine(row),
                 bytes);
   }
   return true;

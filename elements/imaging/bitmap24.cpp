@@ -1,13 +1,13 @@
 #include "elements/imaging/bitmap24.h"
 
 bool CopyAs24Bit(const TBitmap& src, TBitmap& dst) {
-  if (&src == &dst) {
-    dst.SetPixelFormat(pf24Bit);
-    return !dst.Empty() || src.Empty();
-  }
+  if (&src == &dst) return dst.SetPixelFormat(pf24Bit);
   if (src.PixelFormat() != pf32Bit || src.Empty()) {
     dst.Assign(src);
-    dst.SetPixelFormat(pf24Bit);
+    if (dst.Empty() != src.Empty() || !dst.SetPixelFormat(pf24Bit)) {
+      dst.SetSize(0, 0, pf24Bit);
+      return false;
+    }
     return true;
   }
   const int w = src.Width();

@@ -6,7 +6,8 @@
 // Makes `dst` a copy of `src` in 24 bits: the same as dst.Assign(src)
 // followed by dst.SetPixelFormat(pf24Bit), without the intermediate copy
 // for 32-bit sources. `src` and `dst` may be the same bitmap. False when
-// `dst` could not be made (it is then empty).
+// `dst` could not be made (it is then empty; the same bitmap is then left
+// as it was).
 bool CopyAs24Bit(const TBitmap& src, TBitmap& dst);
 
 // Bytes of pixel x in a 24-bit row.

@@ -62,7 +62,7 @@ void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPas
     dst.SetBrushColor(src.BrushColor());
   } else {
     if (&src != &dst) dst.Assign(src);
-    dst.SetPixelFormat(pf24Bit);
+    if (!dst.SetPixelFormat(pf24Bit)) dst.SetSize(0, 0, pf24Bit);
   }
   if (kernel.Radius == 0 || dst.Empty()) return;
 
@@ -92,7 +92,7 @@ void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPas
       // Out of memory: hand out the unblurred copy rather than half a picture.
       if (readSource) {
         dst.Assign(src);
-        dst.SetPixelFormat(pf24Bit);
+        if (!dst.SetPixelFormat(pf24Bit)) dst.SetSize(0, 0, pf24Bit);
       }
       return;
     }

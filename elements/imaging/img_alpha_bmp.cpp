@@ -15,7 +15,7 @@ void TQVImg_AlphaBmp::Draw(TData& v) {
     // give the same bytes.
     if (picture->PixelFormat() != pf32Bit) {
       work_ = *picture;
-      work_.SetPixelFormat(pf32Bit);
+      if (!work_.SetPixelFormat(pf32Bit)) work_.Clear();
       picture = &work_;
     }
     ReadPosition(v, picture->Width(), picture->Height());

@@ -1,9 +1,11 @@
 #include "elements/imaging/img_bmp.h"
 
+#include <cstdint>
+
 #include "platform/raster.h"
 
 void SmoothFourNeighbours(TBitmap& bmp) {
-  bmp.SetPixelFormat(pf24Bit);
+  if (!bmp.SetPixelFormat(pf24Bit)) bmp.SetSize(0, 0, pf24Bit);
   const int32_t w = bmp.Width(), h = bmp.Height();
   for (int32_t y = 1; y < h - 1; ++y) {
     const uint8_t* above = bmp.Row(y - 1);
@@ -32,9 +34,18 @@ void TQVImg_Bmp::Draw(TData& v) {
       ReadPosition(v, picture->Width(), picture->Height());
       if (DrawSource() == 2) {
         // A device-context target takes the picture at its scaled place and
-        // size (the same as 1:1 here, where every scale is 1).
-        const TRect to{x1_, y1_, x2_, y2_};
-        DrawOnTarget([&](TBitmap& target) { StretchDraw(target, to, *picture, smColorOnColor); });
+        // size (the same as 1:1 here, where every scale is 1). The far
+        // corner comes from the scaled size, not from X2 and Y2: near the
+        // end of the 32-bit range those wrap, and a rectangle whose right
+        // or bottom lies before its left or top means mirroring. A picture
+        // reaching past that range starts beyond every surface.
+        const int64_t right = int64_t(x1_) + scaledWidth_;
+        const int64_t bottom = int64_t(y1_) + scaledHeight_;
+        if (scaledWidth_ > 0 && scaledHeight_ > 0 && right <= INT32_MAX && bottom <= INT32_MAX) {
+          const TRect to{x1_, y1_, int32_t(right), int32_t(bottom)};
+          DrawOnTarget(
+              [&](TBitmap& target) { StretchDraw(target, to, *picture, smColorOnColor); });
+        }
       } else if (DrawSource() > 1) {
         // Other sources keep the previous surface but draw nothing.
       } else if (Transparent) {

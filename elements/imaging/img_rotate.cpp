@@ -14,7 +14,9 @@ void TQVImg_Rotate::Result(TData& v) { MakeBitmap(v, result_.get()); }
 void TQVImg_Rotate::Rotate(TData& v) {
   TBitmap* src = ReadBitmap(v, SourcePin, nullptr);
   if (!src || src->Empty()) return;
-  src->SetPixelFormat(pf24Bit);
+  // A source that cannot be held in 24 bits stays as it was; its rotation
+  // could not be held either, so nothing is fired and the result is kept.
+  if (!src->SetPixelFormat(pf24Bit)) return;
   double a = ReadReal(v, AnglePin, Angle);
   const uint32_t background =
       ResolveColor(uint32_t(ReadInteger(v, BackgroundPin, int32_t(Background))));

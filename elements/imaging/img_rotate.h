@@ -25,7 +25,8 @@ class TQVImg_Rotate : public TElement {
   TLink OnResult;
 
   // Reads the source (missing or empty: nothing happens) and converts it to
-  // 24 bits in place; reads the angle, then the background. Angles that
+  // 24 bits in place (one too large for 24 bits stays as it was and nothing
+  // happens); reads the angle, then the background. Angles that
   // round to 0, 90, 180 or 270 (after bringing them into 0..360) are exact
   // quarter turns; any other angle maps every pixel forward onto a filled
   // background two rows higher than the computed size. An angle that is

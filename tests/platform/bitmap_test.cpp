@@ -90,6 +90,26 @@ TEST(Bitmap, FormatConversionsKeepColours) {
   EXPECT_TRUE(empty.Empty());
 }
 
+// A conversion whose result cannot be held (20000 x 20000 is 400 MB in 8
+// bits, 1.2 GB in 24) fails and leaves the picture exactly as it was.
+TEST(Bitmap, ConversionThatCannotBeHeldKeepsThePicture) {
+  TBitmap b(20000, 20000, pf8Bit);
+  ASSERT_FALSE(b.Empty());
+  b.SetPalette({0x000000, 0x0000FF});
+  b.Row(19999)[19999] = 1;
+  b.SetBrushColor(0x123456);
+  for (TPixelFormat f : {pf24Bit, pf32Bit}) {
+    EXPECT_FALSE(b.SetPixelFormat(f));
+    EXPECT_EQ(b.PixelFormat(), pf8Bit);
+    EXPECT_EQ(b.Width(), 20000);
+    EXPECT_EQ(b.Height(), 20000);
+    EXPECT_EQ(b.Palette(), (std::vector<uint32_t>{0x000000, 0x0000FF}));
+    EXPECT_EQ(b.Pixel(19999, 19999), 0x0000FFu);
+    EXPECT_EQ(b.BrushColor(), 0x123456u);
+  }
+  EXPECT_TRUE(b.SetPixelFormat(pf8Bit));
+}
+
 TEST(Bitmap, EightBitsFromManyColoursUsesTheNearestCubeColour) {
   TBitmap b(32, 32, pf24Bit);
   for (int y = 0; y < 32; ++y)

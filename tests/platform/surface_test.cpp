@@ -84,6 +84,35 @@ TEST_P(SurfaceTest, DrawCopyAndReadByHandle) {
   EXPECT_EQ(Shown(*widget_, 0, 0), kFill);
 }
 
+// Rectangles at the ends of the 32-bit range, from a window and from the
+// screen: the copy has the asked size, what lies outside is black, and
+// nothing is written past the copy (the sanitizer build checks the writes;
+// the offscreen screen goes through the same clipping as a real one).
+TEST_P(SurfaceTest, CopiesAtTheEndsOfTheCoordinateRange) {
+  ASSERT_TRUE(WithSurface(handle_, [](TBitmap& b) { b.FillRect(b.Bounds(), kFill); }));
+  const struct {
+    int32_t X, Y, W, H;
+  } rects[] = {
+      {INT32_MIN, 0, 1, 1},          {0, INT32_MIN, 1, 1},     {INT32_MAX, 0, 2, 1},
+      {2147483637, 0, 100, 1},       {0, INT32_MAX, 1, 2},     {INT32_MAX, INT32_MAX, 3, 3},
+      {INT32_MIN, INT32_MIN, 4, 4},  {-3, -2, 5, 5},
+  };
+  for (int32_t handle : {handle_, kScreenHandle})
+    for (const auto& r : rects) {
+      TBitmap out;
+      EXPECT_TRUE(CopyFromWindow(handle, r.X, r.Y, r.W, r.H, out));
+      ASSERT_EQ(out.Width(), r.W);
+      ASSERT_EQ(out.Height(), r.H);
+      for (int32_t y = 0; y < r.H; ++y)
+        for (int32_t x = 0; x < r.W; ++x) {
+          const int64_t wx = int64_t(r.X) + x, wy = int64_t(r.Y) + y;
+          const bool inside = handle != kScreenHandle && wx >= 0 && wx < 40 && wy >= 0 && wy < 30;
+          EXPECT_EQ(out.Pixel(x, y), inside ? kFill : 0u)
+              << handle << ": " << r.X << "," << r.Y << " at " << x << "," << y;
+        }
+    }
+}
+
 TEST_P(SurfaceTest, BackgroundShowsUntilSomethingIsDrawn) {
   // The colour was set after the surface was made, as forms get theirs.
   EXPECT_EQ(WindowPixel(handle_, 0, 0), kBackground);

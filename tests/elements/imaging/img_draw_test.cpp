@@ -155,6 +155,43 @@ TEST_F(ImgDraw, DrawsIntoAWindowByHandle) {
   EXPECT_EQ(passed.Calls, 2);
 }
 
+// DrawSource 2 with the far corner past the 32-bit range: the picture lies
+// outside every window, so no pixel changes (a wrapped corner must not read
+// as a mirrored rectangle that paints a stripe). Positions inside still draw.
+TEST_F(ImgDraw, DeviceContextTargetAtTheEndsOfTheRange) {
+  TSurfaceWidget window;
+  window.resize(16, 12);
+  window.show();
+  QApplication::processEvents();
+  Answer xs, ys;
+  Connect<&Answer::Give>(draw.XPin, &xs);
+  Connect<&Answer::Give>(draw.YPin, &ys);
+  draw.SetDrawSource(2);
+  target.Value = IntegerValue(window.Handle());
+  const struct {
+    int32_t Width, X, Y;
+    int Painted;
+  } cases[] = {
+      {1, 0, INT32_MAX, 0},          {1, INT32_MAX, 0, 0},
+      {1, INT32_MAX, INT32_MAX, 0},  {3, INT32_MAX - 1, 2, 0},
+      {3, 4, INT32_MAX - 2, 0},      {1, INT32_MIN, 0, 0},
+      {3, INT32_MIN, INT32_MIN, 0},  {1, 15, 11, 1},
+      {3, -1, -1, 4},                {3, 14, 0, 6},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(WithSurface(window.Handle(), [](TBitmap& s) { s.FillRect(s.Bounds(), 0); }));
+    TBitmap pic = Filled(c.Width, c.Width, 0xABCDEF);
+    MakeBitmap(picture.Value, &pic);
+    xs.Value = IntegerValue(c.X);
+    ys.Value = IntegerValue(c.Y);
+    FireDraw(IntegerValue(1));
+    int painted = 0;
+    for (int32_t y = 0; y < 12; ++y)
+      for (int32_t x = 0; x < 16; ++x) painted += WindowPixel(window.Handle(), x, y) != 0;
+    EXPECT_EQ(painted, c.Painted) << c.X << "," << c.Y << " size " << c.Width;
+  }
+}
+
 class GetPoint : public testing::Test {
  protected:
   void SetUp() override {

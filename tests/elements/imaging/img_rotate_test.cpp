@@ -100,6 +100,29 @@ TEST_F(Rotate, ResultOutputAndNothingForAMissingSource) {
   EXPECT_EQ(sink.Calls, 0);
 }
 
+// An 8-bit source too large for 24 bits (its rotation could not be held
+// either): the source stays as it was, nothing is fired and the previous
+// result is kept.
+TEST_F(Rotate, SourceThatCannotBeConvertedStaysAsItWas) {
+  Sink sink;
+  Connect<&Sink::Take>(rotate_.OnResult, &sink);
+  TBitmap huge(20000, 20000, pf8Bit);
+  ASSERT_FALSE(huge.Empty());
+  huge.Row(7)[3] = 200;
+  for (double angle : {90.0, 30.0}) {
+    rotate_.Angle = angle;
+    TData v;
+    MakeBitmap(v, &huge);
+    rotate_.Rotate(v);
+    EXPECT_EQ(huge.PixelFormat(), pf8Bit);
+    EXPECT_EQ(huge.Width(), 20000);
+    EXPECT_EQ(huge.Height(), 20000);
+    EXPECT_EQ(huge.Pixel(3, 7), 0xC8C8C8u);
+  }
+  EXPECT_EQ(sink.Calls, 0);
+  EXPECT_EQ(rotate_.ResultBitmap().Width(), 1);
+}
+
 TEST_F(Rotate, UnusableAnglesTurnByNothing) {
   const TBitmap src = testpic::Noise(6, 4);
   for (const double a : {1e300, -1e300, std::numeric_limits<double>::infinity(),
