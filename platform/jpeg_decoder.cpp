@@ -99,8 +99,10 @@ void InitJob(TJob& job, const uint8_t* data, size_t size) {
 bool StartJob(TJob* job) {
   jpeg_create_decompress(&job->Info);
   job->Created = true;
-  // Bounds the library's own working memory (progressive coefficients).
-  job->Info.mem->max_memory_to_use = long(kMaxBitmapBytes) * 2;
+  // Bounds the library's own working memory (progressive coefficients):
+  // past it the library asks for backing store, which it does not have,
+  // and fails.
+  job->Info.mem->max_memory_to_use = long(kMaxJpegWorkBytes);
   job->Info.src = &job->Source.Base;
   if (jpeg_read_header(&job->Info, TRUE) != JPEG_HEADER_OK) return false;
   job->Header.Width = job->Info.image_width;
@@ -118,6 +120,10 @@ bool RunHeader(TJob* job) {
 // Chooses the output and creates the bitmap. No libjpeg call inside.
 bool PrepareOutput(TJob* job) {
   jpeg_decompress_struct& info = job->Info;
+  // Component counts other than 1, 3 and 4 have no colour space the
+  // library can convert from; decoding would fail at its start.
+  if (info.jpeg_color_space == JCS_UNKNOWN) return false;
+  if (uint64_t(job->Header.Width) * job->Header.Height > kMaxJpegPixels) return false;
   TPixelFormat format = pf24Bit;
   if (job->Header.Greyscale) {
     format = pf8Bit;
@@ -155,10 +161,18 @@ void TakePalette(TJob* job) {
   job->Out->SetPalette(std::move(palette));
 }
 
+// Errors that mean the picture cannot be decoded here at all, rather than
+// damage found on the way: no rows exist to hand out.
+bool IsRefusal(int code) {
+  return code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE ||
+         code == JERR_CONVERSION_NOTIMPL;
+}
+
 // 0: no picture; 1: decoding stopped by an error after the bitmap existed;
 // 2: decoded to the end.
 int RunDecode(TJob* job) {
-  if (setjmp(job->Error.Jump)) return job->BitmapReady ? 1 : 0;
+  if (setjmp(job->Error.Jump))
+    return job->BitmapReady && !IsRefusal(job->Error.Base.msg_code) ? 1 : 0;
   if (!StartJob(job)) return 0;
   if (!PrepareOutput(job)) return 0;
   job->BitmapReady = true;

@@ -31,9 +31,24 @@ struct TJpegHeader {
 // zeroed header, when there is no readable header.
 bool ReadJpegHeader(const uint8_t* data, size_t size, TJpegHeader& header);
 
+// The most pixels a picture may have: a background picture only needs the
+// output window's size, and a few hundred bytes of header can announce
+// pictures that take gigabytes to decode. Larger ones are refused before
+// the library allocates anything for them.
+constexpr uint64_t kMaxJpegPixels = 64'000'000;
+
+// What the library may allocate for one picture: a progressive picture
+// keeps all its coefficients, two bytes per sample of up to four
+// components (8 bytes a pixel), plus room for blocks padded to whole MCUs
+// and the row buffers. A picture that would need more gives no picture.
+constexpr uint64_t kMaxJpegWorkBytes = kMaxJpegPixels * 10;
+
 enum class TJpegResult {
-  None,     // no picture: unreadable header, unsupported colour space, or too
-            // large to hold (see kMaxBitmapBytes); `out` is empty
+  None,     // no picture: unreadable header, unsupported colour space (one
+            // that is neither greyscale, YCbCr, RGB, CMYK nor YCCK), more
+            // than kMaxJpegPixels pixels, too large to hold (see
+            // kMaxBitmapBytes) or more library memory than
+            // kMaxJpegWorkBytes; `out` is empty
   Partial,  // damaged after a readable header: `out` has the full size and
             // holds the rows decoded before the damage (the rest black)
   Complete,

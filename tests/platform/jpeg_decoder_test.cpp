@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
 
 #include "platform/resource_store.h"
 #include "tests/platform/jpeg_tools.h"
@@ -182,28 +187,86 @@ TEST(JpegDecoder, NoReadableHeaderGivesNoPicture) {
   }
 }
 
-// A header that announces a picture too large to hold gives no picture
-// rather than an attempt to allocate it.
-TEST(JpegDecoder, HugeAnnouncedSizeGivesNoPicture) {
-  const std::string jpg = MakeJpeg("huge_source.jpg", 16, 16, 3, "");
-  ASSERT_FALSE(jpg.empty());
-  std::vector<uint8_t> data = ReadFile(jpg);
-  size_t sof = 0;
+// Sets the size fields of the frame header (baseline or progressive).
+void PatchFrameSize(std::vector<uint8_t>& data, uint16_t width, uint16_t height) {
   for (size_t i = 2; i + 9 < data.size(); ++i)
-    if (data[i] == 0xFF && data[i + 1] == 0xC0) {
-      sof = i;
-      break;
+    if (data[i] == 0xFF && (data[i + 1] == 0xC0 || data[i + 1] == 0xC2)) {
+      data[i + 5] = uint8_t(height >> 8);
+      data[i + 6] = uint8_t(height);
+      data[i + 7] = uint8_t(width >> 8);
+      data[i + 8] = uint8_t(width);
+      return;
     }
-  ASSERT_NE(sof, 0u);
-  // Height and width fields of the frame header: 65000 x 65000.
-  data[sof + 5] = 0xFD;
-  data[sof + 6] = 0xE8;
-  data[sof + 7] = 0xFD;
-  data[sof + 8] = 0xE8;
+  ADD_FAILURE() << "no frame header";
+}
+
+// A few hundred bytes whose header announces a picture over the pixel limit
+// (or too large to hold at all) give no picture, refused before the library
+// or the bitmap allocates anything for it.
+TEST(JpegDecoder, HugeAnnouncedSizeGivesNoPicture) {
+  const struct {
+    const char* Name;
+    int Channels;
+    const char* Options;
+    uint16_t Width, Height;
+  } cases[] = {
+      {"baseline.jpg", 3, "", 18000, 18000},
+      {"progressive.jpg", 3, "-progressive", 20000, 17000},
+      {"grey.jpg", 1, "", 32768, 32768},
+      {"just_over.jpg", 3, "", 8001, 8000},
+      {"largest.jpg", 3, "", 65000, 65000},
+  };
+  for (const auto& c : cases) {
+    const std::string jpg = MakeJpeg(c.Name, 16, 16, c.Channels, c.Options);
+    ASSERT_FALSE(jpg.empty());
+    std::vector<uint8_t> data = ReadFile(jpg);
+    PatchFrameSize(data, c.Width, c.Height);
+    TJpegHeader header;
+    ASSERT_TRUE(ReadJpegHeader(data.data(), data.size(), header)) << c.Name;
+    EXPECT_EQ(header.Width, c.Width);
+    EXPECT_EQ(header.Height, c.Height);
+    TBitmap bmp(3, 3);
+    EXPECT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::None) << c.Name;
+    EXPECT_TRUE(bmp.Empty());
+  }
+}
+
+// A 16 x 8 picture with two components, made with the library.
+std::vector<uint8_t> TwoComponentJpeg() {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &out, &size);
+  info.image_width = 16;
+  info.image_height = 8;
+  info.input_components = 2;
+  info.in_color_space = JCS_UNKNOWN;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(32);
+  for (size_t i = 0; i < row.size(); ++i) row[i] = uint8_t(i * 8);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  std::vector<uint8_t> bytes(out, out + size);
+  jpeg_destroy_compress(&info);
+  std::free(out);
+  return bytes;
+}
+
+// Two components have no colour space to convert from: no picture, rather
+// than a black one marked partial.
+TEST(JpegDecoder, UnsupportedColourSpaceGivesNoPicture) {
+  const std::vector<uint8_t> data = TwoComponentJpeg();
   TJpegHeader header;
   ASSERT_TRUE(ReadJpegHeader(data.data(), data.size(), header));
-  EXPECT_EQ(header.Width, 65000u);
-  TBitmap bmp;
+  EXPECT_EQ(header.Width, 16u);
+  TBitmap bmp(3, 3);
   EXPECT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::None);
   EXPECT_TRUE(bmp.Empty());
 }
