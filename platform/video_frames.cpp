@@ -47,14 +47,16 @@ bool TFramePainter::Scale(const AVFrame& frame, int32_t width, int32_t height) {
   scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, width, height,
                                  AV_PIX_FMT_BGR0, flags, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
-  scratch_.resize(size_t(width) * size_t(height));
+  // The scaler's vector code writes whole blocks of pixels, past the end of
+  // a row whose width is not a multiple of the block: rows are padded to 16
+  // pixels and one spare row follows the last.
+  scratchStride_ = (width + 15) / 16 * 16;
+  scratch_.resize(size_t(scratchStride_) * size_t(height + 1));
   uint8_t* dst[4] = {reinterpret_cast<uint8_t*>(scratch_.data()), nullptr, nullptr, nullptr};
-  const int dstStride[4] = {width * 4, 0, 0, 0};
+  const int dstStride[4] = {scratchStride_ * 4, 0, 0, 0};
   if (sws_scale(scaler_, frame.data, frame.linesize, 0, frame.height, dst, dstStride) <= 0) {
     return false;
   }
-  // Surfaces keep the fourth byte 0, as every other drawing does.
-  for (uint32_t& p : scratch_) p &= 0x00FFFFFFu;
   return true;
 }
 
@@ -69,7 +71,6 @@ bool TFramePainter::Draw(const AVFrame& frame, const TVideoRect& rect, bool stre
     scaled = stretch ? Scale(frame, area.Width, area.Height)
                      : Scale(frame, frame.width, frame.height);
   }
-  const int32_t scratchWidth = stretch ? area.Width : frame.width;
   const TVideoRect previous = drawn_;
   const uint32_t background = background_;
   const bool alive = WithSurface(window_, [&](TBitmap& surface) {
@@ -84,11 +85,12 @@ bool TFramePainter::Draw(const AVFrame& frame, const TVideoRect& rect, bool stre
     const int32_t right = std::min(area.X + area.Width, surface.Width());
     const int32_t bottom = std::min(area.Y + area.Height, surface.Height());
     if (right <= left || bottom <= top) return;
-    const size_t bytes = size_t(right - left) * 4;
     for (int32_t y = top; y < bottom; ++y) {
       const uint32_t* src =
-          scratch_.data() + size_t(y - area.Y) * size_t(scratchWidth) + size_t(left - area.X);
-      std::memcpy(surface.Row(y) + size_t(left) * 4, src, bytes);
+          scratch_.data() + size_t(y - area.Y) * size_t(scratchStride_) + size_t(left - area.X);
+      auto* dst = reinterpret_cast<uint32_t*>(surface.Row(y)) + left;
+      // Surfaces keep the fourth byte 0, as every other drawing does.
+      for (int32_t x = 0; x < right - left; ++x) dst[x] = src[x] & 0x00FFFFFFu;
     }
   });
   if (!alive) return false;
