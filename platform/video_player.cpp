@@ -29,7 +29,7 @@ constexpr double kLongestWait = 5.0;
 }  // namespace
 
 std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_t owner) {
-  if (!SurfaceSize(owner, nullptr, nullptr)) return nullptr;
+  if (owner <= 0 || !SurfaceSize(owner, nullptr, nullptr)) return nullptr;  // 0 is the screen
   std::unique_ptr<TClipReader> reader = TClipReader::Open(path);
   if (!reader) return nullptr;
   std::unique_ptr<TVideoPlayer> player(

@@ -10,9 +10,9 @@ void TQVWebCam::Start(TData& v) {
   parent_ = ReadInteger(v, HandlePin, 0);
   int32_t width = 0;
   int32_t height = 0;
-  // A parent without a surface (stale, unknown, 0) is a preview window that
-  // could not be made: nothing more is done.
-  if (!capture_ && SurfaceSize(parent_, &width, &height)) {
+  // A parent without a surface (stale, unknown, 0: the screen is no parent)
+  // is a preview window that could not be made: nothing more is done.
+  if (!capture_ && parent_ > 0 && SurfaceSize(parent_, &width, &height)) {
     capture_ = std::make_unique<TVideoCapture>(parent_, TVideoRect{0, 0, width, height},
                                                PreviewRate, Scale != 0);
   }

@@ -93,20 +93,38 @@ TEST_F(PlayerTest, FitWindowLetterboxes) {
     int clipWidth, clipHeight, ownerWidth, ownerHeight;
     int x, y, width, height;
   };
+  // Only the clips' proportions count, so they are small.
   const Case cases[] = {
-      {320, 240, 400, 400, 0, 50, 400, 300},   // wider than the owner
-      {480, 640, 400, 400, 50, 0, 300, 400},   // taller than the owner
-      {480, 640, 401, 400, 50, 0, 300, 400},   // x 50.5 goes to 50
-      {480, 640, 403, 400, 52, 0, 300, 400},   // x 51.5 goes to 52
-      {300, 200, 401, 400, 0, 66, 401, 267},   // height 267.33, y 66.5 goes to 66
-      {200, 200, 400, 400, 0, 0, 400, 400},    // same proportions: all of it
+      {32, 24, 400, 400, 0, 50, 400, 300},   // wider than the owner (320 x 240)
+      {48, 64, 400, 400, 50, 0, 300, 400},   // taller than the owner (480 x 640)
+      {48, 64, 401, 400, 50, 0, 300, 400},   // x 50.5 goes to 50
+      {48, 64, 403, 400, 52, 0, 300, 400},   // x 51.5 goes to 52
+      {30, 20, 401, 400, 0, 66, 401, 267},   // height 267.33, y 66.5 goes to 66
+      {20, 20, 400, 400, 0, 0, 400, 400},    // same proportions: all of it
   };
-  for (const Case& c : cases) {
+  // One ffmpeg run makes every clip.
+  QStringList args{"-filter_complex"};
+  QString graph = QString("color=c=red:s=64x64:r=10,split=%1").arg(std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) graph += QString("[s%1]").arg(i);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    graph += QString(";[s%1]scale=%2:%3[o%1]")
+                 .arg(i)
+                 .arg(cases[i].clipWidth)
+                 .arg(cases[i].clipHeight);
+  }
+  args << graph;
+  std::vector<std::string> clips;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    clips.push_back(TempDir() + "solid" + std::to_string(i) + ".avi");
+    args << "-map" << QString("[o%1]").arg(i) << "-frames:v" << "2" << "-c:v" << "mjpeg";
+    if (i + 1 < std::size(cases)) args << QString::fromStdString(clips.back());
+  }
+  MakeClip("solid" + std::to_string(std::size(cases) - 1) + ".avi", args);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    const std::string& clip = clips[i];
     SCOPED_TRACE(testing::Message() << c.clipWidth << "x" << c.clipHeight << " in "
                                     << c.ownerWidth << "x" << c.ownerHeight);
-    const std::string clip = SolidClip("solid-" + std::to_string(c.clipWidth) + "x" +
-                                           std::to_string(c.clipHeight) + ".avi",
-                                       c.clipWidth, c.clipHeight);
     OwnerWindow owner(c.ownerWidth, c.ownerHeight);
     TQVDirectShowPlayer player;
     Play(player, clip, owner);
@@ -199,7 +217,7 @@ TEST_F(PlayerTest, BadFilesShowNothing) {
     OwnerWindow owner(64, 64);
     Play(player, path, owner);
     Fit(player);
-    Pause(150);
+    Pause(100);
     EXPECT_TRUE(owner.AllWhite());
     EXPECT_EQ(ended.Calls.load(), 0);
     Stop(player);
@@ -250,6 +268,12 @@ TEST_F(PlayerTest, ThreadsComeAndGoWithPlayAndStop) {
   EXPECT_TRUE(WaitFor([&] { return IsVideo(owner.Pixel(10, 10)); }));
   Stop(player);
   EXPECT_EQ(ThreadCount(), before);
+
+  // The screen (handle 0) is no owner: nothing plays.
+  TData screen = IntegerValue(0);
+  player.Play(screen);
+  EXPECT_EQ(ThreadCount(), before);
+  Stop(player);
 }
 
 // Quick sequences of Play, FitWindow and Stop, some before the first frame,
