@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QIcon>
 #include <QPixmap>
+#include <QScreen>
 #include <QSettings>
 #include <QWindow>
 
@@ -16,6 +17,7 @@
 #include "platform/resource_store.h"
 #include "platform/screen.h"
 #include "platform/surface_widget.h"
+#include "platform/window_manager.h"
 
 namespace {
 // Every live form in creation order (GUI thread only).
@@ -188,6 +190,28 @@ void TQVMainForm::DoShow() {
   TQVWin::DoShow();
 }
 
+void TQVMainForm::FollowWindowState() {
+  QWidget* w = Control();
+  if (!w) return;
+  const Qt::WindowStates state = w->windowState();
+  if (state & (Qt::WindowMinimized | Qt::WindowFullScreen)) return;
+  if (state & Qt::WindowMaximized) {
+    if (own_maximise_ || WindowManagerMaximises()) return;
+    QScreen* screen = w->screen();
+    if (!screen) return;
+    own_maximise_ = true;
+    normal_geometry_ = w->geometry();
+    w->setGeometry(screen->availableGeometry());
+    // A widget's own geometry change drops its maximised state; without it
+    // the next restore would change nothing. Setting it again comes back
+    // here and stops at own_maximise_.
+    w->setWindowState(w->windowState() | Qt::WindowMaximized);
+  } else if (own_maximise_) {
+    own_maximise_ = false;
+    w->setGeometry(normal_geometry_);
+  }
+}
+
 void TQVMainForm::MouseDown(int32_t button, int x, int y) {
   if (DragAnywhere && button == mbLeft)
     if (QWidget* w = Control())
@@ -211,6 +235,7 @@ bool TQVMainForm::HandleMessage(QObject* watched, QEvent* event) {
     switch (event->type()) {
       case QEvent::WindowActivate: FireEmpty(OnActivate); break;
       case QEvent::WindowDeactivate: FireEmpty(OnDeactivate); break;
+      case QEvent::WindowStateChange: FollowWindowState(); break;
       case QEvent::Close: {
         auto* close = static_cast<QCloseEvent*>(event);
         if (CloseProcedure(forced_close_)) {

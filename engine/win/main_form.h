@@ -78,12 +78,19 @@ class TQVMainForm : public TQVWin {
   void ApplyAlphaBlend(int32_t value);
   void LoadPosition();
   void SavePosition();
+  // Where nothing acts on a maximise request (an X server without a window
+  // manager), a maximised form takes the screen's available area itself and
+  // gets its normal place back when it leaves that state, so that its size
+  // is the screen's either way.
+  void FollowWindowState();
 
   TSurfaceWidget* window_ = nullptr;
   bool is_main_form_ = false;
   bool first_show_done_ = false;
   bool forced_close_ = false;
   int32_t remembered_alpha_ = 0;
+  bool own_maximise_ = false;  // FollowWindowState took the screen's area
+  QRect normal_geometry_;      // the place to return to after it
   QPointer<QWidget> previous_active_;
   QPointer<QWidget> logical_parent_;
 };
