@@ -1,26 +1,39 @@
 // The output window driven through its container under a hidden control
 // form: the filter chain per bitmap (told apart by what lands on the
 // window), drawing at the mosaic's position with the moving pictures after
-// each bitmap, and the double click between maximised and 300 x 300.
+// each bitmap, and the double click between maximised and 300 x 300; and
+// frames of the stored picture through the tile mosaic into the window. With
+// FB_SHOWCASE_SECONDS set (and a real display) the frames run that long,
+// every filter on when FB_SHOWCASE_FILTERS is set too:
+//   xvfb-run -s '-screen 0 1920x1080x24' env FB_SHOWCASE_SECONDS=8
+//     build/<dir>/tests/scheme_tests --gtest_filter='OutputWindow.Mosaic*'
 
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "elements/imaging/g_label.h"
 #include "elements/imaging/image.h"
+#include "elements/imaging/resize.h"
 #include "elements/logic/counter.h"
+#include "elements/logic/get_index_data.h"
+#include "elements/logic/timer.h"
 #include "engine/container.h"
 #include "engine/win/main_form.h"
 #include "platform/bitmap.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/resource_store.h"
 #include "platform/surface.h"
 #include "schemes/moving_pictures_scheme.h"
 #include "schemes/output_window_scheme.h"
+#include "schemes/tile_mosaic_scheme.h"
 #include "tests/schemes/random_replay.h"
 #include "tests/support/probes.h"
 
@@ -193,6 +206,87 @@ TEST(OutputWindow, DoubleClickTogglesBetweenMaximisedAnd300x300) {
 
   QTest::mouseDClick(view, Qt::LeftButton);
   EXPECT_TRUE(h.WaitForSize(screen)) << "maximised again";
+}
+
+// The frame road from the scaled frame on, wired as the control window
+// wires it: the stored picture stretched to the output window's size, the
+// mosaic cutting it, the output window drawing the tiles where the mosaic
+// says.
+class FrameRoad : public OutputHarness {
+ public:
+  enum MosaicPin { kDivision = 2, kFrame, kIntensity, kSample, kPlace, kMosaicPins };
+
+  FrameRoad() {
+    const auto jpeg = ReadStoredResource("STREAM2");
+    if (jpeg) DecodeJpeg(jpeg->data(), jpeg->size(), Picture);
+    FrameResize = Add<TQVResize>();
+    FrameResize->SetSmooth(false);
+    Mosaic = Add<TQVMultiElementEx>(nullptr);
+    Mosaic->ParentScheme = this;
+    Mosaic->SetPointCounts(1, kMosaicPins);
+    Connect<&FrameRoad::Source>(FrameResize->SourcePin, this);
+    Connect<&TQVMultiElementEx::DataOut>(FrameResize->WidthPin, Box, 0);
+    Connect<&TQVMultiElementEx::DataOut>(FrameResize->HeightPin, Box, 1);
+    Connect<&TQVMultiElementEx::Input>(FrameResize->OnResult, Mosaic, 0);
+    Connect<&TQVMultiElementEx::Input>(Mosaic->Outputs[0], Box, 0);
+    Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[0], Box, 0);
+    Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[1], Box, 1);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[kDivision], &Division);
+    Connect<&TQVResize::Result>(Mosaic->Pins[kFrame], FrameResize);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[kIntensity], &Intensity);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[kSample], &On);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[kPlace], &On);
+    Mosaic->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2069C60>);
+    // The output window's position pins read the mosaic, as in the program.
+    Connect<&TQVMultiElementEx::DataOut>(Box->Pins[kX], Mosaic, 0);
+    Connect<&TQVMultiElementEx::DataOut>(Box->Pins[kY], Mosaic, 1);
+  }
+
+  void Source(TData& v) { MakeBitmap(v, &Picture); }
+  void Frame() {
+    TData v;
+    FrameResize->Resize(v);
+  }
+
+  TBitmap Picture;
+  probes::Answer Division{IntegerValue(6)}, Intensity{IntegerValue(20)}, On{IntegerValue(1)};
+  TQVResize* FrameResize;
+  TQVMultiElementEx* Mosaic;
+};
+
+TEST(OutputWindow, MosaicFramesFillTheWindow) {
+  FrameRoad road;
+  ASSERT_FALSE(road.Picture.Empty()) << "the stored picture";
+  road.Set(OutputHarness::kPictures, IntegerValue(1));
+  if (std::getenv("FB_SHOWCASE_FILTERS"))
+    for (auto pin : {OutputHarness::kFilters, OutputHarness::kGlow, OutputHarness::kNegative})
+      road.Set(pin, IntegerValue(1));
+  road.Start();
+  const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+  ASSERT_TRUE(road.WaitForSize(screen));
+  auto* mosaic = static_cast<TClassMultiElementEx_2069C60*>(road.Mosaic->Current->Scheme);
+  mosaic->PlacePoll->SetIntervalProperty(10);  // placement taken at once
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mosaic->PositionX->Selection == 1; }, 2000));
+
+  // Share of a coarse grid of the window that is no longer black.
+  auto covered = [&] {
+    int lit = 0, all = 0;
+    for (int y = 0; y < screen.height(); y += 16)
+      for (int x = 0; x < screen.width(); x += 16, ++all) lit += road.At(x, y) != 0;
+    return double(lit) / all;
+  };
+  const double before = covered();
+  for (int frame = 0; frame < 10; ++frame) road.Frame();
+  const double after = covered();
+  EXPECT_LT(before, 0.05);
+  EXPECT_GT(after, 0.5) << "tiles pile up over the black";
+
+  if (const char* seconds = std::getenv("FB_SHOWCASE_SECONDS")) {
+    QTimer frames;
+    QObject::connect(&frames, &QTimer::timeout, [&] { road.Frame(); });
+    frames.start(100);
+    QTest::qWait(std::atoi(seconds) * 1000);
+  }
 }
 
 }  // namespace output_window_test
