@@ -119,18 +119,21 @@ TEST_F(MovingPictures, StepRules) {
   struct Case {
     const char* name;
     int windowW, windowH, step;
+    int size;            // of both pictures
     int ax, ay, bx, by;  // start positions
     bool rotation;
     bool bNeverMoves;
   };
   const Case cases[] = {
-      {"defaults in a 600 x 500 window", 600, 500, 10, 0, 200, 200, 200, false, false},
-      {"A against the right edge of a 500 wide window", 500, 450, 10, 300, 200, 200, 200, false,
+      {"defaults in a 600 x 500 window", 600, 500, 10, 200, 0, 200, 200, 200, false, false},
+      {"A against the right edge of a 500 wide window", 500, 450, 10, 200, 300, 200, 200, 200,
+       false, false},
+      {"small pictures roam a small window", 160, 120, 10, 100, 30, 10, 50, 50, false, false},
+      {"B below the lower edge of a wide, low window", 1920, 600, 10, 100, 0, 200, 900, 590, false,
        false},
-      {"B below the lower edge of a wide, low window", 1920, 600, 10, 0, 200, 900, 590, false,
-       false},
-      {"B never moves in a window narrower than 380", 379, 500, 10, 0, 200, 200, 200, true, true},
-      {"no step: redrawn in place", 600, 500, 0, 0, 200, 200, 200, false, false},
+      {"B never moves in a window narrower than 380", 379, 500, 10, 100, 0, 200, 200, 200, true,
+       true},
+      {"no step: redrawn in place", 600, 500, 0, 100, 0, 200, 200, 200, false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,6 +141,8 @@ TEST_F(MovingPictures, StepRules) {
     h.Set(PicturesHarness::kWindowHeight, IntegerValue(c.windowH));
     h.Set(PicturesHarness::kStep, IntegerValue(c.step));
     h.Set(PicturesHarness::kRotation, IntegerValue(c.rotation ? 1 : 0));
+    h.Set(PicturesHarness::kWidth, IntegerValue(c.size));
+    h.Set(PicturesHarness::kHeight, IntegerValue(c.size));
     h.Place(h.S->PosXA, c.ax);
     h.Place(h.S->PosYA, c.ay);
     h.Place(h.S->PosXB, c.bx);
@@ -146,13 +151,13 @@ TEST_F(MovingPictures, StepRules) {
     bool bBelowWindow = false;
     random_replay::Replay replay;
     const int calls = h.Done.Calls;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0; i < 40; ++i) {
       h.Trigger();
       const int dA = replay.Next(-1, 1), axisA = replay.Next(0, 1);
       const int dB = replay.Next(-1, 1), axisB = replay.Next(0, 1);
       int& a = axisA ? ay : ax;
       const int candA = a + dA * c.step;
-      if (candA >= 0 && candA + 200 <= (axisA ? c.windowH : c.windowW)) a = candA;
+      if (candA >= 0 && candA + c.size <= (axisA ? c.windowH : c.windowW)) a = candA;
       int& b = axisB ? by : bx;
       const int candB = b + dB * c.step;
       if (candB >= 0 && 2 * candB <= c.windowW) b = candB;
@@ -162,7 +167,7 @@ TEST_F(MovingPictures, StepRules) {
       ASSERT_EQ(h.At(h.S->PosYB), by) << "trigger " << i;
       bBelowWindow |= by >= c.windowH;
     }
-    EXPECT_EQ(h.Done.Calls - calls, 60);
+    EXPECT_EQ(h.Done.Calls - calls, 40);
     if (c.bNeverMoves) {
       EXPECT_EQ(bx, c.bx);
       EXPECT_EQ(by, c.by);

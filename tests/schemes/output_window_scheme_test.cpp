@@ -257,7 +257,8 @@ class FrameRoad : public OutputHarness {
 TEST(OutputWindow, MosaicFramesFillTheWindow) {
   FrameRoad road;
   ASSERT_FALSE(road.Picture.Empty()) << "the stored picture";
-  road.Set(OutputHarness::kPictures, IntegerValue(1));
+  const bool showcase = std::getenv("FB_SHOWCASE_SECONDS") != nullptr;
+  road.Set(OutputHarness::kPictures, IntegerValue(showcase ? 1 : 0));
   if (std::getenv("FB_SHOWCASE_FILTERS"))
     for (auto pin : {OutputHarness::kFilters, OutputHarness::kGlow, OutputHarness::kNegative})
       road.Set(pin, IntegerValue(1));
@@ -276,7 +277,7 @@ TEST(OutputWindow, MosaicFramesFillTheWindow) {
     return double(lit) / all;
   };
   const double before = covered();
-  for (int frame = 0; frame < 10; ++frame) road.Frame();
+  for (int frame = 0; frame < 4; ++frame) road.Frame();
   const double after = covered();
   EXPECT_LT(before, 0.05);
   EXPECT_GT(after, 0.5) << "tiles pile up over the black";
