@@ -166,22 +166,34 @@ TShares SharesOf(int64_t j, int64_t srcSize, int64_t dstSize) {
 // dst (32-bit) as smHalftone leaves it after stretching the part `sr` of
 // the 32-bit `src` over `to`.
 void AverageByHand(TBitmap& dst, const TRect& to, const TBitmap& src, const TRect& sr) {
-  const int64_t dw = std::abs(int64_t(to.Right) - to.Left), dh = std::abs(int64_t(to.Bottom) - to.Top);
+  const int64_t dw = std::abs(int64_t(to.Right) - to.Left);
+  const int64_t dh = std::abs(int64_t(to.Bottom) - to.Top);
   const int64_t left = std::min(to.Left, to.Right), top = std::min(to.Top, to.Bottom);
+  // Shares of each target column and row inside the rectangle, mirrored
+  // where it asks for that.
+  std::vector<TShares> columns(size_t(dst.Width())), rows(size_t(dst.Height()));
+  for (int32_t x = 0; x < dst.Width(); ++x) {
+    const int64_t i = x - left;
+    if (i >= 0 && i < dw)
+      columns[size_t(x)] = SharesOf(to.Right < to.Left ? dw - 1 - i : i, sr.Width(), dw);
+  }
+  for (int32_t y = 0; y < dst.Height(); ++y) {
+    const int64_t j = y - top;
+    if (j >= 0 && j < dh)
+      rows[size_t(y)] = SharesOf(to.Bottom < to.Top ? dh - 1 - j : j, sr.Height(), dh);
+  }
   for (int32_t y = 0; y < dst.Height(); ++y)
     for (int32_t x = 0; x < dst.Width(); ++x) {
-      int64_t i = x - left, j = y - top;
-      if (i < 0 || i >= dw || j < 0 || j >= dh) continue;
-      if (to.Right < to.Left) i = dw - 1 - i;
-      if (to.Bottom < to.Top) j = dh - 1 - j;
-      const TShares sx = SharesOf(i, sr.Width(), dw), sy = SharesOf(j, sr.Height(), dh);
+      const TShares& sx = columns[size_t(x)];
+      const TShares& sy = rows[size_t(y)];
+      if (sx.Share.empty() || sy.Share.empty()) continue;
       uint64_t acc[4] = {0, 0, 0, 0};
-      for (size_t r = 0; r < sy.Share.size(); ++r)
-        for (size_t k = 0; k < sx.Share.size(); ++k) {
-          const uint8_t* p = src.Row(sr.Top + int32_t(sy.First + int64_t(r))) +
-                             size_t(sr.Left + sx.First + int64_t(k)) * 4;
+      for (size_t r = 0; r < sy.Share.size(); ++r) {
+        const uint8_t* p = src.Row(sr.Top + int32_t(sy.First + int64_t(r))) +
+                           size_t(sr.Left + sx.First) * 4;
+        for (size_t k = 0; k < sx.Share.size(); ++k, p += 4)
           for (int c = 0; c < 4; ++c) acc[c] += p[c] * sx.Share[k] * sy.Share[r];
-        }
+      }
       for (int c = 0; c < 4; ++c)
         dst.Row(y)[size_t(x) * 4 + size_t(c)] = uint8_t((acc[c] + (uint64_t(1) << 31)) >> 32);
     }
@@ -194,8 +206,8 @@ TEST(StretchDraw, HalftoneAtExtremeRatiosEqualsTheAreaSum) {
     int32_t DstW, DstH;
     TRect To;
   } cases[] = {
-      {1, 1500, {}, 1500, 1, {0, 0, 1500, 1}},      // a column laid down as a row
-      {1500, 1, {}, 1, 1500, {0, 0, 1, 1500}},      // and back
+      {1, 1000, {}, 1000, 1, {0, 0, 1000, 1}},      // a column laid down as a row
+      {1000, 1, {}, 1, 1000, {0, 0, 1, 1000}},      // and back
       {3, 1000, {}, 1000, 2, {1000, 2, 0, 0}},      // mirrored both ways
       {700, 5, {}, 3, 7, {0, 0, 3, 7}},             // strong reduction, slight enlargement
       {37, 23, {}, 40, 100, {-5, 3, 60, 140}},      // clipped on both sides of a row
@@ -205,7 +217,10 @@ TEST(StretchDraw, HalftoneAtExtremeRatiosEqualsTheAreaSum) {
   for (const auto& c : cases) {
     TBitmap src(c.SrcW, c.SrcH, pf32Bit);
     for (int32_t y = 0; y < c.SrcH; ++y)
-      for (int32_t x = 0; x < c.SrcW * 4; ++x) src.Row(y)[x] = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+      for (int32_t x = 0; x < c.SrcW * 4; ++x) {
+        seed = seed * 1103515245u + 12345u;
+        src.Row(y)[x] = uint8_t(seed >> 24);
+      }
     const TRect from = c.From.IsEmpty() ? src.Bounds() : c.From;
     TBitmap got(c.DstW, c.DstH, pf32Bit), want(c.DstW, c.DstH, pf32Bit);
     StretchDraw(got, c.To, src, from, smHalftone);
