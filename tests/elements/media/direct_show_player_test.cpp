@@ -232,7 +232,7 @@ TEST_F(PlayerTest, TruncatedClipPlaysWhatItHas) {
   bytes.resize(bytes.size() * 2 / 3);
   const std::string cut = TempDir() + "cut.avi";
   WriteFile(cut, bytes);
-  const int before = ThreadCount();
+  const int before = BaselineThreadCount();
   OwnerWindow owner(64, 64);
   TQVDirectShowPlayer player;
   Play(player, cut, owner);
@@ -249,7 +249,7 @@ TEST_F(PlayerTest, ThreadsComeAndGoWithPlayAndStop) {
   const std::string clip = StoredClip();
   OwnerWindow owner(320, 192);
   TQVDirectShowPlayer player;
-  const int before = ThreadCount();
+  const int before = BaselineThreadCount();
 
   Play(player, clip, owner);
   const int playing = ThreadCount();
@@ -281,7 +281,7 @@ TEST_F(PlayerTest, ThreadsComeAndGoWithPlayAndStop) {
 TEST_F(PlayerTest, PlayStopLoops) {
   const std::string clip = StoredClip();
   OwnerWindow owner(200, 200);
-  const int before = ThreadCount();
+  const int before = BaselineThreadCount();
   TQVDirectShowPlayer player;
   for (int i = 0; i < 8; ++i) {
     Play(player, clip, owner);

@@ -7,12 +7,18 @@
 
 #include <QCoreApplication>
 #include <QPalette>
-#include <QProcess>
+#include <QString>
 #include <QStringList>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +42,45 @@ inline int ThreadCount() {
   int n = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
   return n;
+}
+
+// The thread count to come back to: taken after one thread has come and
+// gone, since a sanitizer starts a helper thread of its own with the first.
+inline int BaselineThreadCount() {
+  std::thread([] {}).join();
+  return ThreadCount();
+}
+
+// Runs `program` (looked up in PATH) with `args` and answers its exit code,
+// -1 when it could not be run. A plain fork and exec: the thread sanitizer
+// follows those, while QProcess's way of starting a child confuses it.
+inline int RunProgram(const std::string& program, const QStringList& args) {
+  std::string path;
+  const char* env = std::getenv("PATH");
+  std::string dirs = env ? env : "/usr/bin:/bin";
+  for (size_t from = 0; from <= dirs.size() && path.empty();) {
+    const size_t end = std::min(dirs.find(':', from), dirs.size());
+    const std::string candidate = dirs.substr(from, end - from) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) path = candidate;
+    from = end + 1;
+  }
+  if (path.empty()) return -1;
+  std::vector<std::string> storage{path};
+  for (const QString& a : args) storage.push_back(a.toStdString());
+  std::vector<char*> argv;
+  for (std::string& a : storage) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Processes GUI events until `done` answers true or `ms` have passed;
@@ -81,7 +126,7 @@ inline std::string MakeClip(const std::string& name, const QStringList& args) {
   QStringList all{"-hide_banner", "-loglevel", "error", "-y"};
   all += args;
   all << QString::fromStdString(path);
-  const int rc = QProcess::execute("ffmpeg", all);
+  const int rc = RunProgram("ffmpeg", all);
   EXPECT_EQ(rc, 0) << "ffmpeg could not make " << name << " (is the ffmpeg command installed?)";
   return path;
 }

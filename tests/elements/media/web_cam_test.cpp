@@ -74,7 +74,7 @@ TEST_F(WebCamTest, PreviewFillsTheParentStretchedOrOneToOne) {
 // back and a second Stop, or one before any Start, does nothing.
 TEST_F(WebCamTest, OneCapturePerStartAndThreadsBackAfterStop) {
   OwnerWindow parent(64, 48);
-  const int before = ThreadCount();
+  const int before = BaselineThreadCount();
   Stop();
   Start(parent);
   ASSERT_TRUE(WaitFor([&] { return IsVideo(parent.Pixel(10, 10)); }));
@@ -113,7 +113,7 @@ TEST_F(WebCamTest, NoCameraDrawsNothingAndStaysUsable) {
   const char* specs[] = {"v4l2:/dev/null", "v4l2:/no/such/video0", "nosuchformat:x",
                          "lavfi", "lavfi:nosuchfilter", clip.c_str()};
   OwnerWindow parent(64, 48);
-  const int before = ThreadCount();
+  const int before = BaselineThreadCount();
   for (const char* spec : specs) {
     SCOPED_TRACE(spec);
     Camera(spec);
@@ -136,7 +136,7 @@ TEST_F(WebCamTest, NoCameraDrawsNothingAndStaysUsable) {
 TEST_F(WebCamTest, CameraThatGoesAwayEndsTheCapture) {
   Camera("lavfi:testsrc=size=64x48:rate=30:duration=0.2,lutrgb=r=val*3/4:g=val*3/4:b=val*3/4");
   OwnerWindow parent(64, 48);
-  const int before = ThreadCount();
+  const int before = BaselineThreadCount();
   Start(parent);
   ASSERT_TRUE(WaitFor([&] { return IsVideo(parent.Pixel(10, 10)); }));
   EXPECT_TRUE(WaitFor([&] { return ThreadCount() == before; }));
@@ -154,7 +154,7 @@ TEST_F(WebCamTest, CameraThatGoesAwayEndsTheCapture) {
 // runs this too).
 TEST_F(WebCamTest, StartStopLoops) {
   OwnerWindow parent(64, 48);
-  const int before = ThreadCount();
+  const int before = BaselineThreadCount();
   for (int i = 0; i < 8; ++i) {
     Start(parent);
     if (i % 2) WaitFor([&] { return IsVideo(parent.Pixel(5, 5)); }, 500);
