@@ -1,0 +1,126 @@
+#pragma once
+// Helpers for the audio tests: files made in the test, FFmpeg's own decode
+// as the reference, the disk driver's output read back, and waiting.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace audio_tools {
+
+inline void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+inline std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Polls `done` every millisecond for at most `limit`.
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// FFmpeg's plain decode of a file to interleaved stereo float at `rate`,
+// with no restriction of formats and none of the engine's code.
+inline std::vector<float> ReferenceDecode(const std::string& path, int rate = 44100) {
+  std::vector<float> out;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(format, nullptr);
+  const AVCodec* decoder = nullptr;
+  const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
+  AVCodecContext* codec = avcodec_alloc_context3(decoder);
+  avcodec_parameters_to_context(codec, format->streams[index]->codecpar);
+  avcodec_open2(codec, decoder, nullptr);
+  SwrContext* swr = nullptr;
+  AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+  AVPacket* packet = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_frame(codec, frame) == 0) {
+      if (!swr) {
+        swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, rate, &frame->ch_layout,
+                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        swr_init(swr);
+      }
+      const int room = swr_get_out_samples(swr, frame->nb_samples);
+      const size_t at = out.size();
+      out.resize(at + size_t(room) * 2);
+      uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
+      const int made = swr_convert(swr, &dst, room, (const uint8_t**)frame->extended_data,
+                                   frame->nb_samples);
+      out.resize(at + size_t(made) * 2);
+    }
+  };
+  while (av_read_frame(format, packet) >= 0) {
+    if (packet->stream_index == index) avcodec_send_packet(codec, packet);
+    av_packet_unref(packet);
+    drain();
+  }
+  avcodec_send_packet(codec, nullptr);
+  drain();
+  if (swr) {
+    const int room = swr_get_out_samples(swr, 0);
+    const size_t at = out.size();
+    out.resize(at + size_t(std::max(room, 0)) * 2);
+    uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
+    const int made = room > 0 ? swr_convert(swr, &dst, room, nullptr, 0) : 0;
+    out.resize(at + size_t(std::max(made, 0)) * 2);
+  }
+  swr_free(&swr);
+  av_frame_free(&frame);
+  av_packet_free(&packet);
+  avcodec_free_context(&codec);
+  avformat_close_input(&format);
+  return out;
+}
+
+// The frames of `samples` (interleaved stereo) that are not silent in both
+// channels. Stretches where a stream fell behind its device are silence, so
+// this is what a listener hears, in order.
+inline std::vector<float> SoundingFrames(const std::vector<float>& samples) {
+  std::vector<float> kept;
+  kept.reserve(samples.size());
+  for (size_t i = 0; i + 1 < samples.size(); i += 2)
+    if (samples[i] != 0.0f || samples[i + 1] != 0.0f) {
+      kept.push_back(samples[i]);
+      kept.push_back(samples[i + 1]);
+    }
+  return kept;
+}
+
+inline std::vector<float> ReadFloats(const std::string& path) {
+  const std::vector<uint8_t> bytes = ReadFile(path);
+  std::vector<float> samples(bytes.size() / sizeof(float));
+  if (!samples.empty()) std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+  return samples;
+}
+
+}  // namespace audio_tools
