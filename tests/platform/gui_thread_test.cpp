@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -90,39 +91,42 @@ TEST(GuiThreadTest, ACallRunningANestedLoopLetsLaterCallsRun) {
   EXPECT_TRUE(nestedSawIt);
 }
 
-// A worker draws into one window every 200 us while a 1 ms timer of the GUI
-// thread draws into another. The repaints the worker asks for reach the GUI
-// thread through our own queue only: run under the tsan preset, this shows
-// no worker touching Qt's event queue.
+// Workers draw into their windows every 200 us while a 1 ms timer of the
+// GUI thread draws into another. The repaints the workers ask for reach the
+// GUI thread through our own queue only: run under the tsan preset, this
+// shows no worker touching Qt's event queue (whose locks ThreadSanitizer
+// cannot see, so a worker posting to it is reported as a race).
 TEST(GuiThreadTest, WorkersDrawingIntoWindowsNeverTouchQt) {
-  TSurfaceWidget workerWindow;
-  TSurfaceWidget timerWindow;
-  workerWindow.resize(16, 12);
-  timerWindow.resize(16, 12);
-  workerWindow.show();
-  timerWindow.show();
+  constexpr int kWorkers = 3;
   struct PaintCounter : QObject {
     int paints = 0;
     bool eventFilter(QObject*, QEvent* e) override {
       if (e->type() == QEvent::Paint) ++paints;
       return false;
     }
-  } counter;
-  workerWindow.installEventFilter(&counter);
-  const int32_t workerHandle = workerWindow.Handle();
-  const int32_t timerHandle = timerWindow.Handle();
+  };
+  std::vector<std::unique_ptr<TSurfaceWidget>> windows;
+  std::vector<std::unique_ptr<PaintCounter>> counters;
+  for (int i = 0; i <= kWorkers; ++i) {
+    windows.push_back(std::make_unique<TSurfaceWidget>());
+    windows.back()->resize(16, 12);
+    windows.back()->show();
+    counters.push_back(std::make_unique<PaintCounter>());
+    windows.back()->installEventFilter(counters.back().get());
+  }
+  const int32_t timerHandle = windows[kWorkers]->Handle();
 
   std::atomic<bool> stop{false};
-  std::atomic<int> drawn{0};
-  std::thread worker([&] {
-    for (uint32_t i = 0; !stop.load(); ++i) {
-      WithSurface(workerHandle,
-                  [i](TBitmap& b) { b.FillRect(b.Bounds(), 0x000000FF + (i & 0xFF) * 0x100); });
-      drawn.fetch_add(1);
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    WithSurface(workerHandle, [](TBitmap& b) { b.FillRect(b.Bounds(), 0x0000FF00); });
-  });
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&stop, handle = windows[w]->Handle()] {
+      for (uint32_t i = 0; !stop.load(); ++i) {
+        WithSurface(handle, [i](TBitmap& b) { b.FillRect(b.Bounds(), (i & 0xFF) * 0x100); });
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      }
+      WithSurface(handle, [](TBitmap& b) { b.FillRect(b.Bounds(), 0x0000FF00); });
+    });
+  }
   int ticks = 0;
   QTimer timer;
   QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -130,16 +134,23 @@ TEST(GuiThreadTest, WorkersDrawingIntoWindowsNeverTouchQt) {
     WithSurface(timerHandle, [](TBitmap& b) { b.FillRect(b.Bounds(), 0x00FF0000); });
   });
   timer.start(1);
-  QTest::qWait(150);
+  QTest::qWait(300);
   stop = true;
-  worker.join();
+  for (std::thread& worker : workers) worker.join();
   timer.stop();
-  const int paintsBefore = counter.paints;
-  EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 5000))
-      << "the worker's last drawing is repainted";
-  EXPECT_GT(drawn.load(), 0);
+  std::vector<int> paintsBefore;
+  for (const auto& counter : counters) paintsBefore.push_back(counter->paints);
+  // The last drawing of each worker is repainted.
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (int w = 0; w < kWorkers; ++w)
+          if (counters[w]->paints == paintsBefore[w]) return false;
+        return true;
+      },
+      5000));
+  for (int w = 0; w < kWorkers; ++w)
+    EXPECT_EQ(WindowPixel(windows[w]->Handle(), 3, 3), 0x0000FF00u) << w;
   EXPECT_GT(ticks, 0);
-  EXPECT_EQ(WindowPixel(workerHandle, 3, 3), 0x0000FF00u);
   EXPECT_EQ(WindowPixel(timerHandle, 3, 3), 0x00FF0000u);
 }
 
