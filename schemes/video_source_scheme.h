@@ -1,0 +1,66 @@
+#pragma once
+// The video source: plays a clip into the video buffer window, from which
+// that scheme copies the frames that become the background. The clip is the
+// one stored in the program (written once to a temporary file) or an AVI
+// file the user picks. Every start goes the same way: the player is stopped,
+// about a second later the clip is played and fitted to the window, about a
+// second after that once more, then output 0 says the video is running.
+//
+// Container points (the outside is the control window scheme):
+//   input 0     the video source was chosen: play the stored clip
+//   input 1     "загрузка AVI": stop, pick a file, and play it once picked
+//               (a cancelled dialog leaves the player stopped)
+//   output 0    the video is running (empty value)
+//   data pin 0  the window the clip plays in
+//
+// A picked clip stays the clip until input 0 selects the stored one again.
+// A clip that cannot be played shows nothing.
+//
+// Threads: GUI thread; both timers tick there, the player decodes on its
+// own threads.
+
+#include <memory>
+
+#include "engine/container.h"
+
+class TQVChanelToIndex;
+class TQVDirectShowPlayer;
+class TQVGetIndexData;
+class TQVHub;
+class TQVIndexToChanel;
+class TQVMemory;
+class TQVODialog;
+class TQVTempFileStream;
+class TQVTimer;
+class TStream;
+
+class TClassMultiElementEx_2068A50 : public TClassMultiBase {
+ public:
+  TClassMultiElementEx_2068A50(TQVMultiElementEx* container, QWidget* parentControl,
+                               TSchemeBase* parentScheme);
+  ~TClassMultiElementEx_2068A50() override;
+
+  TQVTempFileStream* ClipTempFile;
+  TQVDirectShowPlayer* ClipPlayer;
+  TQVODialog* ClipDialog;
+  TQVHub* PickHub;
+  TQVTimer* FirstPlayTimer;
+  TQVHub* PlayHub;
+  TQVHub* RestartHub;
+  TQVMemory* SavedMark;
+  TQVMemory* ClipSaved;
+  TQVIndexToChanel* SaveOnceSwitch;
+  TQVHub* AfterSaveHub;
+  TQVHub* ClipStopHub;
+  TQVTimer* SecondPlayTimer;
+  TQVChanelToIndex* SourceIndex;
+  TQVHub* StoredClipHub;
+  TQVHub* PickedClipHub;
+  TQVGetIndexData* ClipFileSelect;
+  TQVMemory* PickedClipName;
+  TSchemeBase* ParentScheme;
+
+ private:
+  // The stored clip's bytes; ClipTempFile reads them only when it saves.
+  std::unique_ptr<TStream> clipStream_;
+};
