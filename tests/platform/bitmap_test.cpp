@@ -90,21 +90,26 @@ TEST(Bitmap, FormatConversionsKeepColours) {
   EXPECT_TRUE(empty.Empty());
 }
 
-// A conversion whose result cannot be held (20000 x 20000 is 400 MB in 8
-// bits, 1.2 GB in 24) fails and leaves the picture exactly as it was.
+// A conversion whose result cannot be held (18920 x 18920 is 358 MB in 8
+// bits, just over 1 GiB in 24) fails and leaves the picture exactly as it
+// was.
 TEST(Bitmap, ConversionThatCannotBeHeldKeepsThePicture) {
-  TBitmap b(20000, 20000, pf8Bit);
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "ThreadSanitizer takes seconds over a block this large; one thread only";
+#endif
+  constexpr int32_t kSide = 18920;
+  TBitmap b(kSide, kSide, pf8Bit);
   ASSERT_FALSE(b.Empty());
   b.SetPalette({0x000000, 0x0000FF});
-  b.Row(19999)[19999] = 1;
+  b.Row(kSide - 1)[kSide - 1] = 1;
   b.SetBrushColor(0x123456);
   for (TPixelFormat f : {pf24Bit, pf32Bit}) {
     EXPECT_FALSE(b.SetPixelFormat(f));
     EXPECT_EQ(b.PixelFormat(), pf8Bit);
-    EXPECT_EQ(b.Width(), 20000);
-    EXPECT_EQ(b.Height(), 20000);
+    EXPECT_EQ(b.Width(), kSide);
+    EXPECT_EQ(b.Height(), kSide);
     EXPECT_EQ(b.Palette(), (std::vector<uint32_t>{0x000000, 0x0000FF}));
-    EXPECT_EQ(b.Pixel(19999, 19999), 0x0000FFu);
+    EXPECT_EQ(b.Pixel(kSide - 1, kSide - 1), 0x0000FFu);
     EXPECT_EQ(b.BrushColor(), 0x123456u);
   }
   EXPECT_TRUE(b.SetPixelFormat(pf8Bit));

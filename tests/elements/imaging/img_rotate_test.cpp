@@ -100,13 +100,16 @@ TEST_F(Rotate, ResultOutputAndNothingForAMissingSource) {
   EXPECT_EQ(sink.Calls, 0);
 }
 
-// An 8-bit source too large for 24 bits (its rotation could not be held
-// either): the source stays as it was, nothing is fired and the previous
-// result is kept.
+// An 8-bit source too large for 24 bits (18920 x 18920 is just over 1 GiB
+// there; its rotation could not be held either): the source stays as it
+// was, nothing is fired and the previous result is kept.
 TEST_F(Rotate, SourceThatCannotBeConvertedStaysAsItWas) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "ThreadSanitizer takes seconds over a block this large; one thread only";
+#endif
   Sink sink;
   Connect<&Sink::Take>(rotate_.OnResult, &sink);
-  TBitmap huge(20000, 20000, pf8Bit);
+  TBitmap huge(18920, 18920, pf8Bit);
   ASSERT_FALSE(huge.Empty());
   huge.Row(7)[3] = 200;
   for (double angle : {90.0, 30.0}) {
@@ -115,8 +118,8 @@ TEST_F(Rotate, SourceThatCannotBeConvertedStaysAsItWas) {
     MakeBitmap(v, &huge);
     rotate_.Rotate(v);
     EXPECT_EQ(huge.PixelFormat(), pf8Bit);
-    EXPECT_EQ(huge.Width(), 20000);
-    EXPECT_EQ(huge.Height(), 20000);
+    EXPECT_EQ(huge.Width(), 18920);
+    EXPECT_EQ(huge.Height(), 18920);
     EXPECT_EQ(huge.Pixel(3, 7), 0xC8C8C8u);
   }
   EXPECT_EQ(sink.Calls, 0);
