@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -72,7 +73,18 @@ std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
   if (opened < 0) return nullptr;  // FFmpeg freed the context
   reader->format_ = format;
   if (!IsClipFormat(format->iformat ? format->iformat->name : nullptr)) return nullptr;
-  if (avformat_find_stream_info(format, nullptr) < 0) return nullptr;
+  // Finding the stream parameters may decode a few frames: the decoders it
+  // uses refuse pictures over the limit too, and run on this thread only.
+  std::vector<AVDictionary*> streamOptions(format->nb_streams, nullptr);
+  const std::string maxPixels = std::to_string(kMaxVideoPixels);
+  for (AVDictionary*& o : streamOptions) {
+    av_dict_set(&o, "max_pixels", maxPixels.c_str(), 0);
+    av_dict_set(&o, "threads", "1", 0);
+  }
+  const int found =
+      avformat_find_stream_info(format, streamOptions.empty() ? nullptr : streamOptions.data());
+  for (AVDictionary*& o : streamOptions) av_dict_free(&o);
+  if (found < 0) return nullptr;
 
   const AVCodec* codec = nullptr;
   const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
