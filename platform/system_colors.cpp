@@ -3,9 +3,10 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
-#include <QThread>
 #include <array>
 #include <atomic>
+
+#include "platform/gui_thread.h"
 
 namespace {
 
@@ -98,9 +99,10 @@ struct TColorCache {
 TColorCache gCache;
 std::atomic<bool> gCacheFresh{false};
 
+// Asked first without Qt: workers resolve colours too, and must not call into
+// Qt (QThread::currentThread would adopt them).
 bool OnGuiThreadWithApp() {
-  QCoreApplication* app = QCoreApplication::instance();
-  return app && qobject_cast<QGuiApplication*>(app) && app->thread() == QThread::currentThread();
+  return IsGuiThread() && qobject_cast<QGuiApplication*>(QCoreApplication::instance());
 }
 
 void RefreshCache() {
