@@ -6,6 +6,8 @@
 // Contract shared by every operation here
 // - Source and target may be bitmaps of any format (raster work happens in
 //   32-bit BGRA; an 8-bit target takes the nearest entry of its palette).
+//   A target pixel that an operation leaves at its colour (transparent,
+//   masked, blended with alpha 0...) keeps its bytes, whatever its index.
 //   Passing one bitmap as both source and target does nothing.
 // - Target rectangles are clipped to the target. Where a source rectangle
 //   reaches past its bitmap, the target pixels it would have given are left
