@@ -1,0 +1,89 @@
+#include "schemes/audio_player_scheme.h"
+
+#include "elements/logic/hub.h"
+#include "elements/logic/timer.h"
+#include "elements/media/bass_channel_play.h"
+#include "elements/media/bass_stream_create_file.h"
+#include "elements/media/o_dialog.h"
+#include "elements/media/temp_file_stream.h"
+#include "engine/stream.h"
+#include "engine/text_utils.h"
+
+namespace {
+
+TQVHub* AddHub(TSchemeBase* s, uint8_t in, uint8_t out) {
+  TQVHub* hub = s->Add<TQVHub>();
+  hub->InCount = in;
+  hub->SetOutCount(out);
+  return hub;
+}
+
+}  // namespace
+
+TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* container,
+                                                           QWidget*,
+                                                           TSchemeBase* parentScheme)
+    : ParentScheme(parentScheme), trackStream_(LoadResourceStream("STREAM0")) {
+  // --- Elements
+  AddEdge(4, 0);
+
+  StopHub = AddHub(this, 3, 1);
+  StoredTrackHub = AddHub(this, 2, 2);
+
+  // Ticks once, about a second after the program has started.
+  AutoStartTimer = Add<TQVTimer>();
+  AutoStartTimer->SetIntervalProperty(1000);
+  AutoStartTimer->SetAutoStop(1);
+  AutoStartTimer->QueueTicks = false;
+  AutoStartTimer->SetEnable(1);
+
+  TrackTempFile = Add<TQVTempFileStream>();
+  TrackTempFile->Stream = trackStream_.get();
+  TrackTempFile->Prefix = "tmp";
+  TrackTempFile->Ext = "mp3";
+
+  TrackStream = Add<TQVBASS_StreamCreateFile>();
+  TrackStream->FileName = "";
+  TrackStream->Flags = 0;
+  TrackStream->Name = "MainSound";
+
+  TrackPlayer = Add<TQVBASS_ChannelPlay>();
+  TrackPlayer->KeepPosition = 1;
+
+  CloseHub = AddHub(this, 1, 2);
+
+  TrackDialog = Add<TQVODialog>();
+  TrackDialog->Filter = "*.mp3";
+  TrackDialog->Title = "Open Dialog";
+  TrackDialog->StartDir = ".";
+  TrackDialog->FileName = "";
+
+  TrackFileHub = AddHub(this, 2, 2);
+
+  // --- Links
+  // 1. Stop
+  Connect<&TQVHub::Send>(Edge->Inputs[0], StopHub);
+  Connect<&TQVBASS_StreamCreateFile::Free>(StopHub->OnOut[0], TrackStream);
+  // 2. Stored track
+  Connect<&TQVHub::Send>(Edge->Inputs[1], StoredTrackHub);
+  Connect<&TQVHub::Send>(AutoStartTimer->OnTimer, StoredTrackHub);
+  Connect<&TQVHub::Send>(StoredTrackHub->OnOut[0], StopHub);
+  Connect<&TQVTempFileStream::Save>(StoredTrackHub->OnOut[1], TrackTempFile);
+  // 3. File chosen by the user
+  Connect<&TQVODialog::Execute>(Edge->Inputs[3], TrackDialog);
+  Connect<&TQVHub::Send>(TrackDialog->OnSelect, TrackFileHub);
+  // 4. Start a track from a file name
+  Connect<&TQVHub::Send>(TrackTempFile->OnSaved, TrackFileHub);
+  Connect<&TQVEditMultiEx::Output>(TrackFileHub->OnOut[0], Edge, 0);
+  Connect<&TQVBASS_StreamCreateFile::Create>(TrackFileHub->OnOut[1], TrackStream);
+  Connect<&TQVBASS_ChannelPlay::Play>(TrackStream->OnCreate, TrackPlayer);
+  // 5. Close
+  Connect<&TQVHub::Send>(Edge->Inputs[2], CloseHub);
+  Connect<&TQVHub::Send>(CloseHub->OnOut[0], StopHub);
+  Connect<&TQVTempFileStream::Delete>(CloseHub->OnOut[1], TrackTempFile);
+  // The player always plays what the stream element holds now.
+  TrackPlayer->Channel = TrackStream->StreamHandleField();
+  AttachEdge(container);
+}
+
+TClassMultiElementEx_2068790::~TClassMultiElementEx_2068790() = default;

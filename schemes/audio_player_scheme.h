@@ -1,0 +1,52 @@
+#pragma once
+// The audio player: plays the track stored in the program (written to a
+// temporary file first) or an MP3 file the user picks, and announces the
+// file name of every track it starts, for the tag display. About a second
+// after start-up it starts the stored track by itself. Closing the program
+// frees the stream and deletes the temporary file.
+//
+// Container points (the outside is the control window scheme):
+//   input 0   "[o]": the stream is freed, playback ends
+//   input 1   "I>": the stored track is written anew and starts over
+//   input 2   the control window closes: stream freed, temporary file gone
+//   input 3   "загрузка mp3": pick a file and play it
+//   output 0  the file name of the track being started (text)
+//
+// A file that cannot be played is still announced; nothing plays. The end
+// of a track is not watched: it plays once.
+//
+// Threads: GUI thread.
+
+#include <memory>
+
+#include "engine/container.h"
+
+class TQVBASS_ChannelPlay;
+class TQVBASS_StreamCreateFile;
+class TQVHub;
+class TQVODialog;
+class TQVTempFileStream;
+class TQVTimer;
+class TStream;
+
+class TClassMultiElementEx_2068790 : public TClassMultiBase {
+ public:
+  TClassMultiElementEx_2068790(TQVMultiElementEx* container, QWidget* parentControl,
+                               TSchemeBase* parentScheme);
+  ~TClassMultiElementEx_2068790() override;
+
+  TQVHub* StopHub;
+  TQVHub* StoredTrackHub;
+  TQVTimer* AutoStartTimer;
+  TQVTempFileStream* TrackTempFile;
+  TQVBASS_StreamCreateFile* TrackStream;
+  TQVBASS_ChannelPlay* TrackPlayer;
+  TQVHub* CloseHub;
+  TQVODialog* TrackDialog;
+  TQVHub* TrackFileHub;
+  TSchemeBase* ParentScheme;
+
+ private:
+  // The stored track's bytes; TrackTempFile reads them only when it saves.
+  std::unique_ptr<TStream> trackStream_;
+};
