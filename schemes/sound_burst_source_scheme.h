@@ -1,0 +1,39 @@
+#pragma once
+// The sound-burst source: listens to the microphone and turns every burst of
+// sound into a count step and a frame trigger.
+//
+// Container points (the outside is the control window scheme):
+//   input 0   the microphone has been initialised: start recording
+//   output 0  the number of bursts so far, plain decimal text ("1", "2", ...;
+//             after 2000000000 comes "0")
+//   output 1  the sound-driven frame trigger (empty value)
+//
+// Threads: the recorded blocks are scanned on the recording thread; a burst
+// starts the burst worker, which hands the count and the trigger to the GUI
+// thread (OnSyncExecute) and waits there, so the whole frame chain behind
+// output 1 runs on the GUI thread like a timer-driven frame. A burst that
+// ends while that frame is being made finds the worker still running and is
+// dropped, never queued.
+
+#include "engine/container.h"
+
+class TQVBASS_RecordStart;
+class TQVConvertor;
+class TQVCounter;
+class TQVHub;
+class TQVThread;
+class TQVVolumeDetector;
+
+class TClassMultiElementEx_2068630 : public TClassMultiBase {
+ public:
+  TClassMultiElementEx_2068630(TQVMultiElementEx* container, QWidget* parentControl,
+                               TSchemeBase* parentScheme);
+
+  TQVVolumeDetector* BurstDetector;
+  TQVBASS_RecordStart* BurstRecorder;
+  TQVConvertor* BurstCountText;
+  TQVThread* BurstThread;
+  TQVCounter* BurstCounter;
+  TQVHub* BurstHub;
+  TSchemeBase* ParentScheme;
+};

@@ -1,0 +1,117 @@
+#include "schemes/sound_burst_source_scheme.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QThread>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "elements/logic/counter.h"
+#include "platform/audio_engine.h"
+#include "tests/support/dispatch_scope.h"
+#include "tests/support/test_support.h"
+
+namespace sound_burst_test {
+
+constexpr int kRate = 44100;
+
+// A "microphone" for SDL's disk driver: quiet noise with a loud burst of
+// 10 ms at each of `startsMs`, 16-bit mono, read at about real speed.
+void UseMicrophone(const std::vector<int>& startsMs, int lengthMs) {
+  std::vector<int16_t> samples(size_t(lengthMs) * kRate / 1000);
+  for (size_t i = 0; i < samples.size(); ++i)
+    samples[i] = static_cast<int16_t>(int(i * 37 % 2001) - 1000);
+  for (int ms : startsMs)
+    for (int i = 0; i < kRate / 100; ++i)
+      samples[size_t(ms) * kRate / 1000 + size_t(i)] = static_cast<int16_t>(i % 2 ? -20000 : 20000);
+  const std::string path = TempDir() + "mic.raw";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 2));
+  setenv("SDL_DISKAUDIOFILEIN", path.c_str(), 1);
+  // One block of 256 frames every 6 ms: the sound arrives as it would live.
+  setenv("SDL_DISKAUDIODELAY", "6", 1);
+}
+
+// What leaves the scheme, in order, and on which thread.
+struct Outputs {
+  std::vector<std::string> log;
+  bool allOnGuiThread = true;
+  int frameMs = 0;  // how long a frame takes
+  void Count(TData& v) {
+    Note();
+    log.push_back(ToText(v));
+  }
+  void Frame(TData&) {
+    Note();
+    log.push_back("frame");
+    std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
+  }
+  void Note() {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+      allOnGuiThread = false;
+  }
+  int Frames() const {
+    int n = 0;
+    for (const std::string& s : log) n += s == "frame";
+    return n;
+  }
+};
+
+class SoundBurstTest : public testing::Test {
+ protected:
+  SoundBurstTest() {
+    Box.emplace(nullptr);
+    Box->SetPointCounts(2, 0);
+    Connect<&Outputs::Count>(Box->Outputs[0], &Out);
+    Connect<&Outputs::Frame>(Box->Outputs[1], &Out);
+    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068630>);
+  }
+  ~SoundBurstTest() override {
+    Box.reset();
+    Audio().Shutdown();
+  }
+  TClassMultiElementEx_2068630& Scheme() {
+    return *static_cast<TClassMultiElementEx_2068630*>(Box->Current->Scheme);
+  }
+  // Opens the microphone and starts recording, as the control window does.
+  void Listen() {
+    ASSERT_TRUE(Audio().RecordInit(0));
+    TData v;
+    Box->Input(v, 0);
+  }
+
+  DispatchScope dispatch;
+  Outputs Out;
+  std::optional<TQVMultiElementEx> Box;
+};
+
+TEST_F(SoundBurstTest, EveryBurstGivesOneCountAndOneFrameOnTheGuiThread) {
+  UseMicrophone({100, 250, 400, 550}, 800);
+  Listen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Out.Frames() == 4; }, 5000));
+  QTest::qWait(300);  // the rest of the file: no more bursts
+  EXPECT_EQ(Out.log, (std::vector<std::string>{"1", "frame", "2", "frame", "3", "frame", "4",
+                                               "frame"}));
+  EXPECT_TRUE(Out.allOnGuiThread);
+}
+
+TEST_F(SoundBurstTest, ABurstDuringAFrameIsDroppedAndTheCountWraps) {
+  // The second burst ends while the first one's frame is being made.
+  UseMicrophone({100, 130, 400}, 600);
+  Out.frameMs = 80;
+  Scheme().BurstCounter->Value = 1999999999;
+  Listen();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Out.Frames() == 2; }, 5000));
+  QTest::qWait(250);
+  EXPECT_EQ(Out.log, (std::vector<std::string>{"2000000000", "frame", "0", "frame"}));
+}
+
+}  // namespace sound_burst_test
