@@ -13,6 +13,7 @@
 #include "elements/logic/win_tools.h"
 #include "engine/win/main_form.h"
 #include "schemes/moving_pictures_scheme.h"
+#include "schemes/tag_display_scheme.h"
 
 namespace {
 
@@ -229,6 +230,6 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   ScreenView->SetUpHint(nullptr);
   ArtistLabel->SetUpHint(nullptr);
   TitleLabel->SetUpHint(nullptr);
-  // The tag display's inner scheme is wired in by its own class.
+  TagDisplay->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206A520>);
   MovingPictures->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206B0D0>);
 }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "elements/imaging/g_label.h"
@@ -36,6 +37,7 @@
 #include "schemes/tile_mosaic_scheme.h"
 #include "tests/schemes/random_replay.h"
 #include "tests/support/probes.h"
+#include "tests/support/test_support.h"
 
 namespace output_window_test {
 
@@ -187,6 +189,35 @@ TEST(OutputWindow, DrawsEachBitmapAtThePositionThenThePictures) {
 
   EXPECT_FALSE(h.S->TitleLabel->Control()->isVisible());
   EXPECT_FALSE(h.S->ArtistLabel->Control()->isVisible());
+}
+
+// A starting track's tags come up on both labels (their texts pulled from
+// the tag display) and slide left one step per bitmap drawn.
+TEST(OutputWindow, TrackTagsShowOnTheLabelsAndSlideWithEachBitmap) {
+  const std::string track = TempDir() + "track.mp3";
+  {
+    std::string tag(128, '\0');
+    tag.replace(0, 3, "TAG");
+    tag.replace(3, 11, "Night Drive");
+    tag.replace(33, 10, "Flickerbox");
+    std::ofstream(track, std::ios::binary) << std::string(300, '\x55') << tag;
+  }
+  OutputHarness h;
+  h.Start();
+  TqvGLabel* labels[] = {h.S->TitleLabel, h.S->ArtistLabel};
+  for (TqvGLabel* label : labels) EXPECT_FALSE(label->Control()->isVisible());
+
+  TData name = TextValue(track);
+  h.Box->Input(name, 1);
+  EXPECT_EQ(h.S->TitleLabel->Caption, "  Night Drive  ");
+  EXPECT_EQ(h.S->ArtistLabel->Caption, "  Flickerbox  ");
+  for (TqvGLabel* label : labels) {
+    EXPECT_TRUE(label->Control()->isVisible());
+    EXPECT_EQ(label->Control()->x(), 400);
+  }
+  h.Send(Solid(4, 4, 0x00FF00));
+  h.Send(Solid(4, 4, 0x00FF00));
+  for (TqvGLabel* label : labels) EXPECT_EQ(label->Control()->x(), 396);
 }
 
 TEST(OutputWindow, DoubleClickTogglesBetweenMaximisedAnd300x300) {
