@@ -312,6 +312,15 @@ struct AudioEngine::Impl {
 
   Capture capture;
 
+  // Under lock.
+  std::string defaultOutputName;
+  std::string defaultCaptureName;
+  // Read by the mixer; changed under SDL's device lock while the output is
+  // open.
+  std::atomic<OutputTap> tap{nullptr};
+  std::atomic<void*> tapUser{nullptr};
+  std::atomic<int32_t> tapRate{0};
+
   AudioHandle NextHandle(AudioHandle tag) {
     serial = (serial + 1) & kSerialMask;
     if (serial == 0) serial = 1;
@@ -360,6 +369,9 @@ void SDLCALL AudioEngine::Impl::Mix(void* userdata, Uint8* bytes, int length) {
   for (auto& slot : e.live)
     if (Stream* s = slot.load(std::memory_order_acquire)) s->MixInto(out, frames);
   for (uint64_t i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
+  if (OutputTap tap = e.tap.load(std::memory_order_acquire))
+    tap(out, static_cast<uint32_t>(frames), e.tapRate.load(std::memory_order_relaxed),
+        e.tapUser.load(std::memory_order_relaxed));
 }
 
 AudioEngine::AudioEngine() : impl_(std::make_unique<Impl>()) {}
@@ -374,6 +386,7 @@ bool AudioEngine::Init(int32_t device, int32_t frequency) {
   if (!BringUpSdlAudio(e.sdlUp)) return Fail(AudioError::Device);
   const char* name = nullptr;
   if (!DeviceName(device, false, name)) return Fail(AudioError::Device);
+  if (device == -1 && !e.defaultOutputName.empty()) name = e.defaultOutputName.c_str();
   SDL_AudioSpec want{};
   want.freq = frequency > 0 ? frequency : kDefaultFrequency;
   want.format = AUDIO_F32SYS;
@@ -385,6 +398,7 @@ bool AudioEngine::Init(int32_t device, int32_t frequency) {
   e.output = SDL_OpenAudioDevice(name, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
   if (!e.output) return Fail(AudioError::Device);
   e.outputRate = have.freq;
+  e.tapRate.store(have.freq);
   SDL_PauseAudioDevice(e.output, 0);
   Succeed();
   return true;
@@ -544,6 +558,7 @@ bool AudioEngine::RecordInit(int32_t device) {
   if (!BringUpSdlAudio(e.sdlUp)) return Fail(AudioError::Device);
   const char* name = nullptr;
   if (!DeviceName(device, true, name)) return Fail(AudioError::Device);
+  if (device <= 0 && !e.defaultCaptureName.empty()) name = e.defaultCaptureName.c_str();
   c.useDefault = name == nullptr;
   c.name = name ? name : "";
   // Opened now, paused, so that a machine without a microphone fails here;
@@ -628,6 +643,23 @@ void AudioEngine::Shutdown() {
   e.outputRate = 0;
   if (e.sdlUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   e.sdlUp = false;
+}
+
+void AudioEngine::SetDefaultDeviceNames(const std::string& output, const std::string& capture) {
+  std::lock_guard guard(impl_->lock);
+  impl_->defaultOutputName = output;
+  impl_->defaultCaptureName = capture;
+}
+
+void AudioEngine::SetOutputTap(OutputTap tap, void* user) {
+  std::lock_guard guard(impl_->lock);
+  Impl& e = *impl_;
+  // The mixer runs under SDL's device lock: once that is ours no block is
+  // being handed to the old tap.
+  if (e.output) SDL_LockAudioDevice(e.output);
+  e.tapUser.store(user, std::memory_order_relaxed);
+  e.tap.store(tap, std::memory_order_release);
+  if (e.output) SDL_UnlockAudioDevice(e.output);
 }
 
 AudioEngine& Audio() {

@@ -104,6 +104,18 @@ class AudioEngine {
 
   void Shutdown();
 
+  // Names the devices Init(-1) and RecordInit(0 or -1) open in place of the
+  // system's defaults; "" keeps the default. Read at the next Init /
+  // RecordInit; a name SDL does not know fails there with Device.
+  void SetDefaultDeviceNames(const std::string& output, const std::string& capture);
+
+  // Sees every mixed output block (interleaved stereo float, `frames`
+  // frames at `rate` Hz) on SDL's mixing thread, so it must not lock,
+  // allocate or wait. Null removes it; when this returns the previous tap is
+  // not running and will not run again. Kept across Shutdown and Init.
+  using OutputTap = void (*)(const float* samples, uint32_t frames, int32_t rate, void* user);
+  void SetOutputTap(OutputTap tap, void* user);
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;

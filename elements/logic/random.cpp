@@ -20,6 +20,8 @@ uint32_t DrawSharedRandom() {
 
 uint32_t PeekSharedRandom() { return gRandomState.load(std::memory_order_relaxed); }
 
+void SeedSharedRandom(uint32_t state) { gRandomState.store(state, std::memory_order_relaxed); }
+
 void TQVRandom::Generate(TData& v) {
   const long double r = RandomFraction(DrawSharedRandom());
   const long double min = Min;

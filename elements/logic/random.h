@@ -2,9 +2,9 @@
 // TQVRandom and the one pseudo-random generator the whole process shares.
 //
 // The generator is a 32-bit linear congruential sequence that starts at
-// kRandomSeed when the process starts and is never reseeded, so every run
-// draws the same numbers. Each draw is one atomic read-modify-write of the
-// shared state, so draws from several threads at once are neither lost nor
+// kRandomSeed when the process starts and is never reseeded by the schemes,
+// so every run draws the same numbers. Each draw is one atomic
+// read-modify-write of the shared state, so draws from several threads at once are neither lost nor
 // repeated; only their interleaving depends on timing.
 
 #include <cstdint>
@@ -23,6 +23,9 @@ constexpr uint32_t NextRandomState(uint32_t state) { return state * kRandomMulti
 uint32_t DrawSharedRandom();
 // The shared state as it is now (the next draw answers its successor).
 uint32_t PeekSharedRandom();
+// Puts the shared state at `state`, so that a run can be replayed from a
+// chosen start (the program's --seed); nothing else in the program calls it.
+void SeedSharedRandom(uint32_t state);
 
 // The draw `state` as a real in [0, 1).
 inline long double RandomFraction(uint32_t state) {
