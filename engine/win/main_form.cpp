@@ -213,10 +213,24 @@ void TQVMainForm::FollowWindowState() {
 }
 
 void TQVMainForm::MouseDown(int32_t button, int x, int y) {
-  if (DragAnywhere && button == mbLeft)
+  drag_pending_ = DragAnywhere && button == mbLeft;
+  drag_from_ = QPoint(x, y);
+  TQVWin::MouseDown(button, x, y);
+}
+
+void TQVMainForm::MouseMove(int32_t buttons, int x, int y) {
+  if (drag_pending_ && buttons == mbLeft &&
+      (QPoint(x, y) - drag_from_).manhattanLength() >= QApplication::startDragDistance()) {
+    drag_pending_ = false;
     if (QWidget* w = Control())
       if (QWindow* handle = w->windowHandle()) handle->startSystemMove();
-  TQVWin::MouseDown(button, x, y);
+  }
+  TQVWin::MouseMove(buttons, x, y);
+}
+
+void TQVMainForm::MouseUp(int32_t button, int x, int y) {
+  drag_pending_ = false;
+  TQVWin::MouseUp(button, x, y);
 }
 
 bool TQVMainForm::RequestClose(bool forced) {

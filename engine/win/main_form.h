@@ -69,7 +69,14 @@ class TQVMainForm : public TQVWin {
  protected:
   bool HandleMessage(QObject* watched, QEvent* event) override;
   void DoShow() override;
+  // DragAnywhere: the system move starts once the pointer has travelled the
+  // drag distance with the left button held, not at the press. A move
+  // started at the press hands the pointer to the window manager, and a
+  // click or double click on the form (or on a child that leaves its mouse
+  // events to it) would never arrive.
   void MouseDown(int32_t button, int x, int y) override;
+  void MouseMove(int32_t buttons, int x, int y) override;
+  void MouseUp(int32_t button, int x, int y) override;
 
  private:
   static void StartHandler(void* self);
@@ -89,6 +96,8 @@ class TQVMainForm : public TQVWin {
   bool first_show_done_ = false;
   bool forced_close_ = false;
   int32_t remembered_alpha_ = 0;
+  bool drag_pending_ = false;  // a left press that may become a move
+  QPoint drag_from_;
   bool own_maximise_ = false;  // FollowWindowState took the screen's area
   QRect normal_geometry_;      // the place to return to after it
   QPointer<QWidget> previous_active_;
