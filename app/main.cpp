@@ -1,5 +1,5 @@
-// Flickerbox: "/iq" shows who made it; anything else runs the visualiser.
-#include "engine/win/program.h"
-#include "schemes/control_window_scheme.h"
+// Flickerbox: "/iq" shows who made it; anything else runs the visualiser,
+// with what the options (--help) add to it.
+#include "app/flickerbox_main.h"
 
-int main(int argc, char** argv) { return RunProgram(argc, argv, &BuildControlWindowScheme); }
+int main(int argc, char** argv) { return RunFlickerbox(argc, argv); }

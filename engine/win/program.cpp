@@ -14,7 +14,8 @@
 #include "platform/program_end.h"
 
 namespace {
-int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
+int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme,
+                       const TProgramHooks& hooks) {
   InstallKeyStateTracking();
   InstallWindowDebugMessages();
 
@@ -36,7 +37,8 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
     else QCoreApplication::quit();
   });
   mainForm->Start();
-  QApplication::exec();
+  if (hooks.AfterStart) hooks.AfterStart(*scheme);
+  const int code = hooks.InsteadOfLoop ? hooks.InsteadOfLoop(*scheme) : (QApplication::exec(), 0);
   DisableDispatch();
   // Chains already running on other threads do not stop at the switch:
   // every thread is ended before the first element is freed.
@@ -44,12 +46,17 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   scheme.reset();
   RunProgramEndSteps();
   SetTerminationHandler({});
-  return 0;
+  return code;
 }
 }  // namespace
 
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
-  if (QCoreApplication::instance()) return RunWithApplication(argc, argv, buildRootScheme);
+  return RunProgram(argc, argv, buildRootScheme, TProgramHooks{});
+}
+
+int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
+               const TProgramHooks& hooks) {
+  if (QCoreApplication::instance()) return RunWithApplication(argc, argv, buildRootScheme, hooks);
   if (!DisplayAvailable(argc, argv)) {
     ReportNoDisplay();
     return 1;
@@ -57,5 +64,5 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Flickerbox"));
   QApplication::setOrganizationName(QStringLiteral("Flickerbox"));
-  return RunWithApplication(argc, argv, buildRootScheme);
+  return RunWithApplication(argc, argv, buildRootScheme, hooks);
 }

@@ -2,6 +2,7 @@
 // The program entry: the "/iq" box, or build the root scheme, start it, run
 // the event loop, tear the scheme down.
 
+#include <functional>
 #include <memory>
 
 #include "engine/container.h"
@@ -14,6 +15,17 @@ using TRootSchemeFactory = std::unique_ptr<TSchemeBase> (*)();
 // display to open windows on (one line on stderr says so) or the root scheme
 // made no form. Uses the QApplication that exists already, if any (tests).
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme);
+
+// What the command line adds to a run; empty functions add nothing.
+struct TProgramHooks {
+  // After the main form started, before the event loop (GUI thread).
+  std::function<void(TSchemeBase& root)> AfterStart;
+  // Runs in place of the event loop and answers the exit code; the scheme
+  // is torn down and the program-end steps run afterwards as usual.
+  std::function<int(TSchemeBase& root)> InsteadOfLoop;
+};
+int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
+               const TProgramHooks& hooks);
 
 // Routes ShowDebugMessage to a message box owned by OwnerWindow().
 void InstallWindowDebugMessages();

@@ -1,0 +1,146 @@
+#include "app/flickerbox_main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "app/headless_run.h"
+#include "app/options.h"
+#include "elements/imaging/jpeg.h"
+#include "elements/logic/random.h"
+#include "engine/stream.h"
+#include "engine/win/program.h"
+#include "platform/audio_devices.h"
+#include "platform/audio_engine.h"
+#include "platform/dialogs.h"
+#include "platform/program_end.h"
+#include "platform/show_recorder.h"
+#include "schemes/control_window_scheme.h"
+
+namespace {
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "flickerbox: %s\n", why.c_str());
+  return 2;
+}
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (n == name) return true;
+  return false;
+}
+
+int ListDevices() {
+  IncludeAudioMonitors();
+  std::string error;
+  const TAudioDeviceList devices = ListAudioDevices(&error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "flickerbox: no audio: %s\n", error.c_str());
+    return 1;
+  }
+  std::fputs(FormatAudioDeviceList(devices).c_str(), stdout);
+  return 0;
+}
+
+// Named devices must exist now; SDL could otherwise fail later, behind a
+// message box that says only that the audio did not start.
+int ChooseDevices(const TProgramOptions& o) {
+  if (o.CaptureDevice.empty() && o.OutputDevice.empty()) return 0;
+  // Monitors are capture devices only when asked for before SDL's audio
+  // starts; the hint changes nothing for other devices.
+  if (!o.CaptureDevice.empty()) IncludeAudioMonitors();
+  const TAudioDeviceList devices = ListAudioDevices();
+  if (!o.CaptureDevice.empty() && !Contains(devices.Capture, o.CaptureDevice))
+    return Refuse("no capture device named '" + o.CaptureDevice + "' (see --list-devices)");
+  if (!o.OutputDevice.empty() && !Contains(devices.Output, o.OutputDevice))
+    return Refuse("no output device named '" + o.OutputDevice + "' (see --list-devices)");
+  Audio().SetDefaultDeviceNames(o.OutputDevice, o.CaptureDevice);
+  return 0;
+}
+
+int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
+  run.Frames = o.Frames;
+  run.Seed = o.Seed.value_or(kRandomSeed);
+  run.DumpDir = o.DumpDir;
+  run.DumpLastOnly = o.DumpLastOnly;
+  if (!o.Picture.empty()) {
+    std::ifstream file(o.Picture, std::ios::binary);
+    if (!file || std::filesystem::is_directory(o.Picture))
+      return Refuse("cannot read the picture " + o.Picture);
+    run.PictureBytes.assign(std::istreambuf_iterator<char>(file), {});
+    if (run.PictureBytes.size() > size_t(TQVJpeg::kMaxDataBytes))
+      return Refuse("the picture is too large: " + o.Picture);
+    TQVJpeg trial;
+    trial.SetPicture(new TMemoryStream(
+        std::vector<uint8_t>(run.PictureBytes.begin(), run.PictureBytes.end())));
+    if (trial.PictureWidth() == 0) return Refuse("not a JPEG picture: " + o.Picture);
+  }
+  if (!o.DumpDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.DumpDir, ec);
+    if (!std::filesystem::is_directory(o.DumpDir)) return Refuse("cannot create " + o.DumpDir);
+  }
+  // Offscreen, silent, and nobody to answer a box: its text goes to stderr.
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SetDialogResponder([](const TDialogRequest& request) {
+    if (request.Kind == TDialogRequest::MessageBox)
+      std::fprintf(stderr, "flickerbox: %s: %s\n", request.Caption.c_str(),
+                   request.Text.c_str());
+    TDialogAnswer answer;
+    answer.Button = kIdOk;
+    return answer;
+  });
+  return 0;
+}
+}  // namespace
+
+int RunFlickerbox(int argc, char** argv) {
+  const TParsedOptions parsed = ParseProgramOptions(argc, argv);
+  if (!parsed.Error.empty()) return Refuse(parsed.Error);
+  const TProgramOptions& o = parsed.Options;
+  switch (o.Action) {
+    case TProgramOptions::TAction::Help:
+      std::fputs(ProgramHelpText().c_str(), stdout);
+      return 0;
+    case TProgramOptions::TAction::ListDevices:
+      return ListDevices();
+    case TProgramOptions::TAction::Info:
+    case TProgramOptions::TAction::Run:
+      break;
+  }
+
+  TProgramHooks hooks;
+  if (o.Headless) {
+    auto run = std::make_shared<THeadlessRun>();
+    if (int code = PrepareHeadless(o, *run)) return code;
+    hooks.InsteadOfLoop = [run](TSchemeBase& root) { return RunHeadlessFrames(root, *run); };
+    return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+  }
+
+  if (int code = ChooseDevices(o)) return code;
+  if (o.Seed) SeedSharedRandom(*o.Seed);
+  std::shared_ptr<TShowRecorder> recorder;
+  if (!o.RecordFile.empty()) {
+    recorder = std::make_shared<TShowRecorder>();
+    std::string error;
+    if (!recorder->Open(o.RecordFile, o.RecordFps, &error)) return Refuse(error);
+    hooks.AfterStart = [recorder, file = o.RecordFile](TSchemeBase& root) {
+      recorder->Start(OutputWindowHandle(root));
+      // Runs on every end of the loop, SIGINT and SIGTERM included, before
+      // the audio engine shuts down (it registered first).
+      AtProgramEnd([recorder, file] {
+        recorder->Finish();
+        const std::string error = recorder->Error();
+        std::fprintf(stderr, "flickerbox: recorded %lld frames into %s (%lld dropped)%s%s\n",
+                     static_cast<long long>(recorder->FramesWritten()), file.c_str(),
+                     static_cast<long long>(recorder->FramesDropped()),
+                     error.empty() ? "" : ": ", error.c_str());
+      });
+    };
+  }
+  return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+}

@@ -1,0 +1,103 @@
+#include "app/headless_run.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QObject>
+
+#include <cstdio>
+#include <vector>
+
+#include "elements/imaging/image.h"
+#include "elements/imaging/jpeg.h"
+#include "elements/logic/hub.h"
+#include "elements/logic/random.h"
+#include "engine/stream.h"
+#include "engine/win/main_form.h"
+#include "platform/surface.h"
+#include "schemes/control_window_scheme.h"
+#include "schemes/output_window_scheme.h"
+
+namespace {
+// Swallows every timer event of the process while it lives.
+class TTimerMute : public QObject {
+ public:
+  TTimerMute() { QCoreApplication::instance()->installEventFilter(this); }
+  ~TTimerMute() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
+};
+
+// Lets posted events, window-system events and calls handed to the GUI
+// thread through (the timers stay muted).
+void Settle() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+bool Dump(int32_t handle, const std::string& path) {
+  int32_t width = 0;
+  int32_t height = 0;
+  TBitmap copy;
+  if (!SurfaceSize(handle, &width, &height) || width <= 0 || height <= 0 ||
+      !CopyFromWindow(handle, 0, 0, width, height, copy))
+    return false;
+  const QImage image(copy.Bits(), copy.Width(), copy.Height(), copy.Stride(),
+                     QImage::Format_RGB32);
+  return image.save(QString::fromStdString(path), "PNG");
+}
+}  // namespace
+
+int32_t OutputWindowHandle(TSchemeBase& root) {
+  auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
+  if (!scheme || !scheme->OutputWindow || !scheme->OutputWindow->Current) return 0;
+  auto* output = dynamic_cast<TClassChildFormEx_2069970*>(scheme->OutputWindow->Current->Scheme);
+  return output && output->ScreenView ? output->ScreenView->WindowHandle() : 0;
+}
+
+std::string DumpFileName(const std::string& dir, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame-%05d.png", number);
+  return dir + name;
+}
+
+int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
+  auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
+  const int32_t handle = OutputWindowHandle(root);
+  if (!scheme || handle == 0) {
+    std::fputs("flickerbox: the scheme has no output window\n", stderr);
+    return 1;
+  }
+  TTimerMute mute;
+  Settle();
+
+  if (!run.PictureBytes.empty()) {
+    scheme->Picture->SetPicture(new TMemoryStream(
+        std::vector<uint8_t>(run.PictureBytes.begin(), run.PictureBytes.end())));
+  }
+  // What choosing the still picture does: camera and clip off, the picture
+  // into the picture box.
+  TData chosen;
+  scheme->PictureChosenHub->Send(chosen);
+  Settle();
+
+  SeedSharedRandom(run.Seed);
+  int code = 0;
+  for (int frame = 1; frame <= run.Frames; ++frame) {
+    TData tick;
+    scheme->FrameHub->Send(tick);
+    Settle();
+    const bool write = !run.DumpDir.empty() && (!run.DumpLastOnly || frame == run.Frames);
+    if (write && !Dump(handle, DumpFileName(run.DumpDir, frame))) {
+      std::fprintf(stderr, "flickerbox: cannot write %s\n",
+                   DumpFileName(run.DumpDir, frame).c_str());
+      code = 1;
+      break;
+    }
+  }
+  if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+  return code;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The headless replay: the root scheme offscreen, a still picture as the
+// background, `frames` timer frames made back to back, the output window
+// written as PNG pictures, then the program's own close.
+//
+// Same seed, same picture, same frame count: the same pixels. That holds
+// because nothing but the frames runs: no timer event is delivered during
+// the run (the frame timer, the track's delayed start, the tag slide and
+// the clip's copies never fire), the picture replaces the clip before the
+// first frame, and the generator is put at the seed just before it.
+
+#include <cstdint>
+#include <string>
+
+#include "engine/container.h"
+
+struct THeadlessRun {
+  int Frames = 1;
+  uint32_t Seed = 0;
+  // Bytes of a JPEG picture; empty = the stored picture.
+  std::string PictureBytes;
+  // "" = write nothing.
+  std::string DumpDir;
+  bool DumpLastOnly = false;
+};
+
+// GUI thread, after the root scheme started. Answers the exit code: 0, or 1
+// when a picture could not be written (one line on stderr says which).
+int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run);
+
+// The output window's picture element, 0 when the root has none.
+int32_t OutputWindowHandle(TSchemeBase& root);
+
+// The file frame `number` (from 1) is written to.
+std::string DumpFileName(const std::string& dir, int number);

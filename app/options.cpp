@@ -1,0 +1,172 @@
+#include "app/options.h"
+
+#include <charconv>
+#include <limits>
+
+namespace {
+struct TOptionRow {
+  const char* Name;
+  const char* Value;  // null: the option takes no value
+  const char* Help;
+};
+
+// --help prints this table, and the parser knows no option that is not in it.
+constexpr TOptionRow kOptions[] = {
+    {"--help", nullptr, "show this list and exit"},
+    {"--list-devices", nullptr, "list the capture and output devices SDL sees, and exit"},
+    {"--capture-device", "NAME", "listen to capture device NAME (a monitor takes what plays)"},
+    {"--output-device", "NAME", "play the music on output device NAME"},
+    {"--record", "FILE", "record the output window and the music into FILE (.mp4 or .mkv)"},
+    {"--record-fps", "N", "frames per second of the recording, 1 to 120 (default 30)"},
+    {"--seed", "N", "start the random generator at N (0 to 4294967295, or 0x...)"},
+    {"--headless", nullptr, "run offscreen without sound, make --frames frames and exit"},
+    {"--frames", "K", "the number of frames a headless run makes"},
+    {"--picture", "FILE", "the JPEG picture a headless run uses (default: the stored one)"},
+    {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
+    {"--dump-last", nullptr, "with --dump: write only the last frame"},
+};
+
+const TOptionRow* FindOption(const std::string& name) {
+  for (const TOptionRow& row : kOptions)
+    if (name == row.Name) return &row;
+  return nullptr;
+}
+
+bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
+  int base = 10;
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+    base = 16;
+    first += 2;
+  }
+  if (first == last) return false;
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(first, last, value, base);
+  if (ec != std::errc() || end != last || value > max) return false;
+  out = value;
+  return true;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  if (text.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    char c = text[text.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+}  // namespace
+
+TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
+  TParsedOptions parsed;
+  TProgramOptions& o = parsed.Options;
+  auto fail = [&](std::string message) {
+    parsed.Error = std::move(message);
+    return parsed;
+  };
+  if (args.size() > 1 && args[1] == "/iq") {
+    o.Action = TProgramOptions::TAction::Info;
+    return parsed;
+  }
+  bool fpsGiven = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string name = args[i];
+    // Only double-dash words are ours: single-dash ones are Qt's
+    // ("-platform offscreen"), and other words were always ignored.
+    if (name == "-h") name = "--help";
+    if (name.rfind("--", 0) != 0) continue;
+    std::string value;
+    bool inlineValue = false;
+    if (const size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name.resize(eq);
+      inlineValue = true;
+    }
+    const TOptionRow* row = FindOption(name);
+    if (!row) return fail("unknown option " + name + " (see --help)");
+    if (row->Value) {
+      if (!inlineValue) {
+        if (i + 1 >= args.size()) return fail(name + " needs a value: " + row->Value);
+        value = args[++i];
+      }
+      if (value.empty()) return fail(name + " needs a value: " + row->Value);
+    } else if (inlineValue) {
+      return fail(name + " takes no value");
+    }
+
+    uint64_t number = 0;
+    if (name == "--help") {
+      o.Action = TProgramOptions::TAction::Help;
+    } else if (name == "--list-devices") {
+      if (o.Action == TProgramOptions::TAction::Run) o.Action = TProgramOptions::TAction::ListDevices;
+    } else if (name == "--capture-device") {
+      o.CaptureDevice = value;
+    } else if (name == "--output-device") {
+      o.OutputDevice = value;
+    } else if (name == "--record") {
+      if (!EndsWith(value, ".mp4") && !EndsWith(value, ".mkv"))
+        return fail("--record: the file must end in .mp4 or .mkv: " + value);
+      o.RecordFile = value;
+    } else if (name == "--record-fps") {
+      if (!ParseUnsigned(value, 120, number) || number < 1)
+        return fail("--record-fps: not a rate from 1 to 120: " + value);
+      o.RecordFps = static_cast<int>(number);
+      fpsGiven = true;
+    } else if (name == "--seed") {
+      if (!ParseUnsigned(value, std::numeric_limits<uint32_t>::max(), number))
+        return fail("--seed: not a number from 0 to 4294967295: " + value);
+      o.Seed = static_cast<uint32_t>(number);
+    } else if (name == "--headless") {
+      o.Headless = true;
+    } else if (name == "--frames") {
+      if (!ParseUnsigned(value, 1000000, number) || number < 1)
+        return fail("--frames: not a count from 1 to 1000000: " + value);
+      o.Frames = static_cast<int>(number);
+    } else if (name == "--picture") {
+      o.Picture = value;
+    } else if (name == "--dump") {
+      o.DumpDir = value;
+    } else if (name == "--dump-last") {
+      o.DumpLastOnly = true;
+    }
+  }
+  if (o.Action != TProgramOptions::TAction::Run) return parsed;
+
+  if (fpsGiven && o.RecordFile.empty()) return fail("--record-fps needs --record");
+  if (o.DumpLastOnly && o.DumpDir.empty()) return fail("--dump-last needs --dump");
+  if (o.Headless) {
+    if (o.Frames == 0) return fail("--headless needs --frames");
+    if (!o.RecordFile.empty()) return fail("--record cannot be combined with --headless");
+    if (!o.CaptureDevice.empty() || !o.OutputDevice.empty())
+      return fail("--headless plays and hears nothing: no device can be chosen");
+  } else {
+    if (o.Frames != 0) return fail("--frames needs --headless");
+    if (!o.Picture.empty()) return fail("--picture needs --headless");
+    if (!o.DumpDir.empty()) return fail("--dump needs --headless");
+  }
+  return parsed;
+}
+
+TParsedOptions ParseProgramOptions(int argc, char** argv) {
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) args.emplace_back(argv[i] ? argv[i] : "");
+  return ParseProgramOptions(args);
+}
+
+std::string ProgramHelpText() {
+  std::string text =
+      "Usage: flickerbox [OPTION]...\n"
+      "       flickerbox /iq\n"
+      "The audio-reactive picture glitch visualiser. Without options it runs as always.\n\n";
+  for (const TOptionRow& row : kOptions) {
+    std::string left = std::string("  ") + row.Name;
+    if (row.Value) left += std::string(" ") + row.Value;
+    if (left.size() < 26) left.resize(26, ' ');
+    else left += "  ";
+    text += left + row.Help + "\n";
+  }
+  text += "  /iq                     show who made the program and exit\n";
+  return text;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The command line, read in one place. With no option the program is
+// exactly the visualiser it always was; every option only adds to it.
+//
+// "/iq" as the first argument keeps its old meaning (the info box) and the
+// rest of the line is then ignored, as it always was. Qt's own options
+// ("-platform offscreen", "-style ...") are left to QApplication.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TProgramOptions {
+  enum class TAction { Run, Info, Help, ListDevices };
+  TAction Action = TAction::Run;
+
+  // "" = the system's default device.
+  std::string CaptureDevice;
+  std::string OutputDevice;
+
+  // "" = no recording.
+  std::string RecordFile;
+  int RecordFps = 30;
+
+  // Unset = the generator's own start state.
+  std::optional<uint32_t> Seed;
+
+  bool Headless = false;
+  // Headless frames to make (> 0 when Headless).
+  int Frames = 0;
+  // "" = the stored picture.
+  std::string Picture;
+  // "" = write nothing; else the output window after every frame (or only
+  // after the last one with DumpLastOnly).
+  std::string DumpDir;
+  bool DumpLastOnly = false;
+};
+
+struct TParsedOptions {
+  TProgramOptions Options;
+  // Empty when the line was understood; else one line saying what is wrong
+  // (the program prints it and exits with status 2).
+  std::string Error;
+};
+
+// argv[0] is the program; argv[1..argc-1] the arguments.
+TParsedOptions ParseProgramOptions(const std::vector<std::string>& args);
+TParsedOptions ParseProgramOptions(int argc, char** argv);
+
+// The --help text: one line per option.
+std::string ProgramHelpText();

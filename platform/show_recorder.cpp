@@ -1,0 +1,457 @@
+#include "platform/show_recorder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_engine.h"
+#include "platform/surface.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int kPoolFrames = 4;
+constexpr uint64_t kRingFrames = uint64_t(1) << 18;  // about 6 s of stereo at 44.1 kHz
+constexpr int kMaxWidth = 3840;
+constexpr int kMaxHeight = 2160;
+
+struct Frame {
+  std::vector<uint8_t> pixels;
+  int width = 0;
+  int height = 0;
+  int64_t index = 0;
+};
+
+std::string AvError(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
+}
+}  // namespace
+
+struct TShowRecorder::Impl {
+  std::string path;
+  int fps = 30;
+  int32_t handle = 0;
+
+  AVFormatContext* format = nullptr;
+  const AVCodec* videoCodec = nullptr;
+  const AVCodec* audioCodec = nullptr;
+  AVCodecContext* video = nullptr;
+  AVCodecContext* audio = nullptr;
+  AVStream* videoStream = nullptr;
+  AVStream* audioStream = nullptr;
+  SwsContext* scaler = nullptr;
+  AVFrame* videoFrame = nullptr;
+  AVFrame* audioFrame = nullptr;
+  AVPacket* packet = nullptr;
+  bool headerWritten = false;
+  bool failed = false;  // encoder thread, then Finish
+
+  // Frames: the sampler takes free ones, the encoder gives them back.
+  std::mutex lock;
+  std::condition_variable wake;
+  std::vector<std::unique_ptr<Frame>> pool;
+  std::vector<Frame*> spare;  // under lock
+  std::deque<Frame*> queue;   // under lock
+  bool stopSampler = false;   // under lock
+  bool stopEncoder = false;   // under lock
+  std::string error;          // under lock
+
+  // Music: the tap writes, the encoder thread reads.
+  std::unique_ptr<float[]> ring;
+  std::atomic<uint64_t> ringWrite{0};
+  std::atomic<uint64_t> ringRead{0};
+  std::atomic<int32_t> tapRate{0};
+
+  // Encoder thread only.
+  int audioRate = 44100;
+  int64_t audioWritten = 0;  // frames given to the encoder, silence included
+  std::vector<float> pending;
+
+  std::atomic<int64_t> ticks{0};
+  std::atomic<int64_t> written{0};
+  std::atomic<int64_t> dropped{0};
+
+  std::thread sampler;
+  std::thread encoder;
+  bool started = false;
+  bool finished = false;
+  std::mutex finishLock;
+
+  static void Tap(const float* samples, uint32_t frames, int32_t rate, void* user);
+  void Sample();
+  void Encode();
+  bool Setup(int width, int height);
+  bool EncodeVideo(const Frame& f);
+  bool PumpAudio(int64_t videoFrames, bool final);
+  bool SendAudio(const float* samples, int64_t frames);
+  bool FlushAudio();
+  bool Drain(AVCodecContext* ctx, AVStream* stream);
+  void Fail(const std::string& what) {
+    std::lock_guard guard(lock);
+    if (error.empty()) error = what;
+    failed = true;
+  }
+  void Release();
+};
+
+void TShowRecorder::Impl::Tap(const float* samples, uint32_t frames, int32_t rate, void* user) {
+  Impl& r = *static_cast<Impl*>(user);
+  r.tapRate.store(rate, std::memory_order_relaxed);
+  const uint64_t w = r.ringWrite.load(std::memory_order_relaxed);
+  const uint64_t used = w - r.ringRead.load(std::memory_order_acquire);
+  // A full ring drops the newest block: the encoder takes the rest in order.
+  if (frames > kRingFrames - used) return;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const uint64_t at = ((w + i) & (kRingFrames - 1)) * 2;
+    r.ring[at] = samples[2 * i];
+    r.ring[at + 1] = samples[2 * i + 1];
+  }
+  r.ringWrite.store(w + frames, std::memory_order_release);
+}
+
+TShowRecorder::TShowRecorder() : impl_(std::make_unique<Impl>()) {}
+
+TShowRecorder::~TShowRecorder() {
+  Finish();
+  impl_->Release();
+}
+
+void TShowRecorder::Impl::Release() {
+  sws_freeContext(scaler);
+  scaler = nullptr;
+  av_frame_free(&videoFrame);
+  av_frame_free(&audioFrame);
+  av_packet_free(&packet);
+  avcodec_free_context(&video);
+  avcodec_free_context(&audio);
+  if (format) {
+    if (format->pb) avio_closep(&format->pb);
+    avformat_free_context(format);
+    format = nullptr;
+  }
+}
+
+bool TShowRecorder::Open(const std::string& path, int fps, std::string* error) {
+  Impl& r = *impl_;
+  auto fail = [&](const std::string& why) {
+    r.Release();
+    if (error) *error = why;
+    return false;
+  };
+  if (r.format || r.started) return fail("the recorder is already open");
+  if (fps < 1 || fps > 120) return fail("the frame rate must be from 1 to 120");
+  r.path = path;
+  r.fps = fps;
+  if (avformat_alloc_output_context2(&r.format, nullptr, nullptr, path.c_str()) < 0 || !r.format)
+    return fail("cannot record into " + path + ": unknown file type");
+  // libx264 is what Debian's libavcodec carries; the others keep a build
+  // without it recording.
+  r.videoCodec = avcodec_find_encoder_by_name("libx264");
+  if (!r.videoCodec) r.videoCodec = avcodec_find_encoder(AV_CODEC_ID_H264);
+  if (!r.videoCodec) r.videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+  r.audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+  if (!r.videoCodec || !r.audioCodec) return fail("FFmpeg has no H.264 or AAC encoder here");
+  const int opened = avio_open(&r.format->pb, path.c_str(), AVIO_FLAG_WRITE);
+  if (opened < 0) return fail("cannot create " + path + ": " + AvError(opened));
+  r.packet = av_packet_alloc();
+  r.videoFrame = av_frame_alloc();
+  r.audioFrame = av_frame_alloc();
+  if (!r.packet || !r.videoFrame || !r.audioFrame) {
+    r.Release();
+    std::remove(path.c_str());
+    return fail("out of memory");
+  }
+  return true;
+}
+
+void TShowRecorder::Start(int32_t surfaceHandle) {
+  Impl& r = *impl_;
+  if (!r.format || r.started) return;
+  r.started = true;
+  r.handle = surfaceHandle;
+  r.ring = std::make_unique<float[]>(kRingFrames * 2);
+  for (int i = 0; i < kPoolFrames; ++i) {
+    r.pool.push_back(std::make_unique<Frame>());
+    r.spare.push_back(r.pool.back().get());
+  }
+  const int32_t rate = Audio().OutputFrequency();
+  r.audioRate = rate > 0 ? rate : 44100;
+  Audio().SetOutputTap(&Impl::Tap, &r);
+  r.encoder = std::thread([&r] { r.Encode(); });
+  r.sampler = std::thread([&r] { r.Sample(); });
+}
+
+void TShowRecorder::Finish() {
+  Impl& r = *impl_;
+  std::lock_guard once(r.finishLock);
+  if (r.finished || !r.format) return;
+  r.finished = true;
+  if (!r.started) {
+    // Never started (the program ended before its windows came up): no file.
+    r.Release();
+    std::remove(r.path.c_str());
+    return;
+  }
+  {
+    std::lock_guard guard(r.lock);
+    r.stopSampler = true;
+  }
+  r.wake.notify_all();
+  r.sampler.join();
+  Audio().SetOutputTap(nullptr, nullptr);
+  {
+    std::lock_guard guard(r.lock);
+    r.stopEncoder = true;
+  }
+  r.wake.notify_all();
+  r.encoder.join();
+  const bool keep = r.headerWritten;
+  r.Release();
+  // Without a header the file is not a video at all: no file is better.
+  if (!keep) std::remove(r.path.c_str());
+}
+
+int64_t TShowRecorder::FramesWritten() const { return impl_->written.load(); }
+int64_t TShowRecorder::FramesDropped() const { return impl_->dropped.load(); }
+std::string TShowRecorder::VideoEncoderName() const {
+  return impl_->videoCodec ? impl_->videoCodec->name : "";
+}
+std::string TShowRecorder::Error() const {
+  std::lock_guard guard(impl_->lock);
+  return impl_->error;
+}
+
+void TShowRecorder::Impl::Sample() {
+  const Clock::time_point start = Clock::now();
+  const auto period = std::chrono::duration<double>(1.0 / fps);
+  int64_t n = 0;
+  std::unique_lock guard(lock);
+  for (;;) {
+    const auto due = start + std::chrono::duration_cast<Clock::duration>(period * double(n));
+    if (wake.wait_until(guard, due, [&] { return stopSampler; })) break;
+    Frame* f = nullptr;
+    if (!spare.empty()) {
+      f = spare.back();
+      spare.pop_back();
+    }
+    guard.unlock();
+    bool queued = false;
+    if (f) {
+      f->index = n;
+      queued = WithSurface(handle, [f](TBitmap& surface) {
+        f->width = surface.Width();
+        f->height = surface.Height();
+        const size_t rowBytes = size_t(f->width) * 4;
+        f->pixels.resize(rowBytes * size_t(std::max(f->height, 0)));
+        for (int y = 0; y < f->height; ++y)
+          std::memcpy(f->pixels.data() + rowBytes * size_t(y), surface.Row(y), rowBytes);
+      });
+      queued = queued && f->width > 0 && f->height > 0;
+    }
+    guard.lock();
+    if (queued) {
+      queue.push_back(f);
+      wake.notify_all();
+    } else {
+      if (f) spare.push_back(f);
+      dropped.fetch_add(1);
+    }
+    ticks.store(++n);
+  }
+}
+
+void TShowRecorder::Impl::Encode() {
+  std::unique_lock guard(lock);
+  for (;;) {
+    wake.wait(guard, [&] { return stopEncoder || !queue.empty(); });
+    if (queue.empty()) break;
+    Frame* f = queue.front();
+    queue.pop_front();
+    guard.unlock();
+    if (!failed) {
+      if (!headerWritten && !Setup(f->width, f->height)) Fail("the encoders would not open");
+      else if (!EncodeVideo(*f) || !PumpAudio(f->index + 1, false)) Fail("encoding failed");
+      else written.fetch_add(1);
+    }
+    guard.lock();
+    spare.push_back(f);
+  }
+  guard.unlock();
+  if (failed && !headerWritten) return;
+  if (!headerWritten && !Setup(16, 16)) return Fail("the encoders would not open");
+  if (!failed) PumpAudio(ticks.load(), true);
+  // The ends of both encoders and of the file are written even after an
+  // error, so that what was recorded plays.
+  avcodec_send_frame(video, nullptr);
+  Drain(video, videoStream);
+  avcodec_send_frame(audio, nullptr);
+  Drain(audio, audioStream);
+  const int closed = av_write_trailer(format);
+  if (closed < 0) Fail("cannot finish the file: " + AvError(closed));
+}
+
+bool TShowRecorder::Impl::Setup(int width, int height) {
+  width = std::clamp(width & ~1, 2, kMaxWidth);
+  height = std::clamp(height & ~1, 2, kMaxHeight);
+  const bool globalHeader = format->oformat->flags & AVFMT_GLOBALHEADER;
+
+  video = avcodec_alloc_context3(videoCodec);
+  audio = avcodec_alloc_context3(audioCodec);
+  if (!video || !audio) return false;
+  video->width = width;
+  video->height = height;
+  video->pix_fmt = AV_PIX_FMT_YUV420P;
+  video->time_base = AVRational{1, fps};
+  video->framerate = AVRational{fps, 1};
+  video->gop_size = fps * 2;
+  if (globalHeader) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (std::strcmp(videoCodec->name, "libx264") == 0) {
+    av_opt_set(video->priv_data, "preset", "ultrafast", 0);
+    av_opt_set(video->priv_data, "crf", "23", 0);
+  } else {
+    video->bit_rate = 4000000;
+  }
+  if (avcodec_open2(video, videoCodec, nullptr) < 0) return false;
+
+  audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+  audio->sample_rate = audioRate;
+  av_channel_layout_default(&audio->ch_layout, 2);
+  audio->bit_rate = 160000;
+  audio->time_base = AVRational{1, audioRate};
+  if (globalHeader) audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(audio, audioCodec, nullptr) < 0) return false;
+
+  videoStream = avformat_new_stream(format, nullptr);
+  audioStream = avformat_new_stream(format, nullptr);
+  if (!videoStream || !audioStream) return false;
+  videoStream->time_base = video->time_base;
+  audioStream->time_base = audio->time_base;
+  if (avcodec_parameters_from_context(videoStream->codecpar, video) < 0 ||
+      avcodec_parameters_from_context(audioStream->codecpar, audio) < 0)
+    return false;
+
+  videoFrame->format = video->pix_fmt;
+  videoFrame->width = width;
+  videoFrame->height = height;
+  if (av_frame_get_buffer(videoFrame, 0) < 0) return false;
+  audioFrame->format = audio->sample_fmt;
+  audioFrame->sample_rate = audioRate;
+  audioFrame->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
+  if (av_channel_layout_copy(&audioFrame->ch_layout, &audio->ch_layout) < 0) return false;
+  if (av_frame_get_buffer(audioFrame, 0) < 0) return false;
+
+  if (avformat_write_header(format, nullptr) < 0) return false;
+  headerWritten = true;
+  return true;
+}
+
+bool TShowRecorder::Impl::Drain(AVCodecContext* ctx, AVStream* stream) {
+  for (;;) {
+    const int got = avcodec_receive_packet(ctx, packet);
+    if (got == AVERROR(EAGAIN) || got == AVERROR_EOF) return true;
+    if (got < 0) return false;
+    av_packet_rescale_ts(packet, ctx->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    if (av_interleaved_write_frame(format, packet) < 0) return false;
+  }
+}
+
+bool TShowRecorder::Impl::EncodeVideo(const Frame& f) {
+  scaler = sws_getCachedContext(scaler, f.width, f.height, AV_PIX_FMT_BGR0, video->width,
+                                video->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                nullptr, nullptr);
+  if (!scaler || av_frame_make_writable(videoFrame) < 0) return false;
+  const uint8_t* src[1] = {f.pixels.data()};
+  const int srcStride[1] = {f.width * 4};
+  sws_scale(scaler, src, srcStride, 0, f.height, videoFrame->data, videoFrame->linesize);
+  videoFrame->pts = f.index;
+  if (avcodec_send_frame(video, videoFrame) < 0) return false;
+  return Drain(video, videoStream);
+}
+
+bool TShowRecorder::Impl::PumpAudio(int64_t videoFrames, bool final) {
+  const int64_t target = videoFrames * audioRate / fps;
+  const int64_t slack = audioRate / 5;
+  uint64_t r = ringRead.load(std::memory_order_relaxed);
+  const uint64_t w = ringWrite.load(std::memory_order_acquire);
+  int64_t available = static_cast<int64_t>(w - r);
+  // A rate other than the encoder's (the device was opened after the
+  // recording started) cannot be mixed in: it is skipped.
+  const int32_t rate = tapRate.load(std::memory_order_relaxed);
+  if (rate != 0 && rate != audioRate) {
+    ringRead.store(w, std::memory_order_release);
+    available = 0;
+    r = w;
+  }
+  // Music ahead of the pictures (a device faster than real time) loses its
+  // oldest part; the rest goes in order.
+  const int64_t keep = final ? std::max<int64_t>(0, target - audioWritten)
+                             : std::max<int64_t>(0, target + slack - audioWritten);
+  if (available > keep) {
+    r += static_cast<uint64_t>(available - keep);
+    available = keep;
+  }
+  std::vector<float> chunk(static_cast<size_t>(available) * 2);
+  for (int64_t i = 0; i < available; ++i) {
+    const uint64_t at = ((r + uint64_t(i)) & (kRingFrames - 1)) * 2;
+    chunk[size_t(i) * 2] = ring[at];
+    chunk[size_t(i) * 2 + 1] = ring[at + 1];
+  }
+  ringRead.store(r + uint64_t(available), std::memory_order_release);
+  // Missing music (no device, a late one) is silence.
+  const int64_t floor = final ? target : target - slack;
+  if (!SendAudio(chunk.data(), available)) return false;
+  if (audioWritten < floor) {
+    std::vector<float> silence(static_cast<size_t>(floor - audioWritten) * 2, 0.0f);
+    if (!SendAudio(silence.data(), floor - audioWritten)) return false;
+  }
+  return final ? FlushAudio() : true;
+}
+
+bool TShowRecorder::Impl::SendAudio(const float* samples, int64_t frames) {
+  pending.insert(pending.end(), samples, samples + frames * 2);
+  audioWritten += frames;
+  const int64_t size = audioFrame->nb_samples;
+  size_t at = 0;
+  while (pending.size() - at >= size_t(size) * 2) {
+    if (av_frame_make_writable(audioFrame) < 0) return false;
+    auto* left = reinterpret_cast<float*>(audioFrame->data[0]);
+    auto* right = reinterpret_cast<float*>(audioFrame->data[1]);
+    for (int64_t i = 0; i < size; ++i) {
+      left[i] = pending[at + size_t(i) * 2];
+      right[i] = pending[at + size_t(i) * 2 + 1];
+    }
+    at += size_t(size) * 2;
+    audioFrame->pts = (audioWritten - int64_t((pending.size() - at) / 2)) - size;
+    if (avcodec_send_frame(audio, audioFrame) < 0 || !Drain(audio, audioStream)) return false;
+  }
+  pending.erase(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
+// The last, partial block goes out padded with silence.
+bool TShowRecorder::Impl::FlushAudio() {
+  if (pending.empty()) return true;
+  const int64_t missing = audioFrame->nb_samples - int64_t(pending.size() / 2);
+  std::vector<float> silence(size_t(missing) * 2, 0.0f);
+  const int64_t before = audioWritten;
+  if (!SendAudio(silence.data(), missing)) return false;
+  audioWritten = before;
+  return true;
+}

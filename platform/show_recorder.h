@@ -1,0 +1,54 @@
+#pragma once
+// Records a window's surface and the mixed music into a video file (.mp4:
+// H.264 + AAC; .mkv: the same streams in Matroska) through FFmpeg.
+//
+// A sampler thread copies the surface at a fixed rate into one of a few
+// frame buffers and queues it; an encoder thread encodes and writes. When
+// the encoder falls behind and no buffer is free, the frame is dropped and
+// counted: nobody ever waits for the encoder, least of all the GUI thread
+// (the copy takes the surface's own lock for as long as one memcpy).
+// The music comes from the audio engine's output tap through a lock-free
+// ring. Its clock is the frames' clock: when the output device delivers
+// faster than real time (SDL's disk driver) the excess is dropped, when it
+// delivers nothing (no device, nothing playing) silence is written, so
+// both streams always end together.
+//
+// Contract
+// - Open, Start and Finish from one thread at a time (the GUI thread in the
+//   program); Finish may also come from a program-end step. Finish is
+//   idempotent, stops both threads, drains the queue and writes the file's
+//   end, so the file plays; the destructor finishes.
+// - The picture size is the surface's size at the first frame (even, at
+//   most 3840 x 2160); later sizes are scaled to it.
+// - Failure: Open answers false with a one-line reason and leaves no file.
+//   An error while encoding stops the recording; Finish then still closes
+//   the file and Error() says what happened.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TShowRecorder {
+ public:
+  TShowRecorder();
+  ~TShowRecorder();
+  TShowRecorder(const TShowRecorder&) = delete;
+  TShowRecorder& operator=(const TShowRecorder&) = delete;
+
+  // Checks the container and the encoders and creates `path`.
+  bool Open(const std::string& path, int fps, std::string* error);
+  // Records window `surfaceHandle` from now on.
+  void Start(int32_t surfaceHandle);
+  void Finish();
+
+  int64_t FramesWritten() const;
+  int64_t FramesDropped() const;
+  // The name of the video encoder in use ("libx264", or a fallback).
+  std::string VideoEncoderName() const;
+  std::string Error() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
