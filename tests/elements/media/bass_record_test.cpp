@@ -3,6 +3,8 @@
 // memory mode, the WAV file of file mode, and the header bytes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -149,8 +151,11 @@ TEST_F(BassRecord, FileModeWritesACompleteWavFile) {
   Source name{TextValue(wav)};
   recorder.FileNamePin = LinkTo<&Source::Answer>(&name);
   recorder.Start(v);
+  // The size from the file system: the file grows fast once the
+  // microphone file has ended (silence at full speed).
   ASSERT_TRUE(audio_tools::WaitUntil([&] {
-    return audio_tools::ReadFile(wav).size() > 44 + mic.size() + 8192;
+    struct stat info {};
+    return stat(wav.c_str(), &info) == 0 && size_t(info.st_size) > 44 + mic.size() + 8192;
   }));
   recorder.StopThreads();
 
