@@ -1,6 +1,131 @@
 #include "schemes/control_window_scheme.h"
 
+#include "elements/controls/button.h"
+#include "elements/controls/check_box.h"
+#include "elements/controls/edit.h"
+#include "elements/controls/label.h"
+#include "elements/imaging/image.h"
+#include "elements/imaging/img_copy.h"
+#include "elements/imaging/jpeg.h"
+#include "elements/imaging/resize.h"
+#include "elements/logic/hub.h"
+#include "elements/logic/index_to_chanel.h"
+#include "elements/logic/memory.h"
+#include "elements/media/bass_init.h"
+#include "elements/media/bass_record_center.h"
+#include "elements/media/bass_version.h"
+#include "elements/media/message.h"
+#include "elements/media/o_dialog.h"
+#include "elements/media/web_cam.h"
+#include "engine/text_utils.h"
 #include "engine/win/main_form.h"
+#include "schemes/frame_timer_scheme.h"
+#include "schemes/keyboard_control_scheme.h"
+#include "schemes/output_window_scheme.h"
+#include "schemes/source_memory_scheme.h"
+#include "schemes/source_selector_scheme.h"
+#include "schemes/tile_mosaic_scheme.h"
+#include "schemes/video_buffer_window_scheme.h"
+#include "schemes/video_source_scheme.h"
+
+namespace {
+
+constexpr uint32_t kLabelColor = 0xF0CAA6;
+constexpr uint32_t kTeal = 0x808000;
+
+void Place(TQVWin* w, int32_t left, int32_t top, int32_t width, int32_t height) {
+  w->Left = left;
+  w->Top = top;
+  w->Width = width;
+  w->Height = height;
+}
+
+TQVLabel* AddLabel(TSchemeBase* s, QWidget* form, const char* caption, int32_t left,
+                   int32_t top, int32_t width, int32_t height, uint32_t color) {
+  TQVLabel* label = s->Add<TQVLabel>(form);
+  Place(label, left, top, width, height);
+  label->Caption = caption;
+  label->Color = color;
+  label->Ctl3D = 1;
+  label->Font = MakeFontRec("MS Sans Serif", 8, 0, 0, 1);
+  label->SetAlignment(0);
+  label->SetAutoSize(true);
+  label->Init();
+  return label;
+}
+
+TQVButton* AddButton(TSchemeBase* s, QWidget* form, const char* caption, const char* hint,
+                     int32_t left, int32_t top, int32_t width, int32_t height) {
+  TQVButton* button = s->Add<TQVButton>(form);
+  Place(button, left, top, width, height);
+  button->Caption = caption;
+  button->Hint = hint;
+  button->Default = 0;
+  button->Ctl3D = 1;
+  button->Font = MakeFontRec("MS Sans Serif", 10, 0, 0, 1);
+  button->Init();
+  return button;
+}
+
+TQVEdit* AddEdit(TSchemeBase* s, QWidget* form, const char* text, int32_t left, int32_t top,
+                 int32_t width, int32_t height, uint32_t color, uint32_t fontColor,
+                 TQVEdit::TDataType type = TQVEdit::TDataType::Integer) {
+  TQVEdit* edit = s->Add<TQVEdit>(form);
+  Place(edit, left, top, width, height);
+  edit->Text = text;
+  edit->Color = color;
+  edit->Ctl3D = 0;
+  edit->DataType = type;
+  edit->Alignment = 2;  // centred
+  edit->ClearAfterEnter = 1;
+  edit->ReadOnly = 0;
+  edit->Password = 0;
+  edit->MaxLength = 0;
+  edit->Font = MakeFontRec("Impact", 12, 0, fontColor, 204);
+  edit->Init();
+  return edit;
+}
+
+TQVCheckBox* AddCheck(TSchemeBase* s, QWidget* form, const char* caption, int32_t left,
+                      int32_t top, int32_t width, int32_t height, uint32_t color, bool checked) {
+  TQVCheckBox* box = s->Add<TQVCheckBox>(form);
+  box->SetCaption(caption);
+  box->SetChecked(checked ? 0 : 1);  // the setter's argument is inverted
+  Place(box, left, top, width, height);
+  box->Color = color;
+  box->Ctl3D = 1;
+  box->Font = MakeFontRec("MS Sans Serif", 8, 0, color == kTeal ? 0xFFFF : 0, 1);
+  box->Init();
+  return box;
+}
+
+TQVHub* AddHub(TSchemeBase* s, uint8_t in, uint8_t out) {
+  TQVHub* hub = s->Add<TQVHub>();
+  hub->InCount = in;
+  hub->SetOutCount(out);
+  return hub;
+}
+
+// An error box with an OK button and the error icon, captioned "Error".
+TQVMessage* AddErrorBox(TSchemeBase* s, const char* text) {
+  TQVMessage* box = s->Add<TQVMessage>();
+  box->Text = text;
+  box->Caption = "Error";
+  box->Buttons = 0;
+  box->Icon = 1;
+  box->DefaultButton = 0;
+  return box;
+}
+
+TQVMultiElementEx* AddContainer(TSchemeBase* s, QWidget* form, int outputs, int pins) {
+  TQVMultiElementEx* box = s->Add<TQVMultiElementEx>(form);
+  box->NoDefaultInstance = 0;
+  box->ParentScheme = s;
+  box->SetPointCounts(outputs, pins);
+  return box;
+}
+
+}  // namespace
 
 TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   // --- Elements
@@ -20,6 +145,275 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   ControlForm->SetBorderStyle(1);
   ControlForm->SetIcon("ICON0");
   ControlForm->Init();
+  QWidget* form = ControlForm->Control();
+
+  PictureHeightLabel = AddLabel(this, form, "высота", 685, 460, 46, 17, kLabelColor);
+  IntensityLabel =
+      AddLabel(this, form, "Интенсивность рандомаизинга", 570, 135, 164, 17, kLabelColor);
+  SourceWidthLabel = AddLabel(this, form, "исходная ширина", 510, 75, 92, 17, kLabelColor);
+  SourceHeightLabel = AddLabel(this, form, "исходная высота", 665, 75, 91, 17, kLabelColor);
+  AudioTitle =
+      AddLabel(this, form, "Управление воспроизведением звука", 590, 500, 204, 17, 0xFFFF);
+  StopButton = AddButton(this, form, "[o]", "останов проигрывания аудио", 745, 520, 60, 25);
+
+  SourceView = Add<TQVImage>(form);
+  Place(SourceView, 10, 15, 200, 200);
+  SourceView->Color = 0;
+  SourceView->Font = MakeFontRec("MS Sans Serif", 8, 0, 0, 1);
+  SourceView->AutoSize = false;
+  SourceView->Stretch = true;
+  SourceView->SetSmooth(true);
+  SourceView->Init();
+
+  RestartButton =
+      AddButton(this, form, "I>", "рестарт проигрывания внутреннего аудио", 680, 520, 60, 25);
+  BurstCountLabel =
+      AddLabel(this, form, "Счётчик возмущений звука", 550, 15, 143, 17, kLabelColor);
+  BurstCountBox =
+      AddEdit(this, form, "0", 695, 10, 110, 25, 0, 0xFFFF, TQVEdit::TDataType::Text);
+  LoadMp3Button = AddButton(this, form, "загрузка mp3", "загрузка и старт проигрывания аудио",
+                            570, 520, 105, 25);
+  GlowCheck = AddCheck(this, form, "свечение", 735, 200, 70, 20, 0xFF00, false);
+  RandomFilterCheck = AddCheck(this, form, "рандом фильров", 615, 200, 110, 20, 0xFF00, false);
+  PlaceRandomCheck =
+      AddCheck(this, form, "Рандомайзинг размещения", 485, 285, 165, 20, kTeal, true);
+  FiltersCheck = AddCheck(this, form, "фильры вкл/выкл", 610, 225, 115, 20, 0xFF00, false);
+  DivisionLabel =
+      AddLabel(this, form, "степень деления картинки", 620, 45, 140, 17, kLabelColor);
+  DivisionBox = AddEdit(this, form, "6", 765, 40, 40, 25, 0xFF0000, 0xFFFF);
+  SourceHeightBox = AddEdit(this, form, "200", 760, 70, 45, 25, kTeal, 0xFFFF);
+  SourceWidthBox = AddEdit(this, form, "200", 605, 70, 45, 25, kTeal, 0xFFFF);
+  FramePeriodLabel =
+      AddLabel(this, form, "частота кадров от тайчера в мс", 570, 105, 165, 17, kLabelColor);
+  FramePeriodBox = AddEdit(this, form, "100", 740, 100, 65, 25, kLabelColor, 0);
+  SampleRandomCheck =
+      AddCheck(this, form, "Рандомайзинг выборки", 660, 285, 145, 20, kTeal, true);
+  SoundFramesCheck =
+      AddCheck(this, form, "источник генерации событий кадров [ ]таймер / [v]звук", 505, 260,
+               300, 20, kTeal, false);
+  BackgroundTitle =
+      AddLabel(this, form, "Источник фонового изображения", 600, 320, 180, 17, 0xFFFF);
+  IntensityBox = AddEdit(this, form, "20", 740, 130, 65, 25, kLabelColor, 0);
+  BlurLabel = AddLabel(this, form, "размытие", 680, 165, 55, 17, kLabelColor);
+  BlurBox = AddEdit(this, form, "5", 740, 160, 65, 25, 0xFF00, 0);
+  NegativeCheck = AddCheck(this, form, "негатив", 735, 225, 70, 20, 0xFF00, false);
+  TagDelayLabel =
+      AddLabel(this, form, "задержка показа тегов в мс", 585, 555, 150, 17, kLabelColor);
+  TagDelayBox = AddEdit(this, form, "10000", 740, 550, 65, 25, 0xFFFF00, 0);
+  LoadAviButton = AddButton(this, form, "загрузка AVI", "", 470, 330, 100, 25);
+  LoadJpgButton = AddButton(this, form, "загрузка JPG", kLoadJpgHint, 470, 355, 100, 25);
+  PicturesCheck = AddCheck(this, form, "вкл/выкл 2х картинок", 480, 430, 135, 20, kTeal, true);
+  PictureHeightBox = AddEdit(this, form, "200", 735, 455, 65, 25, 0xFF00, 0);
+  PictureWidthLabel = AddLabel(this, form, "ширина", 540, 460, 47, 17, kLabelColor);
+  PictureWidthBox = AddEdit(this, form, "200", 595, 455, 65, 25, 0xFF00, 0);
+  StepLabel = AddLabel(this, form, "шаг", 700, 430, 28, 17, kLabelColor);
+  StepBox = AddEdit(this, form, "10", 735, 425, 65, 25, 0xFF0000, 0xFFFF);
+  PicturesTitle =
+      AddLabel(this, form, "Управление 2мя движущимися картинками", 535, 405, 228, 17, 0xFFFF);
+  RotationCheck = AddCheck(this, form, "поворот", 625, 430, 65, 20, kTeal, true);
+
+  Camera = Add<TQVWebCam>();
+  Camera->PreviewRate = 33;
+  Camera->Scale = 1;
+
+  AudioInit = Add<TQVBASS_Init>();
+  AudioInit->Device = -1;
+  AudioInit->Freq = 44100;
+  AudioInit->Flags = 0;
+
+  AudioVersion = Add<TQVBASS_Version>();
+  InitErrorBox = AddErrorBox(this, "Error BASS initialization");
+  VersionErrorBox = AddErrorBox(this, "Incorrect version of BASS library ");
+
+  BurstSource = AddContainer(this, form, 2, 0);
+  SourceMemory = AddContainer(this, form, 3, 3);
+
+  RecordErrorBox = AddErrorBox(this, "InitRecord failed!");
+  RecordInit = Add<TQVBASS_RecordCenter>();
+  RecordInit->Device = -1;
+
+  AudioPlayer = AddContainer(this, form, 1, 0);
+  VideoSource = AddContainer(this, form, 1, 1);
+  VideoChosenHub = AddHub(this, 1, 2);
+  OutputWindow = AddContainer(this, form, 0, 13);
+  KeyboardControl = AddContainer(this, form, 1, 0);
+  FrameTimer = AddContainer(this, form, 1, 1);
+  StartHub = AddHub(this, 1, 2);
+
+  Picture = Add<TQVJpeg>();
+  Picture->SetPicture(LoadResourceStream("STREAM2"));
+
+  SelectionHub = AddHub(this, 4, 1);
+
+  FrameGrab = Add<TQVImg_Copy>();
+  FrameGrab->X = 0;
+  FrameGrab->Y = 0;
+  FrameGrab->Width = 0;
+  FrameGrab->Height = 0;
+
+  FrameResize = Add<TQVResize>();
+  FrameResize->Width = 0;
+  FrameResize->Height = 0;
+  FrameResize->SetSmooth(false);
+
+  Mosaic = AddContainer(this, form, 1, 7);
+
+  SoundFrameGate = Add<TQVIndexToChanel>();
+  SoundFrameGate->SetCount(2);
+
+  FrameHub = AddHub(this, 2, 1);
+  SourceSelector = AddContainer(this, form, 3, 0);
+  PictureChosenHub = AddHub(this, 1, 3);
+  CameraChosenHub = AddHub(this, 1, 2);
+  CameraStopHub = AddHub(this, 2, 1);
+  VideoBuffer = AddContainer(this, form, 0, 3);
+  VideoOffHub = AddHub(this, 2, 2);  // only output 0 is linked
+  KeyHub = AddHub(this, 1, 2);
+
+  JpgDialog = Add<TQVODialog>();
+  JpgDialog->Filter = "*.jpg";
+  JpgDialog->Title = "Open Dialog";
+  JpgDialog->StartDir = ".";
+  JpgDialog->FileName = "";
+
+  JpgFileHub = AddHub(this, 1, 3);
+  ShowPictureHub = AddHub(this, 2, 1);
+  JpgFileName = Add<TQVMemory>();
+  JpgTrial = Add<TQVJpeg>();
+  JpgAcceptHub = AddHub(this, 1, 2);
+
+  // --- Links
+  // 1. Start-up
+  Connect<&TQVHub::Send>(ControlForm->OnCreate, StartHub);
+  Connect<&TQVBASS_Init::Init>(StartHub->OnOut[0], AudioInit);
+  Connect<&TQVHub::Send>(StartHub->OnOut[1], SelectionHub);
+  // 2. Audio library and microphone
+  Connect<&TQVBASS_Version::Check>(AudioInit->OnInit, AudioVersion);
+  Connect<&TQVMessage::Show>(AudioInit->OnError, InitErrorBox);
+  Connect<&TQVBASS_RecordCenter::Init>(AudioVersion->OnValid, RecordInit);
+  Connect<&TQVMessage::Show>(AudioVersion->OnInvalid, VersionErrorBox);
+  Connect<&TQVMessage::Show>(RecordInit->OnError, RecordErrorBox);
+  Connect<&TQVMultiElementEx::Input>(RecordInit->OnDone, BurstSource, 0);
+  // 3. Source choice
+  Connect<&TQVHub::Send>(SourceSelector->Outputs[0], SelectionHub);
+  Connect<&TQVHub::Send>(SourceSelector->Outputs[1], SelectionHub);
+  Connect<&TQVHub::Send>(SourceSelector->Outputs[2], SelectionHub);
+  Connect<&TQVMultiElementEx::Input>(SelectionHub->OnOut[0], SourceMemory, 0);
+  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[0], SourceSelector, 0);
+  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[1], SourceSelector, 1);
+  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[2], SourceSelector, 2);
+  Connect<&TQVHub::Send>(SourceMemory->Outputs[0], PictureChosenHub);
+  Connect<&TQVHub::Send>(PictureChosenHub->OnOut[0], CameraStopHub);
+  Connect<&TQVWebCam::Stop>(CameraStopHub->OnOut[0], Camera);
+  Connect<&TQVHub::Send>(PictureChosenHub->OnOut[1], VideoOffHub);
+  Connect<&TQVMultiElementEx::Input>(VideoOffHub->OnOut[0], VideoBuffer, 1);
+  Connect<&TQVHub::Send>(PictureChosenHub->OnOut[2], ShowPictureHub);
+  Connect<&TQVJpeg::GetBitmap>(ShowPictureHub->OnOut[0], Picture);
+  Connect<&TQVImage::Load>(Picture->OnBitmap, SourceView);
+  Connect<&TQVHub::Send>(SourceMemory->Outputs[1], CameraChosenHub);
+  Connect<&TQVHub::Send>(CameraChosenHub->OnOut[0], VideoOffHub);
+  Connect<&TQVWebCam::Start>(CameraChosenHub->OnOut[1], Camera);
+  Connect<&TQVWin::Handle>(Camera->HandlePin, SourceView);
+  Connect<&TQVHub::Send>(SourceMemory->Outputs[2], VideoChosenHub);
+  Connect<&TQVHub::Send>(VideoChosenHub->OnOut[0], CameraStopHub);
+  Connect<&TQVMultiElementEx::Input>(VideoChosenHub->OnOut[1], VideoSource, 0);
+  // 4. Still picture from a file (tried on JpgTrial first)
+  Connect<&TQVODialog::Execute>(LoadJpgButton->OnClick, JpgDialog);
+  Connect<&TQVHub::Send>(JpgDialog->OnSelect, JpgFileHub);
+  Connect<&TQVMemory::Write>(JpgFileHub->OnOut[0], JpgFileName);
+  Connect<&TQVJpeg::Load>(JpgFileHub->OnOut[1], JpgTrial);
+  Connect<&TQVJpeg::GetBitmap>(JpgFileHub->OnOut[2], JpgTrial);
+  Connect<&TQVHub::Send>(JpgTrial->OnBitmap, JpgAcceptHub);
+  Connect<&TQVJpeg::Load>(JpgAcceptHub->OnOut[0], Picture);
+  Connect<&TQVMemory::Value>(Picture->FileNamePin, JpgFileName);
+  Connect<&TQVHub::Send>(JpgAcceptHub->OnOut[1], ShowPictureHub);
+  // 5. Video from a file
+  Connect<&TQVMultiElementEx::Input>(LoadAviButton->OnClick, VideoSource, 1);
+  Connect<&TQVMultiElementEx::Input>(VideoSource->Outputs[0], VideoBuffer, 0);
+  Connect<&TQVMultiElementEx::DataOut>(VideoSource->Pins[0], VideoBuffer, 0);
+  // 6. Video buffer window
+  Connect<&TQVWin::Handle>(VideoBuffer->Pins[0], SourceView);
+  Connect<&TQVWin::ActualWidth>(VideoBuffer->Pins[1], SourceView);
+  Connect<&TQVWin::ActualHeight>(VideoBuffer->Pins[2], SourceView);
+  // 7. Source size
+  Connect<&TQVWin::SetHeight>(SourceHeightBox->OnChange, SourceView);
+  Connect<&TQVWin::SetWidth>(SourceWidthBox->OnChange, SourceView);
+  // 8. Frame triggers
+  Connect<&TQVMultiElementEx::Input>(FramePeriodBox->OnChange, FrameTimer, 0);
+  Connect<&TQVCheckBox::Checked>(FrameTimer->Pins[0], SoundFramesCheck);
+  Connect<&TQVHub::Send>(FrameTimer->Outputs[0], FrameHub);
+  Connect<&TQVIndexToChanel::Route>(BurstSource->Outputs[1], SoundFrameGate);
+  Connect<&TQVCheckBox::Checked>(SoundFrameGate->IndexPin, SoundFramesCheck);
+  Connect<&TQVHub::Send>(SoundFrameGate->OnChannel[1], FrameHub);
+  // 9. Frame
+  Connect<&TQVImg_Copy::CopyWindow>(FrameHub->OnOut[0], FrameGrab);
+  Connect<&TQVWin::Handle>(FrameGrab->SourcePin, SourceView);
+  Connect<&TQVWin::ActualWidth>(FrameGrab->WidthPin, SourceView);
+  Connect<&TQVWin::ActualHeight>(FrameGrab->HeightPin, SourceView);
+  Connect<&TQVResize::Resize>(FrameGrab->OnResult, FrameResize);
+  Connect<&TQVImg_Copy::Result>(FrameResize->SourcePin, FrameGrab);
+  Connect<&TQVMultiElementEx::DataOut>(FrameResize->WidthPin, OutputWindow, 0);
+  Connect<&TQVMultiElementEx::DataOut>(FrameResize->HeightPin, OutputWindow, 1);
+  Connect<&TQVMultiElementEx::Input>(FrameResize->OnResult, Mosaic, 0);
+  Connect<&TQVMultiElementEx::Input>(Mosaic->Outputs[0], OutputWindow, 0);
+  // 10. Settings read at every frame
+  Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[0], OutputWindow, 0);
+  Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[1], OutputWindow, 1);
+  Connect<&TQVEdit::Value>(Mosaic->Pins[2], DivisionBox);
+  Connect<&TQVResize::Result>(Mosaic->Pins[3], FrameResize);
+  Connect<&TQVEdit::Value>(Mosaic->Pins[4], IntensityBox);
+  Connect<&TQVCheckBox::Checked>(Mosaic->Pins[5], SampleRandomCheck);
+  Connect<&TQVCheckBox::Checked>(Mosaic->Pins[6], PlaceRandomCheck);
+  Connect<&TQVMultiElementEx::DataOut>(OutputWindow->Pins[0], Mosaic, 0);
+  Connect<&TQVMultiElementEx::DataOut>(OutputWindow->Pins[1], Mosaic, 1);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[2], BlurBox);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[3], GlowCheck);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[4], NegativeCheck);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[5], RandomFilterCheck);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[6], FiltersCheck);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[7], TagDelayBox);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[8], PicturesCheck);
+  // The box beside "ширина" gives the pictures' width, the one beside
+  // "высота" their height.
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[9], PictureWidthBox);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[10], PictureHeightBox);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[11], StepBox);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[12], RotationCheck);
+  // 11. Music
+  Connect<&TQVMultiElementEx::Input>(StopButton->OnClick, AudioPlayer, 0);
+  Connect<&TQVMultiElementEx::Input>(RestartButton->OnClick, AudioPlayer, 1);
+  Connect<&TQVMultiElementEx::Input>(LoadMp3Button->OnClick, AudioPlayer, 3);
+  Connect<&TQVMultiElementEx::Input>(ControlForm->OnClose, AudioPlayer, 2);
+  Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[0], OutputWindow, 1);
+  // 12. Burst counter
+  Connect<&TQVEdit::SetText>(BurstSource->Outputs[0], BurstCountBox);
+  // 13. Keyboard
+  Connect<&TQVHub::Send>(KeyboardControl->Outputs[0], KeyHub);
+  Connect<&TQVMainForm::SetAlphaBlend>(KeyHub->OnOut[0], ControlForm);
+  Connect<&TQVMultiElementEx::Input>(KeyHub->OnOut[1], VideoBuffer, 2);
+
+  // --- Finishing steps
+  for (TQVWin* w : std::initializer_list<TQVWin*>{
+           ControlForm,       PictureHeightLabel, IntensityLabel,    SourceWidthLabel,
+           SourceHeightLabel, AudioTitle,         StopButton,        SourceView,
+           RestartButton,     BurstCountLabel,    BurstCountBox,     LoadMp3Button,
+           GlowCheck,         RandomFilterCheck,  PlaceRandomCheck,  FiltersCheck,
+           DivisionLabel,     DivisionBox,        SourceHeightBox,   SourceWidthBox,
+           FramePeriodLabel,  FramePeriodBox,     SampleRandomCheck, SoundFramesCheck,
+           BackgroundTitle,   IntensityBox,       BlurLabel,         BlurBox,
+           NegativeCheck,     TagDelayLabel,      TagDelayBox,       LoadAviButton,
+           LoadJpgButton,     PicturesCheck,      PictureHeightBox,  PictureWidthLabel,
+           PictureWidthBox,   StepLabel,          StepBox,           PicturesTitle,
+           RotationCheck})
+    w->SetUpHint(nullptr);
+  SourceMemory->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_20684D0>);
+  VideoSource->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068A50>);
+  OutputWindow->SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_2069970>);
+  KeyboardControl->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_3B53D30>);
+  FrameTimer->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_3B53F40>);
+  Mosaic->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2069C60>);
+  SourceSelector->SetCreateScheme(&CreateSchemeOf<TClassChildPanelEx_3B55A10>);
+  VideoBuffer->SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_3B55F90>);
 }
 
 std::unique_ptr<TSchemeBase> BuildControlWindowScheme() {

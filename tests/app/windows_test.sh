@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Runs the real program as a user would, on a virtual 1920x1080 display with
+# a window manager: both windows appear with their captions and sizes, the
+# output window fills the screen and its pixels change from frame to frame
+# once "картинка" is chosen, a double click toggles its size, the '1' key
+# toggles the control window's opacity, and SIGTERM ends the program with
+# exit code 0. Skipped (exit 77) where xvfb-run, openbox, xdotool or
+# ImageMagick is missing.
+# Usage: windows_test.sh <path to flickerbox>
+set -u
+program=$1
+for tool in xvfb-run openbox xdotool xprop import compare; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+if [ -z "${FB_INSIDE_XVFB:-}" ]; then
+  FB_INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"
+fi
+
+fail() { echo "FAIL: $*"; exit 1; }
+# Polls a condition (a shell command) for up to $2 seconds (default 10).
+wait_for() {
+  local deadline=$((SECONDS + ${2:-10}))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+openbox >/dev/null 2>&1 &
+wm=$!
+pid=
+work=$(mktemp -d "${TMPDIR:-/tmp}/windows.XXXXXX")
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  kill "$wm" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  fail "openbox did not start"
+
+QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
+pid=$!
+
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+wait_for '[ -n "$(find_window "Окно контроля и отладки")" ] && [ -n "$(find_window Flickerbox)" ]' 20 ||
+  fail "the windows did not appear: $(cat "$work/log")"
+control=$(find_window "Окно контроля и отладки")
+output=$(find_window Flickerbox)
+
+size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
+[ "$(size "$control")" = "821x616" ] || fail "control window is $(size "$control")"
+wait_for '[ "$(size "$output")" = "1920x1080" ]' || fail "output window is $(size "$output")"
+
+# Raise the control window, switch the two moving pictures off (they are
+# most of a frame's work, which a debug build on a busy machine does slower
+# than the frames come, and the program then answers the mouse and the keys
+# late) and click "картинка" (panel at 575, 345; the button at 10, 10 in it).
+xdotool windowactivate --sync "$control" 2>/dev/null || xdotool windowraise "$control"
+sleep 0.3
+xdotool mousemove --window "$control" 488 440 click 1
+xdotool mousemove --window "$control" 600 365 click 1
+sleep 1
+
+# The right part of the screen, clear of the control window.
+shot() { import -window root -crop 600x500+1200+400 "$1"; }
+shot "$work/a.png"
+sleep 0.5
+shot "$work/b.png"
+changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
+[ "${changed%%.*}" -gt 1000 ] 2>/dev/null || fail "the output window did not change ($changed pixels)"
+lit=$(convert "$work/b.png" -threshold 1% -format '%[fx:mean]' info:)
+awk -v m="$lit" 'BEGIN { exit !(m > 0.2) }' || fail "the output window is mostly black ($lit)"
+
+# The '1' key, held with the control window active: the first flip leaves it
+# opaque (255), the second makes it transparent (0), the next opaque again.
+# Flips come about 100 ms after a once-a-second look at the key, later while
+# frames keep the program busy, so each hold lasts until the change shows and
+# the opacity must then settle before the next one.
+opacity() { xprop -id "$control" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = //p'; }
+settle() {  # waits until the opacity has not changed for 3 s
+  local last now since=$SECONDS deadline=$((SECONDS + 12))
+  last=$(opacity)
+  while [ $((SECONDS - since)) -lt 3 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the opacity keeps changing after '1' was released"
+    sleep 0.25
+    now=$(opacity)
+    [ "$now" = "$last" ] || { last=$now; since=$SECONDS; }
+  done
+}
+xdotool windowactivate --sync "$control" 2>/dev/null || xdotool windowraise "$control"
+xdotool keydown 1
+wait_for '[ "$(opacity)" = "0" ]' 20 || { xdotool keyup 1; fail "'1' did not make it transparent"; }
+xdotool keyup 1
+settle
+settled=$(opacity)
+xdotool keydown 1
+wait_for '[ "$(opacity)" != "$settled" ]' 20 || { xdotool keyup 1; fail "'1' did not flip it again"; }
+xdotool keyup 1
+
+# A double click on the output window: 300 x 300, and back. (Last: a press
+# on that window starts a window-manager move, which may keep the keyboard
+# until the next click when the press is as short as xdotool's.)
+xdotool mousemove 1500 900 click --repeat 2 --delay 60 1
+wait_for '[ "$(size "$output")" = "300x300" ]' || fail "double click gave $(size "$output")"
+xdotool mousemove --window "$output" 150 150 click --repeat 2 --delay 60 1
+wait_for '[ "$(size "$output")" = "1920x1080" ]' || fail "second double click gave $(size "$output")"
+
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+pid=
+[ "$code" -eq 0 ] || fail "SIGTERM gave exit code $code: $(cat "$work/log")"
+echo "ok"

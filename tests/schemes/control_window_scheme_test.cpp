@@ -1,0 +1,346 @@
+// The root scheme built headless and driven through its controls: the
+// selection memory's order, timer frames at the period box's value and none
+// while sound drives the frames, the '1' key flipping the control window's
+// opacity, choosing the still picture and the double click on the output
+// window, and a picked JPEG that does not decode.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "elements/controls/button.h"
+#include "elements/controls/check_box.h"
+#include "elements/controls/edit.h"
+#include "elements/controls/radio_button.h"
+#include "elements/imaging/image.h"
+#include "elements/imaging/img_copy.h"
+#include "elements/imaging/jpeg.h"
+#include "elements/imaging/resize.h"
+#include "elements/logic/hub.h"
+#include "elements/logic/timer.h"
+#include "elements/media/web_cam.h"
+#include "engine/container.h"
+#include "engine/win/main_form.h"
+#include "platform/dialogs.h"
+#include "platform/key_state.h"
+#include "platform/surface.h"
+#include "schemes/control_window_scheme.h"
+#include "schemes/frame_timer_scheme.h"
+#include "schemes/keyboard_control_scheme.h"
+#include "schemes/output_window_scheme.h"
+#include "schemes/source_memory_scheme.h"
+#include "schemes/source_selector_scheme.h"
+#include "schemes/tile_mosaic_scheme.h"
+#include "tests/support/probes.h"
+#include "tests/support/test_support.h"
+
+namespace control_window_test {
+
+// Sits on a link, records what passes and passes it on unchanged (or, with
+// PassOn false, keeps it).
+struct Tap {
+  std::vector<TData> Seen;
+  TLink Next;
+  bool PassOn = true;
+  void Take(TData& v) {
+    TData copy;
+    AssignValue(copy, v);
+    Seen.push_back(copy);
+    if (PassOn) FireEvent(Next, v);
+  }
+  // Puts the tap between `link`'s source and its target.
+  void Insert(TLink& link) {
+    Next = link;
+    Connect<&Tap::Take>(link, this);
+  }
+  int Count() const { return int(Seen.size()); }
+};
+
+// Looks at three button states through its data pins and fires one of its
+// three outputs.
+TEST(SourceMemory, FiresTheFirstSelectedButtonInPictureCameraVideoOrder) {
+  struct Case {
+    int picture, camera, video;
+    int fired;  // -1: none
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {0, 0, 0, -1},
+      // Only one button is selected at a time in the program; with more,
+      // the order decides.
+      {1, 1, 1, 0}, {0, 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.picture << c.camera << c.video);
+    TSchemeBase host;
+    auto* box = host.Add<TQVMultiElementEx>(nullptr);
+    box->ParentScheme = &host;
+    box->SetPointCounts(3, 3);
+    probes::Answer states[3];
+    probes::Recorder outputs[3];
+    const int given[3] = {c.picture, c.camera, c.video};
+    for (int i = 0; i < 3; ++i) {
+      states[i].Value = IntegerValue(given[i]);
+      Connect<&probes::Answer::Give>(box->Pins[i], &states[i]);
+      Connect<&probes::Recorder::Take>(box->Outputs[i], &outputs[i]);
+    }
+    box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_20684D0>);
+    EnableDispatch();
+    TData click;  // the radio buttons send an empty value
+    box->Input(click, 0);
+    DisableDispatch();
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(outputs[i].Calls, i == c.fired ? 1 : 0) << "output " << i;
+      if (i == c.fired) {
+        EXPECT_EQ(outputs[i].Last.Kind, dtEmpty);
+      }
+    }
+  }
+}
+
+// The whole program's scheme, started as the program entry starts it, with
+// message boxes and the file dialog answered by the test.
+class ControlWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InstallKeyStateTracking();
+    previous_ = SetDialogResponder([this](const TDialogRequest& r) {
+      TDialogAnswer answer;
+      if (r.Kind == TDialogRequest::MessageBox) {
+        boxes_.push_back(r.Text);
+        answer.Button = 1;  // OK
+      } else {
+        answer.Path = pick_;
+      }
+      return answer;
+    });
+    scheme_ = std::make_unique<TClassMainForm_1FF8B90>();
+    s_ = scheme_.get();
+  }
+  void TearDown() override {
+    DisableDispatch();
+    scheme_.reset();
+    SetDialogResponder(previous_);
+  }
+
+  void Start() { s_->ControlForm->Start(); }
+  // Selects "картинка" while nothing fires yet, so the start shows the
+  // stored picture instead of starting the clip: for tests about other
+  // things, which then need no video threads.
+  void StartWithPicture() {
+    Click(Selector()->PictureRadio);
+    Start();
+  }
+
+  template <class Scheme>
+  static Scheme* Inner(TQVMultiElementEx* box) {
+    return static_cast<Scheme*>(box->Current->Scheme);
+  }
+  TClassChildFormEx_2069970* Output() { return Inner<TClassChildFormEx_2069970>(s_->OutputWindow); }
+  TClassChildPanelEx_3B55A10* Selector() {
+    return Inner<TClassChildPanelEx_3B55A10>(s_->SourceSelector);
+  }
+  QSize OutputSize() {
+    TData w, h;
+    s_->OutputWindow->DataOut(w, 0);
+    s_->OutputWindow->DataOut(h, 1);
+    return {ToInteger(w), ToInteger(h)};
+  }
+  static void Click(TQVWin* w) {
+    QTest::mouseClick(w->Control(), Qt::LeftButton, {}, QPoint(5, w->Control()->height() / 2));
+  }
+  static void Type(TQVEdit* box, const char* text) {
+    QWidget* line = box->Control();
+    QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(line, text);
+  }
+
+  std::unique_ptr<TClassMainForm_1FF8B90> scheme_;
+  TClassMainForm_1FF8B90* s_ = nullptr;
+  std::vector<std::string> boxes_;
+  std::string pick_;
+
+ private:
+  TDialogResponder previous_;
+};
+
+TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesThem) {
+  auto* timer = Inner<TClassMultiElementEx_3B53F40>(s_->FrameTimer);
+  Tap frames;
+  frames.Insert(s_->FrameTimer->Outputs[0]);
+  frames.PassOn = false;  // the triggers are counted; the frames need not run
+  StartWithPicture();
+
+  struct Step {
+    const char* typed;  // into the period box; null: left as it is
+    bool sound;         // the sound box checked
+    int32_t period;
+    bool framesArrive;
+  };
+  const Step steps[] = {
+      {nullptr, false, 100, true},
+      {"40", false, 40, true},
+      {nullptr, true, 40, false},
+      {nullptr, false, 40, true},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(testing::Message() << (step.typed ? step.typed : "-") << " sound " << step.sound);
+    if (step.typed) Type(s_->FramePeriodBox, step.typed);
+    auto* sound = static_cast<QCheckBox*>(s_->SoundFramesCheck->Control());
+    if (sound->isChecked() != step.sound) Click(s_->SoundFramesCheck);
+    ASSERT_EQ(sound->isChecked(), step.sound);
+    EXPECT_EQ(timer->FrameTicker->Interval(), step.period);
+    EXPECT_TRUE(timer->FrameTicker->IsRunning());
+    frames.Seen.clear();
+    if (step.framesArrive) {
+      EXPECT_TRUE(QTest::qWaitFor([&] { return frames.Count() >= 3; }, 3000));
+    } else {
+      QTest::qWait(4 * step.period);
+      EXPECT_EQ(frames.Count(), 0);
+    }
+  }
+}
+
+TEST_F(ControlWindowTest, KeyOneFlipsTheControlWindowsOpacity) {
+  auto* keyboard = Inner<TClassMultiElementEx_3B53D30>(s_->KeyboardControl);
+  keyboard->KeyPollTimer->SetIntervalProperty(20);  // look often, so the test is short
+  Tap flips;
+  flips.Insert(s_->KeyboardControl->Outputs[0]);
+  StartWithPicture();
+  Click(s_->SoundFramesCheck);  // no timer frames meanwhile: the test stays short
+  QWidget* form = s_->ControlForm->Control();
+  EXPECT_EQ(form->windowOpacity(), 1.0);
+
+  QTest::keyPress(form, Qt::Key_1);
+  std::vector<double> opacity;
+  for (int i = 1; i <= 3; ++i) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flips.Count() >= i; }, 3000));
+    opacity.push_back(form->windowOpacity());
+  }
+  QTest::keyRelease(form, Qt::Key_1);
+  std::vector<int32_t> values;
+  for (int i = 0; i < 3; ++i) values.push_back(ToInteger(flips.Seen[i]));
+  EXPECT_EQ(values, (std::vector<int32_t>{255, 0, 255}));
+  EXPECT_EQ(opacity, (std::vector<double>{1.0, 0.0, 1.0}));
+
+  // Released: the polls find the key up and nothing flips any more.
+  QTest::qWait(200);
+  const int settled = flips.Count();
+  QTest::qWait(200);
+  EXPECT_EQ(flips.Count(), settled);
+}
+
+// "картинка" shows the stored picture in the picture box and stops the
+// camera; frames then fill the maximised output window from it. A double
+// click brings the window to 300 x 300 and the next frame is cut to that.
+TEST_F(ControlWindowTest, StillPictureFramesAndTheDoubleClick) {
+  Tap memory[3];
+  for (int i = 0; i < 3; ++i) memory[i].Insert(s_->SourceMemory->Outputs[i]);
+  Start();
+  EXPECT_EQ(memory[2].Count(), 1) << "the start applies the selected video";
+  EXPECT_EQ(memory[0].Count() + memory[1].Count(), 0);
+
+  auto* pictureRadio = static_cast<QRadioButton*>(Selector()->PictureRadio->Control());
+  Click(Selector()->PictureRadio);
+  ASSERT_TRUE(pictureRadio->isChecked());
+  EXPECT_EQ(memory[0].Count(), 1);
+  EXPECT_EQ(memory[1].Count(), 0);
+  EXPECT_EQ(memory[2].Count(), 1);
+  EXPECT_FALSE(s_->Camera->Capturing());
+  EXPECT_EQ(s_->SourceView->Picture().Width(), 282);
+  EXPECT_EQ(s_->SourceView->Picture().Height(), 425);
+  const uint32_t viewPixel = WindowPixel(s_->SourceView->WindowHandle(), 100, 100);
+  EXPECT_NE(viewPixel, 0u) << "the picture is shown in the box";
+
+  auto* output = Output();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OutputSize().width() > 300; }, 3000));
+  const QSize full = OutputSize();
+  const int32_t view = output->ScreenView->WindowHandle();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const TBitmap* frame = s_->FrameResize->ResultBitmap();
+        return frame && frame->Width() == full.width() && frame->Height() == full.height();
+      },
+      3000));
+  // Frames draw tiles of the picture all over the black window.
+  int lit = 0;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        lit = 0;
+        for (int y = 5; y < full.height(); y += full.height() / 6)
+          for (int x = 5; x < full.width(); x += full.width() / 6)
+            lit += WindowPixel(view, x, y) != 0;
+        return lit >= 20;
+      },
+      5000))
+      << lit;
+
+  QTest::mouseDClick(output->ScreenView->Control(), Qt::LeftButton, {}, QPoint(10, 10));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OutputSize() == QSize(300, 300); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const TBitmap* frame = s_->FrameResize->ResultBitmap();
+        return frame && frame->Width() == 300 && frame->Height() == 300;
+      },
+      3000));
+  auto* mosaic = Inner<TClassMultiElementEx_2069C60>(s_->Mosaic);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const TBitmap* tile = mosaic->TileCopy->ResultBitmap();
+        return tile && tile->Width() == 50 && tile->Height() == 50;
+      },
+      3000))
+      << "tiles of 300 / 6";
+}
+
+// "загрузка JPG": a picked file replaces the picture only when it decodes.
+TEST_F(ControlWindowTest, PickedJpegReplacesThePictureOnlyWhenItDecodes) {
+  StartWithPicture();
+  ASSERT_EQ(s_->SourceView->Picture().Width(), 282);
+
+  const std::string good = TempDir() + "good.jpg";
+  QImage image(40, 30, QImage::Format_RGB32);
+  image.fill(QColor(200, 40, 40));
+  ASSERT_TRUE(image.save(QString::fromStdString(good), "JPG"));
+  QFile goodFile(QString::fromStdString(good));
+  ASSERT_TRUE(goodFile.open(QIODevice::ReadOnly));
+  const QByteArray goodBytes = goodFile.readAll();
+
+  struct Case {
+    const char* name;
+    QByteArray bytes;  // empty: no file at all
+    int width;         // the picture afterwards
+  };
+  const Case cases[] = {
+      {"text named .jpg", QByteArray("not a picture at all"), 282},
+      {"header, no picture data", goodBytes.left(goodBytes.size() / 4), 282},
+      {"no such file", QByteArray(), 282},
+      {"a picture", goodBytes, 40},
+      {"text again keeps the new picture", QByteArray("still not a picture"), 40},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    pick_ = TempDir() + "pick" + std::to_string(n++) + ".jpg";
+    if (!c.bytes.isEmpty()) {
+      QFile f(QString::fromStdString(pick_));
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
+    Click(s_->LoadJpgButton);
+    EXPECT_EQ(s_->SourceView->Picture().Width(), c.width);
+    TData none;
+    s_->Picture->GetBitmap(none);  // what "картинка" would show next
+    EXPECT_EQ(int(s_->Picture->PictureWidth()), c.width);
+  }
+  EXPECT_TRUE(boxes_.empty());
+}
+
+}  // namespace control_window_test
