@@ -70,6 +70,13 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     o.Action = TProgramOptions::TAction::Info;
     return parsed;
   }
+  // Help wins over everything else on the line, mistakes included.
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--help" || args[i] == "-h") {
+      o.Action = TProgramOptions::TAction::Help;
+      return parsed;
+    }
+  }
   bool fpsGiven = false;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string name = args[i];

@@ -158,6 +158,9 @@ bool TShowRecorder::Open(const std::string& path, int fps, std::string* error) {
   if (fps < 1 || fps > 120) return fail("the frame rate must be from 1 to 120");
   r.path = path;
   r.fps = fps;
+  // The encoders report every setting at the info level; a recording run
+  // keeps warnings and errors only.
+  if (av_log_get_level() > AV_LOG_WARNING) av_log_set_level(AV_LOG_WARNING);
   if (avformat_alloc_output_context2(&r.format, nullptr, nullptr, path.c_str()) < 0 || !r.format)
     return fail("cannot record into " + path + ": unknown file type");
   // libx264 is what Debian's libavcodec carries; the others keep a build
@@ -192,6 +195,20 @@ void TShowRecorder::Start(int32_t surfaceHandle) {
   }
   const int32_t rate = Audio().OutputFrequency();
   r.audioRate = rate > 0 ? rate : 44100;
+  // Opened here, once: it takes longer than the frame buffers would last
+  // if the clock were already running.
+  int32_t width = 0;
+  int32_t height = 0;
+  // The screen's size: the output window is shown maximised, and becomes
+  // so only some time after it is first shown.
+  if (!SurfaceSize(0, &width, &height) || width <= 0 || height <= 0)
+    SurfaceSize(surfaceHandle, &width, &height);
+  if (width > kMaxWidth || height > kMaxHeight) {
+    const double scale = std::min(double(kMaxWidth) / width, double(kMaxHeight) / height);
+    width = static_cast<int32_t>(width * scale);
+    height = static_cast<int32_t>(height * scale);
+  }
+  if (!r.Setup(width, height)) r.Fail("the encoders would not open");
   Audio().SetOutputTap(&Impl::Tap, &r);
   r.encoder = std::thread([&r] { r.Encode(); });
   r.sampler = std::thread([&r] { r.Sample(); });
@@ -238,10 +255,10 @@ std::string TShowRecorder::Error() const {
 }
 
 void TShowRecorder::Impl::Sample() {
+  std::unique_lock guard(lock);
   const Clock::time_point start = Clock::now();
   const auto period = std::chrono::duration<double>(1.0 / fps);
   int64_t n = 0;
-  std::unique_lock guard(lock);
   for (;;) {
     const auto due = start + std::chrono::duration_cast<Clock::duration>(period * double(n));
     if (wake.wait_until(guard, due, [&] { return stopSampler; })) break;
@@ -285,16 +302,14 @@ void TShowRecorder::Impl::Encode() {
     queue.pop_front();
     guard.unlock();
     if (!failed) {
-      if (!headerWritten && !Setup(f->width, f->height)) Fail("the encoders would not open");
-      else if (!EncodeVideo(*f) || !PumpAudio(f->index + 1, false)) Fail("encoding failed");
+      if (!EncodeVideo(*f) || !PumpAudio(f->index + 1, false)) Fail("encoding failed");
       else written.fetch_add(1);
     }
     guard.lock();
     spare.push_back(f);
   }
   guard.unlock();
-  if (failed && !headerWritten) return;
-  if (!headerWritten && !Setup(16, 16)) return Fail("the encoders would not open");
+  if (!headerWritten) return;
   if (!failed) PumpAudio(ticks.load(), true);
   // The ends of both encoders and of the file are written even after an
   // error, so that what was recorded plays.
@@ -399,24 +414,25 @@ bool TShowRecorder::Impl::PumpAudio(int64_t videoFrames, bool final) {
     available = 0;
     r = w;
   }
-  // Music ahead of the pictures (a device faster than real time) loses its
-  // oldest part; the rest goes in order.
-  const int64_t keep = final ? std::max<int64_t>(0, target - audioWritten)
-                             : std::max<int64_t>(0, target + slack - audioWritten);
-  if (available > keep) {
-    r += static_cast<uint64_t>(available - keep);
-    available = keep;
+  // Music further ahead of the pictures than the slack (a device faster
+  // than real time) loses its oldest part; what is ahead within the slack
+  // waits in the ring for the next frame.
+  const int64_t ahead = audioWritten + available - (target + slack);
+  if (!final && ahead > 0) {
+    r += static_cast<uint64_t>(ahead);
+    available -= ahead;
   }
-  std::vector<float> chunk(static_cast<size_t>(available) * 2);
-  for (int64_t i = 0; i < available; ++i) {
+  const int64_t take = std::clamp<int64_t>(target - audioWritten, 0, available);
+  std::vector<float> chunk(static_cast<size_t>(take) * 2);
+  for (int64_t i = 0; i < take; ++i) {
     const uint64_t at = ((r + uint64_t(i)) & (kRingFrames - 1)) * 2;
     chunk[size_t(i) * 2] = ring[at];
     chunk[size_t(i) * 2 + 1] = ring[at + 1];
   }
-  ringRead.store(r + uint64_t(available), std::memory_order_release);
+  ringRead.store(final ? w : r + uint64_t(take), std::memory_order_release);
   // Missing music (no device, a late one) is silence.
   const int64_t floor = final ? target : target - slack;
-  if (!SendAudio(chunk.data(), available)) return false;
+  if (!SendAudio(chunk.data(), take)) return false;
   if (audioWritten < floor) {
     std::vector<float> silence(static_cast<size_t>(floor - audioWritten) * 2, 0.0f);
     if (!SendAudio(silence.data(), floor - audioWritten)) return false;

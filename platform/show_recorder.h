@@ -18,8 +18,10 @@
 //   program); Finish may also come from a program-end step. Finish is
 //   idempotent, stops both threads, drains the queue and writes the file's
 //   end, so the file plays; the destructor finishes.
-// - The picture size is the surface's size at the first frame (even, at
-//   most 3840 x 2160); later sizes are scaled to it.
+// - The picture size is the primary screen's (the recorded window is the
+//   maximised output window), made even and at most 3840 x 2160; the
+//   surface is scaled to it whatever its size. Start opens the encoders
+//   (a fraction of a second, once) and takes the first frame.
 // - Failure: Open answers false with a one-line reason and leaves no file.
 //   An error while encoding stops the recording; Finish then still closes
 //   the file and Error() says what happened.

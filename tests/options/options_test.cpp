@@ -1,0 +1,132 @@
+// The command-line parser: what each line means, what it refuses, and that
+// --help names exactly the options the parser knows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+#include "app/options.h"
+
+namespace {
+using TAction = TProgramOptions::TAction;
+
+TParsedOptions Parse(std::vector<std::string> args) {
+  args.insert(args.begin(), "flickerbox");
+  return ParseProgramOptions(args);
+}
+
+TEST(Options, LinesThatAreUnderstood) {
+  struct Row {
+    std::vector<std::string> args;
+    TAction action;
+    std::string capture, output, record;
+    int fps;
+    std::optional<uint32_t> seed;
+    int frames;
+  };
+  const Row rows[] = {
+      {{}, TAction::Run, "", "", "", 30, std::nullopt, 0},
+      // Words that are not ours were always ignored, Qt's single-dash ones too.
+      {{"whatever", "-platform", "offscreen"}, TAction::Run, "", "", "", 30, std::nullopt, 0},
+      {{"/iq"}, TAction::Info, "", "", "", 30, std::nullopt, 0},
+      {{"/iq", "--bogus"}, TAction::Info, "", "", "", 30, std::nullopt, 0},
+      {{"--help"}, TAction::Help, "", "", "", 30, std::nullopt, 0},
+      {{"-h", "--seed", "nonsense"}, TAction::Help, "", "", "", 30, std::nullopt, 0},
+      {{"--list-devices"}, TAction::ListDevices, "", "", "", 30, std::nullopt, 0},
+      {{"--capture-device", "Monitor of Speakers", "--output-device=Speakers"}, TAction::Run,
+       "Monitor of Speakers", "Speakers", "", 30, std::nullopt, 0},
+      {{"--record", "show.MP4", "--record-fps", "60"}, TAction::Run, "", "", "show.MP4", 60,
+       std::nullopt, 0},
+      {{"--record=a.mkv"}, TAction::Run, "", "", "a.mkv", 30, std::nullopt, 0},
+      {{"--seed", "0"}, TAction::Run, "", "", "", 30, 0u, 0},
+      {{"--seed", "4294967295"}, TAction::Run, "", "", "", 30, 4294967295u, 0},
+      {{"--seed", "0x12345678"}, TAction::Run, "", "", "", 30, 0x12345678u, 0},
+      {{"--headless", "--frames", "7", "--seed", "3"}, TAction::Run, "", "", "", 30, 3u, 7},
+  };
+  for (const Row& row : rows) {
+    const TParsedOptions p = Parse(row.args);
+    SCOPED_TRACE(row.args.empty() ? std::string("(none)") : row.args[0]);
+    EXPECT_EQ(p.Error, "");
+    EXPECT_EQ(p.Options.Action, row.action);
+    EXPECT_EQ(p.Options.CaptureDevice, row.capture);
+    EXPECT_EQ(p.Options.OutputDevice, row.output);
+    EXPECT_EQ(p.Options.RecordFile, row.record);
+    EXPECT_EQ(p.Options.RecordFps, row.fps);
+    EXPECT_EQ(p.Options.Seed, row.seed);
+    EXPECT_EQ(p.Options.Frames, row.frames);
+  }
+}
+
+TEST(Options, HeadlessPictureAndDump) {
+  const TParsedOptions p =
+      Parse({"--headless", "--frames", "2", "--picture", "a.jpg", "--dump", "out", "--dump-last"});
+  ASSERT_EQ(p.Error, "");
+  EXPECT_TRUE(p.Options.Headless);
+  EXPECT_EQ(p.Options.Picture, "a.jpg");
+  EXPECT_EQ(p.Options.DumpDir, "out");
+  EXPECT_TRUE(p.Options.DumpLastOnly);
+}
+
+TEST(Options, LinesThatAreRefusedWithOneLine) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const Row rows[] = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--list-devices=yes"}, "takes no value"},
+      {{"--capture-device"}, "needs a value"},
+      {{"--output-device="}, "needs a value"},
+      {{"--record", "show.avi"}, ".mp4 or .mkv"},
+      {{"--record", "a.mp4", "--record-fps", "0"}, "--record-fps"},
+      {{"--record", "a.mp4", "--record-fps", "121"}, "--record-fps"},
+      {{"--record", "a.mp4", "--record-fps", "3x"}, "--record-fps"},
+      {{"--record-fps", "25"}, "needs --record"},
+      {{"--seed", "4294967296"}, "--seed"},
+      {{"--seed", "-1"}, "--seed"},
+      {{"--seed", "0x"}, "--seed"},
+      {{"--headless"}, "needs --frames"},
+      {{"--frames", "3"}, "needs --headless"},
+      {{"--headless", "--frames", "0"}, "--frames"},
+      {{"--picture", "a.jpg"}, "needs --headless"},
+      {{"--dump", "d"}, "needs --headless"},
+      {{"--headless", "--frames", "1", "--dump-last"}, "needs --dump"},
+      {{"--headless", "--frames", "1", "--record", "a.mp4"}, "cannot be combined"},
+      {{"--headless", "--frames", "1", "--capture-device", "x"}, "no device"},
+  };
+  for (const Row& row : rows) {
+    const TParsedOptions p = Parse(row.args);
+    SCOPED_TRACE(row.args[0]);
+    EXPECT_NE(p.Error.find(row.says), std::string::npos) << p.Error;
+    EXPECT_EQ(p.Error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(Options, HelpNamesEveryOptionTheParserKnows) {
+  const std::string help = ProgramHelpText();
+  std::istringstream lines(help);
+  std::string line;
+  int named = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("  --", 0) != 0) continue;
+    std::istringstream words(line);
+    std::string name, value;
+    words >> name >> value;
+    // "--record FILE": an upper-case word after the name is its value.
+    const bool takesValue = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+      return c >= 'A' && c <= 'Z';
+    });
+    std::vector<std::string> args{"flickerbox", name};
+    if (takesValue) args.push_back("1");
+    const TParsedOptions p = ParseProgramOptions(args);
+    EXPECT_EQ(p.Error.find("unknown option"), std::string::npos) << name;
+    ++named;
+  }
+  EXPECT_EQ(named, 12);
+  for (const char* option : {"--list-devices", "--capture-device", "--output-device", "--record",
+                             "--record-fps", "--seed", "--frames", "--headless", "--dump",
+                             "--picture", "--help"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  EXPECT_NE(help.find("/iq"), std::string::npos);
+}
+}  // namespace

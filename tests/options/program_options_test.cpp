@@ -1,0 +1,140 @@
+// The real program started with options, as a user would: the device
+// listing under SDL's disk and dummy drivers, the refusals with exit status
+// 2, and the headless replay, which gives the same pixels for the same seed.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "platform/audio_devices.h"
+#include "tests/platform/jpeg_tools.h"
+#include "tests/support/test_support.h"
+
+namespace {
+struct TLaunch {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Runs the program with `args` (test constants, no outside text) and `env`
+// assignments in front.
+TLaunch Launch(const std::string& args, const std::string& env = "") {
+  const std::string out = TempDir() + "out.txt";
+  const std::string err = TempDir() + "err.txt";
+  const std::string command =
+      env + " " + FB_PROGRAM + " " + args + " >" + out + " 2>" + err + " </dev/null";
+  const int raw = std::system(command.c_str());
+  TLaunch run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.out = ReadText(out);
+  run.err = ReadText(err);
+  return run;
+}
+
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(ProgramOptions, ListsDevicesUnderTheDiskAndDummyDrivers) {
+  for (const char* driver : {"disk", "dummy"}) {
+    SCOPED_TRACE(driver);
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    const TAudioDeviceList devices = ListAudioDevices();
+    EXPECT_FALSE(devices.Output.empty());
+
+    const TLaunch run = Launch("--list-devices", std::string("SDL_AUDIODRIVER=") + driver);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, FormatAudioDeviceList(devices));
+    std::istringstream lines(run.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+      const bool capture = line.rfind("capture  --capture-device '", 0) == 0;
+      const bool output = line.rfind("output   --output-device '", 0) == 0;
+      EXPECT_TRUE((capture || output) && line.back() == '\'') << line;
+    }
+  }
+}
+
+TEST(ProgramOptions, DeviceNamesAreQuotedForTheShell) {
+  TAudioDeviceList devices;
+  devices.Capture = {"Monitor of Joe's Speakers"};
+  devices.Output = {"Speakers"};
+  EXPECT_EQ(FormatAudioDeviceList(devices),
+            "capture  --capture-device 'Monitor of Joe'\\''s Speakers'\n"
+            "output   --output-device 'Speakers'\n");
+}
+
+TEST(ProgramOptions, RefusalsAreOneLineAndStatusTwo) {
+  const std::string notJpeg = TempDir() + "not.jpg";
+  std::ofstream(notJpeg) << "plain text";
+  const std::string lines[] = {
+      "--no-such-option",
+      "--capture-device 'No Such Microphone'",
+      "--output-device 'No Such Speakers'",
+      "--record " + TempDir() + "no/such/folder/show.mp4",
+      "--headless --frames 1 --picture " + notJpeg,
+  };
+  for (const std::string& args : lines) {
+    SCOPED_TRACE(args);
+    const TLaunch run = Launch(args, "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_EQ(run.err.rfind("flickerbox: ", 0), 0u) << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(TempDir() + "no"));
+}
+
+TEST(ProgramOptions, HelpListsTheOptions) {
+  const TLaunch run = Launch("--help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("--record-fps"), std::string::npos);
+  EXPECT_EQ(run.err, "");
+}
+
+// Headless runs of 3 frames, written after every frame or after the last.
+TEST(ProgramOptions, HeadlessReplayGivesTheSamePixelsTwice) {
+  const std::string every = TempDir() + "every";
+  const std::string last = TempDir() + "last";
+  const TLaunch a = Launch("--headless --seed 5 --frames 3 --dump " + every);
+  const TLaunch b = Launch("--headless --seed 5 --frames 3 --dump " + last + " --dump-last");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  for (int n = 1; n <= 3; ++n)
+    EXPECT_TRUE(std::filesystem::exists(every + "/frame-0000" + std::to_string(n) + ".png"));
+  EXPECT_FALSE(std::filesystem::exists(last + "/frame-00001.png"));
+  const std::string first = ReadText(every + "/frame-00003.png");
+  ASSERT_GT(first.size(), 100u);
+  EXPECT_EQ(first, ReadText(last + "/frame-00003.png"));
+  EXPECT_NE(first, ReadText(every + "/frame-00002.png"));
+}
+
+TEST(ProgramOptions, HeadlessReplayFollowsTheSeedAndThePicture) {
+  const std::string picture = jpeg_tools::MakeJpeg("pattern.jpg", 40, 30, 3, "");
+  ASSERT_FALSE(picture.empty());
+  const std::string stored = TempDir() + "stored";
+  const std::string seeded = TempDir() + "seeded";
+  const std::string given = TempDir() + "given";
+  const TLaunch a = Launch("--headless --seed 7 --frames 2 --dump " + stored + " --dump-last");
+  const TLaunch b = Launch("--headless --seed 8 --frames 2 --dump " + seeded + " --dump-last");
+  const TLaunch c = Launch("--headless --seed 7 --frames 2 --picture " + picture + " --dump " +
+                           given + " --dump-last");
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  ASSERT_EQ(c.status, 0) << c.err;
+  const std::string frame = "/frame-00002.png";
+  EXPECT_NE(ReadText(stored + frame), ReadText(seeded + frame));
+  EXPECT_NE(ReadText(stored + frame), ReadText(given + frame));
+}
+}  // namespace

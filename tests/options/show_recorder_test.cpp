@@ -1,0 +1,172 @@
+// Recording a window and the music: a real file, read back with
+// libavformat. The output device is SDL's disk driver, at the pace of real
+// time or as fast as it can go; in the second case the recorder must keep
+// the music to the pictures' clock.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+#include "platform/audio_engine.h"
+#include "platform/show_recorder.h"
+#include "platform/surface.h"
+#include "platform/surface_widget.h"
+#include "tests/platform/audio_tools.h"
+#include "tests/support/test_support.h"
+
+namespace {
+using namespace std::chrono_literals;
+
+// `seconds` of a 440 Hz tone as a 16-bit stereo WAV file.
+std::string MakeTone(double seconds) {
+  const int rate = 44100;
+  const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+  std::vector<uint8_t> wav(44 + size_t(frames) * 4);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto put16 = [&](size_t at, uint16_t v) {
+    wav[at] = static_cast<uint8_t>(v);
+    wav[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  std::memcpy(wav.data(), "RIFF", 4);
+  put32(4, static_cast<uint32_t>(wav.size() - 8));
+  std::memcpy(wav.data() + 8, "WAVEfmt ", 8);
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 2);
+  put32(24, rate);
+  put32(28, rate * 4);
+  put16(32, 4);
+  put16(34, 16);
+  std::memcpy(wav.data() + 36, "data", 4);
+  put32(40, frames * 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const auto s = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * i / rate));
+    put16(44 + size_t(i) * 4, static_cast<uint16_t>(s));
+    put16(46 + size_t(i) * 4, static_cast<uint16_t>(s));
+  }
+  const std::string path = TempDir() + "tone.wav";
+  audio_tools::WriteFile(path, wav);
+  return path;
+}
+
+struct TProbe {
+  int streams = 0;
+  bool h264 = false;
+  bool aac = false;
+  double seconds = 0;
+  int videoFrames = 0;
+};
+
+TProbe Probe(const std::string& path) {
+  TProbe probe;
+  AVFormatContext* format = nullptr;
+  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return probe;
+  if (avformat_find_stream_info(format, nullptr) >= 0) {
+    probe.streams = static_cast<int>(format->nb_streams);
+    int video = -1;
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+      const AVCodecID id = format->streams[i]->codecpar->codec_id;
+      if (id == AV_CODEC_ID_H264) probe.h264 = true, video = static_cast<int>(i);
+      if (id == AV_CODEC_ID_AAC) probe.aac = true;
+    }
+    probe.seconds = double(format->duration) / AV_TIME_BASE;
+    AVPacket* packet = av_packet_alloc();
+    while (av_read_frame(format, packet) >= 0) {
+      if (packet->stream_index == video) ++probe.videoFrames;
+      av_packet_unref(packet);
+    }
+    av_packet_free(&packet);
+  }
+  avformat_close_input(&format);
+  return probe;
+}
+
+class ShowRecorder : public testing::Test {
+ protected:
+  void TearDown() override { Audio().Shutdown(); }
+
+  // Shows a window that changes colour every few frames and records it for
+  // `seconds` while a longer tone plays.
+  void Record(const std::string& path, double seconds, bool realTime) {
+    if (realTime) unsetenv("SDL_DISKAUDIODELAY");
+    else setenv("SDL_DISKAUDIODELAY", "0", 1);
+    TSurfaceWidget window;
+    window.resize(64, 48);
+    window.show();
+    ASSERT_TRUE(Audio().Init(-1, 44100));
+    const AudioHandle tone = Audio().CreateFileStream(MakeTone(seconds + 2));
+    ASSERT_NE(tone, 0u);
+
+    std::string error;
+    ASSERT_TRUE(recorder.Open(path, 30, &error)) << error;
+    recorder.Start(window.Handle());
+    ASSERT_TRUE(Audio().Play(tone, true));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    for (uint32_t step = 0; std::chrono::steady_clock::now() < end; ++step) {
+      WithSurface(window.Handle(), [step](TBitmap& b) { b.FillRect(b.Bounds(), step * 0x10305u); });
+      QCoreApplication::processEvents();
+      std::this_thread::sleep_for(20ms);
+    }
+    recorder.Finish();
+    EXPECT_EQ(recorder.Error(), "");
+  }
+
+  TShowRecorder recorder;
+};
+
+TEST_F(ShowRecorder, ThreeSecondsOfPicturesAndMusicInAnMp4) {
+  const std::string path = TempDir() + "show.mp4";
+  Record(path, 3.0, true);
+  const TProbe probe = Probe(path);
+  EXPECT_EQ(probe.streams, 2);
+  EXPECT_TRUE(probe.h264);
+  EXPECT_TRUE(probe.aac);
+  EXPECT_NEAR(probe.seconds, 3.0, 0.3);
+  // Every frame the clock asked for is in the file or counted as dropped.
+  EXPECT_NEAR(probe.videoFrames + recorder.FramesDropped(), 90, 9);
+  EXPECT_EQ(probe.videoFrames, recorder.FramesWritten());
+  // The tone reached the file, for about as long as the pictures last.
+  const size_t sounding = audio_tools::SoundingFrames(audio_tools::ReferenceDecode(path)).size() / 2;
+  EXPECT_GT(sounding, 44100u * 2);
+  EXPECT_LT(sounding, 44100u * 33 / 10);
+}
+
+TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
+  const std::string path = TempDir() + "show.mkv";
+  Record(path, 1.0, false);
+  const TProbe probe = Probe(path);
+  EXPECT_EQ(probe.streams, 2);
+  EXPECT_NEAR(probe.seconds, 1.0, 0.15);
+  // The whole 3-second tone came out of the device at once: the music
+  // still lasts as long as the pictures.
+  const double music = audio_tools::ReferenceDecode(path).size() / 2 / 44100.0;
+  EXPECT_NEAR(music, 1.0, 0.15);
+
+  // A folder that does not exist, or a type that is not a video file: a
+  // reason, and nothing left behind.
+  for (const std::string& bad : {TempDir() + "none/show.mp4", TempDir() + "show.unknownext"}) {
+    TShowRecorder refused;
+    std::string error;
+    EXPECT_FALSE(refused.Open(bad, 30, &error));
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(std::filesystem::exists(bad));
+  }
+  // Opened but never started (the program ended first): no file.
+  {
+    TShowRecorder unused;
+    ASSERT_TRUE(unused.Open(TempDir() + "unused.mp4", 30, nullptr));
+  }
+  EXPECT_FALSE(std::filesystem::exists(TempDir() + "unused.mp4"));
+}
+}  // namespace
