@@ -269,9 +269,10 @@ void TShowRecorder::Impl::Sample() {
     }
     guard.unlock();
     bool queued = false;
+    bool gone = false;
     if (f) {
       f->index = n;
-      queued = WithSurface(handle, [f](TBitmap& surface) {
+      gone = !WithSurface(handle, [f](TBitmap& surface) {
         f->width = surface.Width();
         f->height = surface.Height();
         const size_t rowBytes = size_t(f->width) * 4;
@@ -279,7 +280,7 @@ void TShowRecorder::Impl::Sample() {
         for (int y = 0; y < f->height; ++y)
           std::memcpy(f->pixels.data() + rowBytes * size_t(y), surface.Row(y), rowBytes);
       });
-      queued = queued && f->width > 0 && f->height > 0;
+      queued = !gone && f->width > 0 && f->height > 0;
     }
     guard.lock();
     if (queued) {
@@ -287,6 +288,8 @@ void TShowRecorder::Impl::Sample() {
       wake.notify_all();
     } else {
       if (f) spare.push_back(f);
+      // The window was destroyed (the program is ending): the show is over.
+      if (gone) break;
       dropped.fetch_add(1);
     }
     ticks.store(++n);

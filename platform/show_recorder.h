@@ -22,6 +22,8 @@
 //   maximised output window), made even and at most 3840 x 2160; the
 //   surface is scaled to it whatever its size. Start opens the encoders
 //   (a fraction of a second, once) and takes the first frame.
+// - The recording's pictures end when the window is destroyed; Finish
+//   still has to be called.
 // - Failure: Open answers false with a one-line reason and leaves no file.
 //   An error while encoding stops the recording; Finish then still closes
 //   the file and Error() says what happened.

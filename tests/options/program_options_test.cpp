@@ -5,6 +5,10 @@
 
 #include <sys/wait.h>
 
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -101,6 +105,30 @@ TEST(ProgramOptions, HelpListsTheOptions) {
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("--record-fps"), std::string::npos);
   EXPECT_EQ(run.err, "");
+}
+
+// The visualiser recording itself, ended by Ctrl+C: the file is finished
+// (an MP4 without its end does not play at all).
+TEST(ProgramOptions, RecordingEndedByCtrlCIsAPlayableFile) {
+  const std::string file = TempDir() + "show.mp4";
+  // Ctrl+C two seconds after the recording started (its file has a header).
+  const std::string script = std::string(FB_PROGRAM) + " --record " + file +
+                             " --record-fps 10 >" + TempDir() + "out.txt 2>" + TempDir() +
+                             "err.txt </dev/null & pid=$!; for i in $(seq 300); do [ -s " +
+                             file + " ] && break; sleep 0.05; done; sleep 2; kill -INT $pid; "
+                             "wait $pid";
+  const int raw = std::system(script.c_str());
+  TLaunch run;
+  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  run.err = ReadText(TempDir() + "err.txt");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("flickerbox: recorded "), std::string::npos) << run.err;
+  AVFormatContext* format = nullptr;
+  ASSERT_GE(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0);
+  EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
+  EXPECT_EQ(format->nb_streams, 2u);
+  EXPECT_GT(format->duration, AV_TIME_BASE / 2);
+  avformat_close_input(&format);
 }
 
 // Headless runs of 3 frames, written after every frame or after the last.
