@@ -19,9 +19,11 @@
 #include "elements/media/web_cam.h"
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
+#include "schemes/audio_player_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
 #include "schemes/output_window_scheme.h"
+#include "schemes/sound_burst_source_scheme.h"
 #include "schemes/source_memory_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
@@ -406,7 +408,9 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
            PictureWidthBox,   StepLabel,          StepBox,           PicturesTitle,
            RotationCheck})
     w->SetUpHint(nullptr);
+  BurstSource->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068630>);
   SourceMemory->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_20684D0>);
+  AudioPlayer->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068790>);
   VideoSource->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068A50>);
   OutputWindow->SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_2069970>);
   KeyboardControl->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_3B53D30>);
