@@ -13,6 +13,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -170,6 +172,27 @@ class ControlWindowTest : public testing::Test {
  private:
   TDialogResponder previous_;
 };
+
+// No audio device: one error box, before the control window shows, and the
+// selected source (the video) still starts.
+TEST_F(ControlWindowTest, FailedAudioStartShowsOneErrorBoxAndTheVideoStillStarts) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  Tap memory;
+  memory.Insert(s_->SourceMemory->Outputs[2]);
+  bool shownAtBox = true;
+  SetDialogResponder([&](const TDialogRequest& r) {
+    boxes_.push_back(r.Text + "|" + r.Caption);
+    shownAtBox = s_->ControlForm->Control()->isVisible();
+    TDialogAnswer ok;
+    ok.Button = 1;
+    return ok;
+  });
+  Start();
+  EXPECT_EQ(boxes_, (std::vector<std::string>{"Error BASS initialization|Error"}));
+  EXPECT_FALSE(shownAtBox);
+  EXPECT_TRUE(s_->ControlForm->Control()->isVisible());
+  EXPECT_EQ(memory.Count(), 1);
+}
 
 TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesThem) {
   auto* timer = Inner<TClassMultiElementEx_3B53F40>(s_->FrameTimer);
