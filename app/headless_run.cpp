@@ -12,6 +12,7 @@
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/random.h"
+#include "engine/link.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
 #include "platform/surface.h"
@@ -86,7 +87,8 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
 
   SeedSharedRandom(run.Seed);
   int code = 0;
-  for (int frame = 1; frame <= run.Frames; ++frame) {
+  // Ctrl+C closes the program the usual way, which ends dispatching.
+  for (int frame = 1; frame <= run.Frames && DispatchEnabled(); ++frame) {
     TData tick;
     scheme->FrameHub->Send(tick);
     Settle();
@@ -98,6 +100,7 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
       break;
     }
   }
+  if (!DispatchEnabled()) return code;
   if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
   return code;
 }
