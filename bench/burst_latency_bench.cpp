@@ -1,0 +1,171 @@
+// From a burst of sound to the frame it drives, through the whole program:
+// the time from the block that holds a burst's last loud sample entering the
+// capture callback to the end of that burst's frame, when every tile of it
+// (and the moving pictures after each) is in the output window's surface.
+// Sound-driven frames on, the frame timer stopped, the output window at
+// 1920 x 1080, the stored clip as the background as at every start (the
+// bursts begin 3 s in, once it plays).
+//
+// Runs on SDL's disk driver in a folder of its own: the "microphone" is a
+// file read at the real pace of a device (5.8 ms per 256-sample block) with
+// 200 bursts of 20 loud samples, one every 151 ms, each inside one block.
+// Offscreen Qt unless QT_QPA_PLATFORM says otherwise.
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "elements/controls/check_box.h"
+#include "elements/logic/timer.h"
+#include "elements/media/bass_record_start.h"
+#include "engine/win/main_form.h"
+#include "schemes/control_window_scheme.h"
+#include "schemes/frame_timer_scheme.h"
+#include "schemes/output_window_scheme.h"
+#include "schemes/sound_burst_source_scheme.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kBursts = 200;
+constexpr int kBlock = 256;
+constexpr int kSpacing = 26 * kBlock;  // 151 ms at 44.1 kHz
+
+const std::string& BenchDir() {
+  static const std::string dir = [] {
+    char pattern[] = "/tmp/fbburstbench.XXXXXX";
+    const char* made = mkdtemp(pattern);
+    return std::string(made ? made : "/tmp");
+  }();
+  return dir;
+}
+
+double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+void WriteMicrophone(const std::string& path) {
+  std::vector<uint8_t> mic(size_t(kBursts + 22) * kSpacing * 2, 0);
+  for (int k = 0; k < kBursts; ++k)
+    for (int i = 0; i < 20; ++i) {
+      const size_t at = (size_t(k + 20) * kSpacing + 16 + size_t(i)) * 2;
+      const int16_t s = i % 2 ? -20000 : 20000;
+      mic[at] = uint8_t(s & 0xFF);
+      mic[at + 1] = uint8_t((s >> 8) & 0xFF);
+    }
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(mic.data()), std::streamsize(mic.size()));
+}
+
+// In the recorder's output: notes when a block with a loud sample arrives
+// (the bursts are one block long, so that block also holds the last one).
+struct BlockStamp {
+  TLink Next;
+  std::atomic<int64_t> loudAt{0};
+  void Take(TData& v) {
+    if (TStream* block = StreamOf(v)) {
+      uint8_t bytes[4096];
+      const int64_t size = block->Read(bytes, std::min<int64_t>(block->Size(), sizeof bytes));
+      block->Seek(0);
+      for (int64_t i = 0; i + 1 < size; i += 2) {
+        const int16_t s = int16_t(bytes[i] | bytes[i + 1] << 8);
+        if (s > 5000 || s < -5000) {
+          int64_t none = 0;
+          loudAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
+          break;
+        }
+      }
+    }
+    FireEvent(Next, v);
+  }
+};
+
+// Around the sound-burst source's trigger output: the frame chain behind it
+// has drawn every tile when the fire returns.
+struct FrameStamp {
+  BlockStamp* from = nullptr;
+  TLink Next;
+  std::vector<double> micros;  // the GUI thread only
+  void Take(TData& v) {
+    FireEvent(Next, v);
+    const int64_t start = from->loudAt.exchange(0);
+    if (start != 0)
+      micros.push_back(double(Clock::now().time_since_epoch().count() - start) / 1000.0);
+  }
+};
+
+void Click(TQVWin* element) { static_cast<QAbstractButton*>(element->Control())->click(); }
+
+void BM_BurstToFrame(benchmark::State& state) {
+  WriteMicrophone(BenchDir() + "/mic.raw");
+  setenv("SDL_DISKAUDIOFILEIN", (BenchDir() + "/mic.raw").c_str(), 1);
+  unsetenv("SDL_DISKAUDIODELAY");  // the real pace of a device
+
+  for (auto _ : state) {
+    auto s = std::make_unique<TClassMainForm_1FF8B90>();
+    auto* burst = static_cast<TClassMultiElementEx_2068630*>(s->BurstSource->Current->Scheme);
+    BlockStamp blocks;
+    FrameStamp frames;
+    frames.from = &blocks;
+    blocks.Next = burst->BurstRecorder->OnData;
+    Connect<&BlockStamp::Take>(burst->BurstRecorder->OnData, &blocks);
+    frames.Next = s->BurstSource->Outputs[1];
+    Connect<&FrameStamp::Take>(s->BurstSource->Outputs[1], &frames);
+
+    s->ControlForm->Start();  // the microphone starts here
+    static_cast<TClassMultiElementEx_3B53F40*>(s->FrameTimer->Current->Scheme)
+        ->FrameTicker->SetEnable(0);
+    Click(s->SoundFramesCheck);
+    QWidget* window =
+        static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme)
+            ->OutputForm->Control();
+    window->showNormal();
+    window->setGeometry(0, 0, 1920, 1080);
+
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (frames.micros.size() < size_t(kBursts) && Clock::now() < until)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    s->ControlForm->RequestClose(true);
+    s.reset();
+
+    state.counters["bursts"] = double(frames.micros.size());
+    state.counters["burst_to_frame_ms_median"] = Percentile(frames.micros, 0.5) / 1000.0;
+    state.counters["burst_to_frame_ms_p99"] = Percentile(frames.micros, 0.99) / 1000.0;
+  }
+}
+BENCHMARK(BM_BurstToFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Never a sound card: SDL's disk driver, files in a folder of our own.
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", (BenchDir() + "/out.raw").c_str(), 1);
+  setenv("TMPDIR", BenchDir().c_str(), 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::remove((BenchDir() + "/out.raw").c_str());
+  std::remove((BenchDir() + "/mic.raw").c_str());
+  rmdir(BenchDir().c_str());
+  return 0;
+}
