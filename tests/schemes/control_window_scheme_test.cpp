@@ -223,7 +223,7 @@ TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesT
     EXPECT_TRUE(timer->FrameTicker->IsRunning());
     frames.Seen.clear();
     if (step.framesArrive) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return frames.Count() >= 3; }, 3000));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return frames.Count() >= 3; }, 10000));
     } else {
       QTest::qWait(4 * step.period);
       EXPECT_EQ(frames.Count(), 0);
@@ -244,7 +244,7 @@ TEST_F(ControlWindowTest, KeyOneFlipsTheControlWindowsOpacity) {
   QTest::keyPress(form, Qt::Key_1);
   std::vector<double> opacity;
   for (int i = 1; i <= 3; ++i) {
-    ASSERT_TRUE(QTest::qWaitFor([&] { return flips.Count() >= i; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flips.Count() >= i; }, 10000));
     opacity.push_back(form->windowOpacity());
   }
   QTest::keyRelease(form, Qt::Key_1);
@@ -270,6 +270,9 @@ TEST_F(ControlWindowTest, StillPictureFramesAndTheDoubleClick) {
   EXPECT_EQ(memory[2].Count(), 1) << "the start applies the selected video";
   EXPECT_EQ(memory[0].Count() + memory[1].Count(), 0);
 
+  // The moving pictures are most of a frame's work and not what this test
+  // is about: off, so that sanitizer builds make frames quickly enough.
+  Click(s_->PicturesCheck);
   auto* pictureRadio = static_cast<QRadioButton*>(Selector()->PictureRadio->Control());
   Click(Selector()->PictureRadio);
   ASSERT_TRUE(pictureRadio->isChecked());
@@ -283,7 +286,7 @@ TEST_F(ControlWindowTest, StillPictureFramesAndTheDoubleClick) {
   EXPECT_NE(viewPixel, 0u) << "the picture is shown in the box";
 
   auto* output = Output();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return OutputSize().width() > 300; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OutputSize().width() > 300; }, 10000));
   const QSize full = OutputSize();
   const int32_t view = output->ScreenView->WindowHandle();
   ASSERT_TRUE(QTest::qWaitFor(
@@ -291,7 +294,7 @@ TEST_F(ControlWindowTest, StillPictureFramesAndTheDoubleClick) {
         const TBitmap* frame = s_->FrameResize->ResultBitmap();
         return frame && frame->Width() == full.width() && frame->Height() == full.height();
       },
-      3000));
+      10000));
   // Frames draw tiles of the picture all over the black window.
   int lit = 0;
   ASSERT_TRUE(QTest::qWaitFor(
@@ -302,24 +305,24 @@ TEST_F(ControlWindowTest, StillPictureFramesAndTheDoubleClick) {
             lit += WindowPixel(view, x, y) != 0;
         return lit >= 20;
       },
-      5000))
+      15000))
       << lit;
 
   QTest::mouseDClick(output->ScreenView->Control(), Qt::LeftButton, {}, QPoint(10, 10));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return OutputSize() == QSize(300, 300); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return OutputSize() == QSize(300, 300); }, 10000));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const TBitmap* frame = s_->FrameResize->ResultBitmap();
         return frame && frame->Width() == 300 && frame->Height() == 300;
       },
-      3000));
+      10000));
   auto* mosaic = Inner<TClassMultiElementEx_2069C60>(s_->Mosaic);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const TBitmap* tile = mosaic->TileCopy->ResultBitmap();
         return tile && tile->Width() == 50 && tile->Height() == 50;
       },
-      3000))
+      10000))
       << "tiles of 300 / 6";
 }
 
