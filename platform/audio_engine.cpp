@@ -32,7 +32,9 @@ constexpr int kMaxStreams = 32;
 // About 0.75 s at 44.1 kHz: room for the decoder to be late without the
 // ring costing much (256 KiB a stream).
 constexpr uint64_t kRingFrames = uint64_t{1} << 15;
-constexpr int kOutputBufferFrames = 1024;
+// About 93 ms at 44.1 kHz. Only music goes out, where that delay at the start
+// of a track goes unnoticed, and larger blocks wake the mixer less often.
+constexpr int kOutputBufferFrames = 4096;
 constexpr int kDefaultFrequency = 44100;
 constexpr uint64_t kNoEnd = ~uint64_t{0};
 // How often an idle decoder looks whether the mixer made room or reached

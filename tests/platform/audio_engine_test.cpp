@@ -45,7 +45,8 @@ class AudioEngineTest : public testing::Test {
 };
 
 TEST_F(AudioEngineTest, StoredTrackPlaysWhatFFmpegDecodes) {
-  // A millisecond per 1024-frame buffer: 23 times faster than real time.
+  // A millisecond per 4096-frame buffer: about 90 times faster than real
+  // time, and slower than decoding, so the track plays without gaps.
   setenv("SDL_DISKAUDIODELAY", "1", 1);
   const std::string track = StoredTrack();
   ASSERT_TRUE(engine.Init(-1, 44100));

@@ -15,7 +15,6 @@ extern "C" {
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,9 +30,16 @@ inline void WriteText(const std::string& path, const std::string& text) {
   WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
+// In one read: output files hold megabytes, and byte-wise reading is slow
+// in a debug build.
 inline std::vector<uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  std::vector<uint8_t> bytes(static_cast<size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 // Polls `done` every millisecond for at most `limit`.
@@ -106,13 +112,16 @@ inline std::vector<float> ReferenceDecode(const std::string& path, int rate = 44
 // channels. Stretches where a stream fell behind its device are silence, so
 // this is what a listener hears, in order.
 inline std::vector<float> SoundingFrames(const std::vector<float>& samples) {
-  std::vector<float> kept;
-  kept.reserve(samples.size());
-  for (size_t i = 0; i + 1 < samples.size(); i += 2)
-    if (samples[i] != 0.0f || samples[i + 1] != 0.0f) {
-      kept.push_back(samples[i]);
-      kept.push_back(samples[i + 1]);
+  std::vector<float> kept(samples.size() & ~size_t{1});
+  const float* in = samples.data();
+  float* out = kept.data();
+  for (const float* end = in + kept.size(); in != end; in += 2)
+    if (in[0] != 0.0f || in[1] != 0.0f) {
+      out[0] = in[0];
+      out[1] = in[1];
+      out += 2;
     }
+  kept.resize(size_t(out - kept.data()));
   return kept;
 }
 
