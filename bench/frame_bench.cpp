@@ -1,0 +1,110 @@
+// One whole frame through the program's real schemes at 1920 x 1080: the
+// picture box grabbed and scaled to the output window, the tile mosaic, the
+// filters chosen by the check boxes, drawing every tile with the moving
+// pictures after each, and the window's repaint. The stored picture is the
+// source. Runs on the offscreen platform unless QT_QPA_PLATFORM says
+// otherwise; the output window is given 1920 x 1080 whatever the screen.
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QWidget>
+
+#include <cstdlib>
+#include <memory>
+
+#include "elements/controls/check_box.h"
+#include "elements/controls/radio_button.h"
+#include "elements/logic/hub.h"
+#include "elements/logic/timer.h"
+#include "engine/win/main_form.h"
+#include "platform/dialogs.h"
+#include "schemes/control_window_scheme.h"
+#include "schemes/frame_timer_scheme.h"
+#include "schemes/output_window_scheme.h"
+#include "schemes/source_selector_scheme.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// The root scheme, started once, with the stored picture chosen, the frame
+// timer stopped (the benchmark makes the frames) and the output window at
+// full HD. Freed by main() while the application still exists.
+std::unique_ptr<TClassMainForm_1FF8B90> gProgram;
+
+TClassMainForm_1FF8B90* Program() {
+  if (!gProgram) gProgram = [] {
+    // Error boxes (no sound device, say) are answered at once.
+    SetDialogResponder([](const TDialogRequest&) {
+      TDialogAnswer ok;
+      ok.Button = 1;
+      return ok;
+    });
+    auto s = std::make_unique<TClassMainForm_1FF8B90>();
+    // Chosen before the start, so the clip never plays meanwhile.
+    auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s->SourceSelector->Current->Scheme);
+    static_cast<QAbstractButton*>(selector->PictureRadio->Control())->click();
+    s->ControlForm->Start();
+    static_cast<TClassMultiElementEx_3B53F40*>(s->FrameTimer->Current->Scheme)
+        ->FrameTicker->SetEnable(0);
+    auto* output = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme);
+    QWidget* window = output->OutputForm->Control();
+    window->showNormal();
+    window->setGeometry(0, 0, kWidth, kHeight);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    return s;
+  }();
+  return gProgram.get();
+}
+
+void SetCheck(TQVCheckBox* box, bool on) {
+  auto* button = static_cast<QAbstractButton*>(box->Control());
+  if (button->isChecked() != on) button->click();
+}
+
+void RunFrames(benchmark::State& state, bool filters) {
+  TClassMainForm_1FF8B90* s = Program();
+  SetCheck(s->FiltersCheck, filters);
+  SetCheck(s->GlowCheck, filters);
+  SetCheck(s->NegativeCheck, filters);
+  TData w, h;
+  s->OutputWindow->DataOut(w, 0);
+  s->OutputWindow->DataOut(h, 1);
+  if (ToInteger(w) != kWidth || ToInteger(h) != kHeight) {
+    state.SkipWithError("the output window is not 1920 x 1080");
+    return;
+  }
+  for (auto _ : state) {
+    TData trigger;
+    s->FrameHub->Send(trigger);
+    QCoreApplication::processEvents();  // the repaint
+  }
+  state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+}
+
+// Division 6, intensity 20 (21 tiles), sampling and placement randomised,
+// both pictures on and rotating, no filters.
+void BM_FrameDefaults(benchmark::State& state) { RunFrames(state, false); }
+BENCHMARK(BM_FrameDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the filters on: every tile blurred (radius 5), glowed and
+// inverted.
+void BM_FrameFiltersGlowNegative(benchmark::State& state) { RunFrames(state, true); }
+BENCHMARK(BM_FrameFiltersGlowNegative)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  DisableDispatch();
+  gProgram.reset();
+  return 0;
+}
