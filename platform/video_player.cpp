@@ -70,6 +70,11 @@ void TVideoPlayer::SetRect(const TVideoRect& rect) {
     rect_ = rect;
     rectMoved_ = true;
   }
+  {
+    std::lock_guard drawing(drawLock_);
+    // Nothing shown yet: the first frame goes to the new place by itself.
+    if (shown_->data[0]) ShowLocked(shown_);
+  }
   changed_.notify_all();
 }
 
@@ -98,6 +103,12 @@ void TVideoPlayer::CancelWaits() {
 }
 
 bool TVideoPlayer::Show(AVFrame* frame) {
+  std::lock_guard drawing(drawLock_);
+  return ShowLocked(frame);
+}
+
+bool TVideoPlayer::ShowLocked(AVFrame* frame) {
+  if (ownerGone_.load()) return false;
   TVideoRect rect;
   {
     std::lock_guard guard(lock_);
@@ -105,7 +116,7 @@ bool TVideoPlayer::Show(AVFrame* frame) {
     rectMoved_ = false;
   }
   if (!painter_.Draw(*frame, rect, true)) {
-    ownerGone_ = true;
+    ownerGone_.store(true);
     return false;
   }
   if (frame != shown_) {
@@ -118,13 +129,14 @@ bool TVideoPlayer::Show(AVFrame* frame) {
 // Called with `lock` held; releases it while drawing.
 bool TVideoPlayer::RedrawIfMoved(std::unique_lock<std::mutex>& lock) {
   if (!rectMoved_) return true;
-  if (!shown_->data[0]) {  // nothing shown yet: the next frame goes there
-    rectMoved_ = false;
-    return true;
-  }
   lock.unlock();
-  const bool alive = Show(shown_);
+  bool alive = true;
+  {
+    std::lock_guard drawing(drawLock_);
+    if (shown_->data[0]) alive = ShowLocked(shown_);
+  }
   lock.lock();
+  if (!shown_->data[0]) rectMoved_ = false;  // nothing shown yet: the next frame goes there
   return alive;
 }
 
@@ -173,6 +185,7 @@ void TVideoPlayer::Run() {
     }
     started = true;
     if (!WaitUntil(due)) break;
+    // Only this thread changes shown_, so it reads it without the lock.
     if (shown_->data[0] && Now() - due > interval) {
       // Late by more than a frame: skip it, but keep it in case it is the
       // clip's last, which must stay on screen.
@@ -186,7 +199,7 @@ void TVideoPlayer::Run() {
     if (timed) lastShown = t;
   }
 
-  const bool finished = !stop_.load() && !ownerGone_;
+  const bool finished = !stop_.load() && !ownerGone_.load();
   if (finished && lastDropped) Show(dropped);
   av_frame_free(&dropped);
   if (!finished) return;

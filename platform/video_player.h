@@ -10,9 +10,12 @@
 //   drawn out of order. A jump of more than a few seconds in the time
 //   stamps (a damaged clip) restarts the count instead of stalling.
 // - Rectangle: starts as (0, 0, the video's own size). SetRect moves it;
-//   the current frame is drawn again at once at the new place and the part
-//   of the old place that the new one does not cover gets the owner's
-//   background colour back.
+//   the current frame is drawn again at the new place before SetRect
+//   returns (as a moved child window repaints at once), and the part of the
+//   old place that the new one does not cover gets the owner's background
+//   colour back. Whoever reads the owner's surface right after a move sees
+//   the picture where it now is, however long the next frame takes to
+//   decode.
 // - End: after the last frame (the decoder's delayed ones included) the
 //   last frame stays and the player is ended: WaitForEnd answers true. A
 //   read error or a damaged frame size stops the clip where it is without
@@ -72,6 +75,8 @@ class TVideoPlayer {
   // Waits for the end, redrawing on rectangle moves.
   void Linger();
   bool Show(AVFrame* frame);
+  // Caller holds drawLock_.
+  bool ShowLocked(AVFrame* frame);
   bool RedrawIfMoved(std::unique_lock<std::mutex>& lock);
 
   std::unique_ptr<TClipReader> reader_;
@@ -79,8 +84,13 @@ class TVideoPlayer {
   const int32_t owner_;
   int32_t videoWidth_ = 0;
   int32_t videoHeight_ = 0;
-  AVFrame* shown_ = nullptr;  // decoding thread: the frame on screen
-  bool ownerGone_ = false;    // decoding thread
+  // Serialises drawing: the decoding thread shows frames, SetRect redraws
+  // the shown one on its caller's thread. Taken before lock_, never after.
+  std::mutex drawLock_;
+  // The frame on screen: changed only by the decoding thread, under
+  // drawLock_; other threads read it under drawLock_.
+  AVFrame* shown_ = nullptr;
+  std::atomic<bool> ownerGone_{false};
 
   std::atomic<bool> stop_{false};  // also read by FFmpeg's interrupt poll
   mutable std::mutex lock_;
