@@ -133,6 +133,10 @@ TEST(ProgramOptions, RecordingEndedByCtrlCIsAPlayableFile) {
 
 // Headless runs of 3 frames, written after every frame or after the last.
 TEST(ProgramOptions, HeadlessReplayGivesTheSamePixelsTwice) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "the whole program started two or three times runs for minutes under ThreadSanitizer;"
+                  " the replay is one thread";
+#endif
   const std::string every = TempDir() + "every";
   const std::string last = TempDir() + "last";
   const TLaunch a = Launch("--headless --seed 5 --frames 3 --dump " + every);
@@ -149,6 +153,10 @@ TEST(ProgramOptions, HeadlessReplayGivesTheSamePixelsTwice) {
 }
 
 TEST(ProgramOptions, HeadlessReplayFollowsTheSeedAndThePicture) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "the whole program started two or three times runs for minutes under ThreadSanitizer;"
+                  " the replay is one thread";
+#endif
   const std::string picture = jpeg_tools::MakeJpeg("pattern.jpg", 40, 30, 3, "");
   ASSERT_FALSE(picture.empty());
   const std::string stored = TempDir() + "stored";
