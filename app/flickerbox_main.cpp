@@ -135,8 +135,10 @@ int RunFlickerbox(int argc, char** argv) {
       AtProgramEnd([recorder, file] {
         recorder->Finish();
         const std::string error = recorder->Error();
-        std::fprintf(stderr, "flickerbox: recorded %lld frames into %s (%lld dropped)%s%s\n",
+        std::fprintf(stderr,
+                     "flickerbox: recorded %lld frames into %s with %s (%lld dropped)%s%s\n",
                      static_cast<long long>(recorder->FramesWritten()), file.c_str(),
+                     recorder->VideoEncoderName().c_str(),
                      static_cast<long long>(recorder->FramesDropped()),
                      error.empty() ? "" : ": ", error.c_str());
       });

@@ -1,5 +1,7 @@
 #include "platform/show_recorder.h"
 
+#include <unistd.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -14,6 +16,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -59,6 +62,7 @@ struct TShowRecorder::Impl {
   AVFrame* videoFrame = nullptr;
   AVFrame* audioFrame = nullptr;
   AVPacket* packet = nullptr;
+  bool created = false;  // the file was created by Start
   bool headerWritten = false;
   bool failed = false;  // encoder thread, then Finish
 
@@ -170,16 +174,18 @@ bool TShowRecorder::Open(const std::string& path, int fps, std::string* error) {
   if (!r.videoCodec) r.videoCodec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
   r.audioCodec = avcodec_find_encoder(AV_CODEC_ID_AAC);
   if (!r.videoCodec || !r.audioCodec) return fail("FFmpeg has no H.264 or AAC encoder here");
-  const int opened = avio_open(&r.format->pb, path.c_str(), AVIO_FLAG_WRITE);
-  if (opened < 0) return fail("cannot create " + path + ": " + AvError(opened));
+  // The file itself is created at Start: a program that ends before its
+  // windows come up leaves a file of the same name as it was.
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  if (std::filesystem::is_directory(path, ec) || !std::filesystem::is_directory(folder, ec) ||
+      access(folder.c_str(), W_OK) != 0)
+    return fail("cannot create " + path);
   r.packet = av_packet_alloc();
   r.videoFrame = av_frame_alloc();
   r.audioFrame = av_frame_alloc();
-  if (!r.packet || !r.videoFrame || !r.audioFrame) {
-    r.Release();
-    std::remove(path.c_str());
-    return fail("out of memory");
-  }
+  if (!r.packet || !r.videoFrame || !r.audioFrame) return fail("out of memory");
   return true;
 }
 
@@ -208,7 +214,10 @@ void TShowRecorder::Start(int32_t surfaceHandle) {
     width = static_cast<int32_t>(width * scale);
     height = static_cast<int32_t>(height * scale);
   }
-  if (!r.Setup(width, height)) r.Fail("the encoders would not open");
+  const int opened = avio_open(&r.format->pb, r.path.c_str(), AVIO_FLAG_WRITE);
+  if (opened < 0) r.Fail("cannot create " + r.path + ": " + AvError(opened));
+  else if (!r.Setup(width, height)) r.Fail("the encoders would not open");
+  r.created = opened >= 0;
   Audio().SetOutputTap(&Impl::Tap, &r);
   r.encoder = std::thread([&r] { r.Encode(); });
   r.sampler = std::thread([&r] { r.Sample(); });
@@ -220,9 +229,7 @@ void TShowRecorder::Finish() {
   if (r.finished || !r.format) return;
   r.finished = true;
   if (!r.started) {
-    // Never started (the program ended before its windows came up): no file.
     r.Release();
-    std::remove(r.path.c_str());
     return;
   }
   {
@@ -241,7 +248,7 @@ void TShowRecorder::Finish() {
   const bool keep = r.headerWritten;
   r.Release();
   // Without a header the file is not a video at all: no file is better.
-  if (!keep) std::remove(r.path.c_str());
+  if (r.created && !keep) std::remove(r.path.c_str());
 }
 
 int64_t TShowRecorder::FramesWritten() const { return impl_->written.load(); }

@@ -24,7 +24,8 @@
 //   (a fraction of a second, once) and takes the first frame.
 // - The recording's pictures end when the window is destroyed; Finish
 //   still has to be called.
-// - Failure: Open answers false with a one-line reason and leaves no file.
+// - Failure: Open answers false with a one-line reason; it creates
+//   nothing, and a recorder never started leaves no file.
 //   An error while encoding stops the recording; Finish then still closes
 //   the file and Error() says what happened.
 
@@ -40,9 +41,9 @@ class TShowRecorder {
   TShowRecorder(const TShowRecorder&) = delete;
   TShowRecorder& operator=(const TShowRecorder&) = delete;
 
-  // Checks the container and the encoders and creates `path`.
+  // Checks the container, the encoders and that `path` can be created.
   bool Open(const std::string& path, int fps, std::string* error);
-  // Records window `surfaceHandle` from now on.
+  // Creates the file and records window `surfaceHandle` from now on.
   void Start(int32_t surfaceHandle);
   void Finish();
 

@@ -15,6 +15,7 @@ extern "C" {
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <vector>
 
 #include "platform/audio_devices.h"
 #include "tests/platform/jpeg_tools.h"
@@ -45,6 +46,30 @@ TLaunch Launch(const std::string& args, const std::string& env = "") {
   run.out = ReadText(out);
   run.err = ReadText(err);
   return run;
+}
+
+// Runs the program once per line of `argsList` (test constants), all at
+// once, and answers each run's outcome in the same order.
+std::vector<TLaunch> LaunchTogether(const std::vector<std::string>& argsList) {
+  std::string script;
+  for (size_t i = 0; i < argsList.size(); ++i) {
+    const std::string base = TempDir() + "run" + std::to_string(i);
+    script += "(" + std::string(FB_PROGRAM) + " " + argsList[i] + " >" + base + ".out 2>" + base +
+              ".err </dev/null; echo $? >" + base + ".status) & ";
+  }
+  script += "wait";
+  std::system(script.c_str());
+  std::vector<TLaunch> runs;
+  for (size_t i = 0; i < argsList.size(); ++i) {
+    const std::string base = TempDir() + "run" + std::to_string(i);
+    TLaunch run;
+    const std::string status = ReadText(base + ".status");
+    run.status = status.empty() ? -1 : std::stoi(status);
+    run.out = ReadText(base + ".out");
+    run.err = ReadText(base + ".err");
+    runs.push_back(run);
+  }
+  return runs;
 }
 
 int LineCount(const std::string& text) {
@@ -139,10 +164,10 @@ TEST(ProgramOptions, HeadlessReplayGivesTheSamePixelsTwice) {
 #endif
   const std::string every = TempDir() + "every";
   const std::string last = TempDir() + "last";
-  const TLaunch a = Launch("--headless --seed 5 --frames 3 --dump " + every);
-  const TLaunch b = Launch("--headless --seed 5 --frames 3 --dump " + last + " --dump-last");
-  ASSERT_EQ(a.status, 0) << a.err;
-  ASSERT_EQ(b.status, 0) << b.err;
+  const std::vector<TLaunch> runs =
+      LaunchTogether({"--headless --seed 5 --frames 3 --dump " + every,
+                      "--headless --seed 5 --frames 3 --dump " + last + " --dump-last"});
+  for (const TLaunch& run : runs) ASSERT_EQ(run.status, 0) << run.err;
   for (int n = 1; n <= 3; ++n)
     EXPECT_TRUE(std::filesystem::exists(every + "/frame-0000" + std::to_string(n) + ".png"));
   EXPECT_FALSE(std::filesystem::exists(last + "/frame-00001.png"));
@@ -162,13 +187,12 @@ TEST(ProgramOptions, HeadlessReplayFollowsTheSeedAndThePicture) {
   const std::string stored = TempDir() + "stored";
   const std::string seeded = TempDir() + "seeded";
   const std::string given = TempDir() + "given";
-  const TLaunch a = Launch("--headless --seed 7 --frames 2 --dump " + stored + " --dump-last");
-  const TLaunch b = Launch("--headless --seed 8 --frames 2 --dump " + seeded + " --dump-last");
-  const TLaunch c = Launch("--headless --seed 7 --frames 2 --picture " + picture + " --dump " +
-                           given + " --dump-last");
-  ASSERT_EQ(a.status, 0) << a.err;
-  ASSERT_EQ(b.status, 0) << b.err;
-  ASSERT_EQ(c.status, 0) << c.err;
+  const std::vector<TLaunch> runs = LaunchTogether({
+      "--headless --seed 7 --frames 2 --dump " + stored + " --dump-last",
+      "--headless --seed 8 --frames 2 --dump " + seeded + " --dump-last",
+      "--headless --seed 7 --frames 2 --picture " + picture + " --dump " + given + " --dump-last",
+  });
+  for (const TLaunch& run : runs) ASSERT_EQ(run.status, 0) << run.err;
   const std::string frame = "/frame-00002.png";
   EXPECT_NE(ReadText(stored + frame), ReadText(seeded + frame));
   EXPECT_NE(ReadText(stored + frame), ReadText(given + frame));
