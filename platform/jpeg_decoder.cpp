@@ -65,10 +65,27 @@ void SourceSkip(j_decompress_ptr cinfo, long count) {
 }
 void SourceTerm(j_decompress_ptr) {}
 
+// Stops a picture with too many scans; the library calls it between the
+// steps of reading its input.
+struct TProgress {
+  jpeg_progress_mgr Base;
+  bool TooManyScans;
+};
+
+void OnProgress(j_common_ptr cinfo) {
+  if (!cinfo->is_decompressor) return;
+  auto* info = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (info->input_scan_number <= kMaxJpegScans) return;
+  reinterpret_cast<TProgress*>(cinfo->progress)->TooManyScans = true;
+  cinfo->err->msg_code = JERR_NOT_COMPILED;
+  cinfo->err->error_exit(cinfo);
+}
+
 struct TJob {
   jpeg_decompress_struct Info;
   TErrorManager Error;
   TSourceManager Source;
+  TProgress Progress;
   bool Created;
   TJpegHeader Header;
   TBitmap* Out;
@@ -90,6 +107,8 @@ void InitJob(TJob& job, const uint8_t* data, size_t size) {
   job.Source.Base.bytes_in_buffer = size;
   job.Source.Data = data;
   job.Source.Size = size;
+  job.Progress.Base.progress_monitor = OnProgress;
+  job.Progress.TooManyScans = false;
   job.Created = false;
   job.Out = nullptr;
   job.BitmapReady = false;
@@ -104,6 +123,7 @@ bool StartJob(TJob* job) {
   // and fails.
   job->Info.mem->max_memory_to_use = long(kMaxJpegWorkBytes);
   job->Info.src = &job->Source.Base;
+  job->Info.progress = &job->Progress.Base;
   if (jpeg_read_header(&job->Info, TRUE) != JPEG_HEADER_OK) return false;
   job->Header.Width = job->Info.image_width;
   job->Header.Height = job->Info.image_height;
@@ -172,7 +192,10 @@ bool IsRefusal(int code) {
 // 2: decoded to the end.
 int RunDecode(TJob* job) {
   if (setjmp(job->Error.Jump))
-    return job->BitmapReady && !IsRefusal(job->Error.Base.msg_code) ? 1 : 0;
+    return job->BitmapReady && !job->Progress.TooManyScans &&
+                   !IsRefusal(job->Error.Base.msg_code)
+               ? 1
+               : 0;
   if (!StartJob(job)) return 0;
   if (!PrepareOutput(job)) return 0;
   job->BitmapReady = true;

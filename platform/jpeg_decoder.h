@@ -43,12 +43,18 @@ constexpr uint64_t kMaxJpegPixels = 64'000'000;
 // and the row buffers. A picture that would need more gives no picture.
 constexpr uint64_t kMaxJpegWorkBytes = kMaxJpegPixels * 10;
 
+// The most scans a picture may have. Every scan is a pass over the whole
+// picture, and nothing in the format stops a file from repeating scans by
+// the thousand, which takes minutes to decode; encoders use about ten.
+constexpr int kMaxJpegScans = 500;
+
 enum class TJpegResult {
   None,     // no picture: unreadable header, unsupported colour space (one
             // that is neither greyscale, YCbCr, RGB, CMYK nor YCCK), more
             // than kMaxJpegPixels pixels, too large to hold (see
-            // kMaxBitmapBytes) or more library memory than
-            // kMaxJpegWorkBytes; `out` is empty
+            // kMaxBitmapBytes), more library memory than
+            // kMaxJpegWorkBytes or more than kMaxJpegScans scans; `out` is
+            // empty
   Partial,  // damaged after a readable header: `out` has the full size and
             // holds the rows decoded before the damage (the rest black)
   Complete,

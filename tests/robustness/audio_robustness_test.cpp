@@ -1,0 +1,166 @@
+// Tracks given to the stream element, as the audio player does with a
+// picked file, while another track plays: every row is played or refused
+// with its code, the other track keeps playing, nothing is left behind and
+// a playlist never makes the engine open the file it names.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "elements/media/bass_channel_play.h"
+#include "elements/media/bass_stream_create_file.h"
+#include "platform/audio_engine.h"
+#include "platform/resource_store.h"
+#include "tests/elements/media/video_fixtures.h"
+#include "tests/robustness/robustness.h"
+#include "tests/support/dispatch_scope.h"
+
+namespace audio_robustness_test {
+
+using namespace robustness;
+
+// What the element reports: the code of OnError, or that it played.
+struct Outputs {
+  int Played = 0;
+  int Ended = 0;
+  std::vector<int32_t> Errors;
+  void Play(TData&) { ++Played; }
+  void End(TData&) { ++Ended; }
+  void Error(TData& v) { Errors.push_back(v.IntValue); }
+};
+
+class AudioRobustness : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A few times faster than real time: the track playing meanwhile lasts
+    // the whole table, a cut track runs out of what it read within a second.
+    setenv("SDL_DISKAUDIODELAY", "5", 1);
+    ASSERT_TRUE(Audio().Init(-1, 44100));
+    play_.Channel = stream_.StreamHandleField();
+    play_.KeepPosition = 1;
+    Connect<&TQVBASS_ChannelPlay::Play>(stream_.OnCreate, &play_);
+    Connect<&Outputs::Play>(play_.OnPlay, &out_);
+    Connect<&Outputs::End>(stream_.OnEnd, &out_);
+    Connect<&Outputs::Error>(stream_.OnError, &out_);
+  }
+  void TearDown() override { Audio().Shutdown(); }
+
+  void Create(const std::string& path) {
+    TData v = TextValue(path);
+    stream_.Create(v);
+  }
+  void Free() {
+    TData v;
+    stream_.Free(v);
+  }
+
+  // The track that plays all along: two minutes of a tone.
+  AudioHandle StartCurrentTrack() {
+    const std::string path = video_fixtures::MakeClip(
+        "current.mp3",
+        {"-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-b:a", "32k"});
+    const AudioHandle current = Audio().CreateFileStream(path);
+    EXPECT_NE(current, 0u) << LastAudioError();
+    EXPECT_TRUE(Audio().Play(current, true));
+    return current;
+  }
+
+  DispatchScope dispatch_;
+  TQVBASS_StreamCreateFile stream_;
+  TQVBASS_ChannelPlay play_;
+  Outputs out_;
+};
+
+constexpr int32_t kPlayed = 0;
+const int32_t kFileOpen = AudioErrorCode(AudioError::FileOpen);
+const int32_t kFormat = AudioErrorCode(AudioError::Format);
+
+TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
+  const std::string dir = TempDir();
+  const std::vector<uint8_t> track = ReadStoredResource("STREAM0").value();
+  const std::string other = dir + "other.mp3";  // what the lists name
+  WriteFile(other, track);
+  const std::string wav = video_fixtures::MakeClip(
+      "tone.wav", {"-f", "lavfi", "-i", "sine=frequency=220:duration=0.3", "-c:a", "pcm_s16le"});
+
+  // An ID3 version 2 header claiming 256 MB (syncsafe 0x7f7f7f7f), then a
+  // few bytes.
+  std::vector<uint8_t> id3Huge = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f,
+                                  'T', 'I', 'T', '2', 0x7f, 0, 0, 0, 0, 0, 0, 'x'};
+  struct Row {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    int32_t outcome;  // kPlayed or the error code
+    bool namesOther = false;
+  };
+  const std::vector<Row> rows = {
+      {"empty.mp3", {}, kFormat},
+      {"text.mp3", Bytes("Dear diary, today I renamed a letter.\n"), kFormat},
+      {"picture.mp3", ReadStoredResource("STREAM2").value(), kFormat},
+      {"clip.mp3", ReadStoredResource("STREAM1").value(), kFormat},
+      {"tone-wav.mp3", ReadFile(wav), kPlayed},
+      {"cut-in-tag.mp3", Cut(track, 10), kFormat},
+      {"cut-after-tag.mp3", Cut(track, 200), kFormat},
+      {"cut-short.mp3", Cut(track, track.size() / 64), kPlayed},
+      {"id3-256mb.mp3", id3Huge, kFormat},
+      {"list.mp3", Bytes("#EXTM3U\n#EXTINF:32,Other\n" + other + "\n"), kFormat, true},
+      {"plain-list.mp3", Bytes(other + "\n"), kFormat, true},
+      {"concat.mp3", Bytes("ffconcat version 1.0\nfile '" + other + "'\n"), kFormat, true},
+      {"list.avi", Bytes("#EXTM3U\n" + other + "\n"), kFormat, true},
+  };
+
+  const AudioHandle current = StartCurrentTrack();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir + row.name;
+    WriteFile(path, row.bytes);
+    out_ = Outputs{};
+    OpenWatch watch(other);
+    Leftovers leftovers;
+    Create(path);
+    if (row.outcome == kPlayed) {
+      EXPECT_TRUE(out_.Errors.empty());
+      EXPECT_EQ(out_.Played, 1);
+      EXPECT_NE(stream_.StreamHandle(), 0u);
+    } else {
+      EXPECT_EQ(out_.Errors, std::vector<int32_t>{row.outcome});
+      EXPECT_EQ(stream_.StreamHandle(), 0u);
+    }
+    if (row.namesOther) {
+      EXPECT_FALSE(watch.Touched()) << "the file a list names was opened";
+    }
+    Free();
+    leftovers.Check();
+    EXPECT_TRUE(Audio().IsPlaying(current)) << "the current track stopped";
+  }
+  // No such file and a folder: refused as files that cannot be opened.
+  for (const std::string& path : {dir + "missing.mp3", dir}) {
+    out_ = Outputs{};
+    Create(path);
+    EXPECT_EQ(out_.Errors, std::vector<int32_t>{kFileOpen}) << path;
+  }
+  EXPECT_TRUE(Audio().IsPlaying(current));
+}
+
+// The file is cut to nothing while it plays: the stream plays what it had
+// read, ends and says so; the current track goes on.
+TEST_F(AudioRobustness, FileCutWhilePlayingEndsItsStreamOnly) {
+  const std::string path = TempDir() + "cut-while-playing.mp3";
+  WriteFile(path, ReadStoredResource("STREAM0").value());
+  const AudioHandle current = StartCurrentTrack();
+  Create(path);
+  ASSERT_EQ(out_.Played, 1);
+  QTest::qWait(50);
+  std::filesystem::resize_file(path, 0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return out_.Ended > 0; }, 10000));
+  EXPECT_FALSE(Audio().IsPlaying(stream_.StreamHandle()));
+  EXPECT_TRUE(Audio().IsPlaying(current));
+  Free();
+}
+
+}  // namespace audio_robustness_test

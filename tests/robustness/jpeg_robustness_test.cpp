@@ -1,0 +1,213 @@
+// Pictures picked through the open-file dialog and loaded by TQVJpeg, as the
+// control window does: every row is shown, or refused while the picture on
+// screen stays, and leaves nothing behind.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "elements/imaging/jpeg.h"
+#include "elements/media/o_dialog.h"
+#include "platform/dialogs.h"
+#include "platform/jpeg_decoder.h"
+#include "platform/resource_store.h"
+#include "tests/platform/jpeg_tools.h"
+#include "tests/robustness/robustness.h"
+#include "tests/support/dispatch_scope.h"
+
+namespace jpeg_robustness_test {
+
+using namespace robustness;
+
+// Keeps a copy of the last picture it was given, as the picture box does.
+struct Screen {
+  TBitmap Picture;
+  int Shown = 0;
+  void Take(TData& v) {
+    if (TBitmap* b = BitmapOf(v)) {
+      Picture.Assign(*b);
+      ++Shown;
+    }
+  }
+};
+
+size_t FindMarker(const std::vector<uint8_t>& jpg, uint8_t marker, size_t from = 0) {
+  for (size_t i = from; i + 1 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] == marker) return i;
+  return jpg.size();
+}
+
+// Writes height and width into the frame header (baseline or progressive).
+std::vector<uint8_t> WithSize(std::vector<uint8_t> jpg, uint16_t width, uint16_t height) {
+  size_t sof = FindMarker(jpg, 0xC0);
+  if (sof == jpg.size()) sof = FindMarker(jpg, 0xC2);
+  EXPECT_LT(sof + 9, jpg.size());
+  if (sof + 9 >= jpg.size()) return jpg;
+  jpg[sof + 5] = uint8_t(height >> 8);
+  jpg[sof + 6] = uint8_t(height);
+  jpg[sof + 7] = uint8_t(width >> 8);
+  jpg[sof + 8] = uint8_t(width);
+  return jpg;
+}
+
+// A progressive picture whose last scan (with the tables just before it)
+// comes `copies` times more: each copy is a pass over the whole picture.
+std::vector<uint8_t> WithRepeatedScan(const std::vector<uint8_t>& jpg, int copies) {
+  size_t lastScan = jpg.size(), previousScan = 0;
+  for (size_t at = FindMarker(jpg, 0xDA); at < jpg.size(); at = FindMarker(jpg, 0xDA, at + 2)) {
+    previousScan = lastScan == jpg.size() ? 0 : lastScan;
+    lastScan = at;
+  }
+  size_t start = lastScan;
+  for (size_t at = FindMarker(jpg, 0xC4, previousScan); at < lastScan;
+       at = FindMarker(jpg, 0xC4, at + 2))
+    start = at;
+  const size_t end = jpg.size() - 2;  // the end-of-image marker
+  std::vector<uint8_t> out(jpg.begin(), jpg.begin() + long(end));
+  for (int i = 0; i < copies; ++i) out.insert(out.end(), jpg.begin() + long(start), jpg.begin() + long(end));
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
+}
+
+class JpegRobustness : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetDialogResponder([this](const TDialogRequest&) { return TDialogAnswer{0, pick_}; });
+    dialog_.Filter = "*.jpg";
+    dialog_.Title = "Open Dialog";
+    dialog_.StartDir = ".";
+    Connect<&TQVJpeg::Load>(dialog_.OnSelect, &jpeg_);
+    Connect<&Screen::Take>(jpeg_.OnBitmap, &screen_);
+  }
+  void TearDown() override { SetDialogResponder(previous_); }
+
+  // The user picks `path`; the picture is then asked for, as the chain of
+  // the load button does.
+  void Pick(const std::string& path) {
+    pick_ = path;
+    TLink execute;
+    Connect<&TQVODialog::Execute>(execute, &dialog_);
+    TData v;
+    FireEvent(execute, v);
+    TData get;
+    jpeg_.GetBitmap(get);
+  }
+
+  DispatchScope dispatch_;
+  TQVODialog dialog_;
+  TQVJpeg jpeg_;
+  Screen screen_;
+  std::string pick_;
+
+ private:
+  TDialogResponder previous_;
+};
+
+TEST_F(JpegRobustness, EveryPickIsShownOrRefusedWithThePictureKept) {
+  using jpeg_tools::MakeJpeg;
+  const std::string dir = TempDir();
+  const std::vector<uint8_t> baseline = ReadFile(MakeJpeg("baseline.jpg", 96, 64, 3, ""));
+  const std::vector<uint8_t> progressive =
+      ReadFile(MakeJpeg("progressive.jpg", 96, 64, 3, "-progressive"));
+  const std::vector<uint8_t> bigProgressive =
+      ReadFile(MakeJpeg("big-progressive.jpg", 512, 512, 3, "-progressive"));
+  const std::vector<uint8_t> track = ReadStoredResource("STREAM0").value();
+  const std::vector<uint8_t> clip = ReadStoredResource("STREAM1").value();
+  ASSERT_FALSE(baseline.empty());
+  ASSERT_FALSE(progressive.empty());
+
+  enum Outcome { Refused, Shown };
+  struct Row {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    Outcome outcome;
+    int width = 0, height = 0;
+    TPixelFormat format = pf24Bit;
+  };
+  const std::vector<Row> rows = {
+      {"empty.jpg", {}, Refused},
+      {"text.jpg", Bytes("This is a letter, not a picture.\n"), Refused},
+      {"track.jpg", track, Refused},
+      {"clip.jpg", clip, Refused},
+      {"start-of-image.jpg", Cut(baseline, 2), Refused},
+      {"cut-in-header.jpg", Cut(baseline, 40), Refused},
+      {"cut-in-half.jpg", Cut(baseline, baseline.size() / 2), Shown, 96, 64},
+      {"cut-before-end.jpg", Cut(baseline, baseline.size() - 2), Shown, 96, 64},
+      {"progressive-cut.jpg", Cut(progressive, progressive.size() * 2 / 3), Shown, 96, 64},
+      {"huge-baseline.jpg", WithSize(baseline, 65000, 65000), Refused},
+      {"huge-progressive.jpg", WithSize(progressive, 65000, 65000), Refused},
+      {"zero-size.jpg", WithSize(baseline, 0, 0), Refused},
+      {"zero-width.jpg", WithSize(baseline, 0, 64), Refused},
+      {"thousands-of-scans.jpg", WithRepeatedScan(bigProgressive, 3000), Refused},
+      {"few-extra-scans.jpg", WithRepeatedScan(progressive, 20), Shown, 96, 64},
+      {"grey.jpg", ReadFile(MakeJpeg("grey-source.jpg", 40, 30, 1, "-grayscale")), Shown, 40, 30,
+       pf8Bit},
+      {"cmyk.jpg", ReadFile(SourceDir() + "/tests/fixtures/jpeg/cmyk.jpg"), Shown, 0, 0, pf32Bit},
+      {"stored.jpg", ReadStoredResource("STREAM2").value(), Shown, 282, 425},
+  };
+
+  // The picture on screen before the first pick.
+  WriteFile(dir + "first.jpg", baseline);
+  Pick(dir + "first.jpg");
+  ASSERT_EQ(screen_.Shown, 1);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string path = dir + row.name;
+    WriteFile(path, row.bytes);
+    const TBitmap before = screen_.Picture;
+    const int shown = screen_.Shown;
+    Leftovers leftovers;
+    const auto start = std::chrono::steady_clock::now();
+    Pick(path);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(seconds, 5.0) << "a pick must not keep the program busy";
+    leftovers.Check();
+    if (row.outcome == Refused) {
+      EXPECT_EQ(screen_.Shown, shown);
+      EXPECT_EQ(screen_.Picture.Width(), before.Width());
+      EXPECT_EQ(screen_.Picture.Height(), before.Height());
+      continue;
+    }
+    ASSERT_EQ(screen_.Shown, shown + 1);
+    EXPECT_EQ(screen_.Picture.PixelFormat(), row.format);
+    if (row.width) {
+      EXPECT_EQ(screen_.Picture.Width(), row.width);
+      EXPECT_EQ(screen_.Picture.Height(), row.height);
+    }
+  }
+
+  // A name that is no file, or a folder, changes nothing at all.
+  const int shown = screen_.Shown;
+  Pick(dir + "missing.jpg");
+  Pick(dir);
+  EXPECT_EQ(screen_.Shown, shown + 2) << "the picture held before is shown again";
+  EXPECT_EQ(screen_.Picture.Width(), 282);
+}
+
+// The scan limit refuses a picture with one scan too many and keeps one at
+// the limit.
+TEST(JpegScanLimit, RefusesPastTheLimitOnly) {
+  const std::vector<uint8_t> progressive =
+      ReadFile(jpeg_tools::MakeJpeg("progressive.jpg", 32, 32, 3, "-progressive"));
+  TJpegHeader header;
+  ASSERT_TRUE(ReadJpegHeader(progressive.data(), progressive.size(), header));
+  int scans = 0;
+  for (size_t at = FindMarker(progressive, 0xDA); at < progressive.size();
+       at = FindMarker(progressive, 0xDA, at + 2))
+    ++scans;
+  ASSERT_GT(scans, 1);
+  TBitmap out;
+  const std::vector<uint8_t> atLimit = WithRepeatedScan(progressive, kMaxJpegScans - scans);
+  EXPECT_NE(DecodeJpeg(atLimit.data(), atLimit.size(), out), TJpegResult::None);
+  EXPECT_EQ(out.Width(), 32);
+  const std::vector<uint8_t> past = WithRepeatedScan(progressive, kMaxJpegScans - scans + 1);
+  EXPECT_EQ(DecodeJpeg(past.data(), past.size(), out), TJpegResult::None);
+  EXPECT_TRUE(out.Empty());
+}
+
+}  // namespace jpeg_robustness_test
