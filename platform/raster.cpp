@@ -104,14 +104,22 @@ typedef uint8_t V8 __attribute__((vector_size(16)));
   const V16 top = zero + 255;
   int32_t i = 0;
   if (perPixel) {
+#if !defined(__clang__)
     const V16 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
+#endif
     for (; i + 4 <= n; i += 4) {
       V8 sb, db;
       std::memcpy(&sb, s + 4 * i, 16);
       std::memcpy(&db, d + 4 * i, 16);
       const V16 sv = __builtin_convertvector(sb, V16);
       const V16 dv = __builtin_convertvector(db, V16);
+      // Each pixel's alpha into all four of its lanes (clang, which builds
+      // the fuzzing targets, names GCC's shuffle differently).
+#if defined(__clang__)
+      V16 sa = __builtin_shufflevector(sv, sv, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15) * a16;
+#else
       V16 sa = __builtin_shuffle(sv, alphaLanes) * a16;
+#endif
       Div255In(sa);
       V16 from = sv * a16;
       Div255In(from);
