@@ -1,7 +1,9 @@
 #include "engine/win/program.h"
 
 #include <QApplication>
+#include <QThread>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,12 +16,67 @@
 #include "platform/program_end.h"
 
 namespace {
+// SIGINT and SIGTERM are held (blocked, left pending) from the entry until
+// the termination handler is in place: one that came while the libraries
+// start or the scheme is built would otherwise kill the process with its
+// default action, so an early Ctrl+C would give a status other than 0.
+// A held signal is taken by the handler as soon as it is released.
+bool gSignalsHeld = false;  // GUI thread only
+
+void HoldTerminationSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  gSignalsHeld = pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
+}
+
+void ReleaseTerminationSignals() {
+  if (!gSignalsHeld) return;
+  gSignalsHeld = false;
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGINT);
+  sigaddset(&set, SIGTERM);
+  pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+// The scheme while the event loop runs (GUI thread only). Qt's xcb platform
+// ends the process with exit(1) from inside the loop when the connection to
+// the X server breaks (the server was killed, the session ended), right
+// after its warning about it: the warning is the last moment at which the
+// audio engine and the other process-wide services are still alive, so the
+// scheme is torn down there as the end of the loop would, its threads
+// stopped and its temporary files deleted.
+std::unique_ptr<TSchemeBase>* gRunningScheme = nullptr;
+QtMessageHandler gQtMessages = nullptr;
+
+void EndSchemeBeforeExit() {
+  std::unique_ptr<TSchemeBase>& scheme = *gRunningScheme;
+  gRunningScheme = nullptr;
+  std::fputs("flickerbox: the display went away; the program ends\n", stderr);
+  DisableDispatch();
+  scheme->StopThreads();
+  scheme.reset();
+  RunProgramEndSteps();
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (gQtMessages) gQtMessages(type, context, text);
+  else std::fprintf(stderr, "%s\n", qPrintable(text));
+  if (gRunningScheme && text.startsWith(QLatin1String("The X11 connection broke")) &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    EndSchemeBeforeExit();
+  }
+}
+
 int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                        const TProgramHooks& hooks) {
   InstallKeyStateTracking();
   InstallWindowDebugMessages();
 
   if (argc > 1 && std::strcmp(argv[1], "/iq") == 0) {
+    ReleaseTerminationSignals();
     ShowMessageBox(0, "Сделано в Qorvel.", "Qorvel Info", kMbOk);
     return 0;
   }
@@ -27,6 +84,7 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   std::unique_ptr<TSchemeBase> scheme = buildRootScheme();
   TQVMainForm* mainForm = TQVMainForm::MainForm();
   if (!mainForm) {
+    ReleaseTerminationSignals();
     std::fputs("flickerbox: the program's scheme made no window\n", stderr);
     return 1;
   }
@@ -36,9 +94,12 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
     if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
     else QCoreApplication::quit();
   });
+  ReleaseTerminationSignals();
   mainForm->Start();
   if (hooks.AfterStart) hooks.AfterStart(*scheme);
+  gRunningScheme = &scheme;
   const int code = hooks.InsteadOfLoop ? hooks.InsteadOfLoop(*scheme) : (QApplication::exec(), 0);
+  gRunningScheme = nullptr;
   DisableDispatch();
   // Chains already running on other threads do not stop at the switch:
   // every thread is ended before the first element is freed.
@@ -57,11 +118,14 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                const TProgramHooks& hooks) {
   if (QCoreApplication::instance()) return RunWithApplication(argc, argv, buildRootScheme, hooks);
+  HoldTerminationSignals();
   if (!DisplayAvailable(argc, argv)) {
+    ReleaseTerminationSignals();
     ReportNoDisplay();
     return 1;
   }
   QApplication app(argc, argv);
+  gQtMessages = qInstallMessageHandler(&OnQtMessage);
   QApplication::setApplicationName(QStringLiteral("Flickerbox"));
   QApplication::setOrganizationName(QStringLiteral("Flickerbox"));
   return RunWithApplication(argc, argv, buildRootScheme, hooks);
