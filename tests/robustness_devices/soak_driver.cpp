@@ -1,0 +1,58 @@
+// The real program (the same scheme, entry and signal handling as
+// flickerbox) with a hand on its controls, for scripts/soak: every
+// FB_SOAK_SWITCH_MS milliseconds (default 5000) it clicks the next of
+// "картинка", "видео", "камера" in the source selector, and every second
+// time flips "frames from sound", so all six combinations of background
+// source and frame trigger come round. Message boxes have nobody to answer
+// them offscreen: their text goes to stderr and they are taken as OK.
+// Ends like the program, on SIGINT or SIGTERM.
+
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "elements/controls/check_box.h"
+#include "elements/controls/radio_button.h"
+#include "engine/win/main_form.h"
+#include "engine/win/program.h"
+#include "platform/dialogs.h"
+#include "schemes/control_window_scheme.h"
+#include "schemes/source_selector_scheme.h"
+
+namespace {
+void Click(TQVWin* control) {
+  QWidget* w = control->Control();
+  QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
+}
+
+void DriveControls(TSchemeBase& root) {
+  auto& s = static_cast<TClassMainForm_1FF8B90&>(root);
+  auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s.SourceSelector->Current->Scheme);
+  const char* every = std::getenv("FB_SOAK_SWITCH_MS");
+  const int period = every && std::atoi(every) > 0 ? std::atoi(every) : 5000;
+  auto* timer = new QTimer(s.ControlForm->Control());
+  QObject::connect(timer, &QTimer::timeout, timer, [&s, selector, step = 0]() mutable {
+    TQVRadioButton* sources[] = {selector->PictureRadio, selector->VideoRadio,
+                                 selector->CameraRadio};
+    Click(sources[step % 3]);
+    if (step % 2 == 1) Click(s.SoundFramesCheck);
+    ++step;
+  });
+  timer->start(period);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetDialogResponder([](const TDialogRequest& request) {
+    if (request.Kind == TDialogRequest::MessageBox)
+      std::fprintf(stderr, "soak: box %s: %s\n", request.Caption.c_str(), request.Text.c_str());
+    TDialogAnswer answer;
+    answer.Button = kIdOk;
+    return answer;
+  });
+  TProgramHooks hooks;
+  hooks.AfterStart = &DriveControls;
+  return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+}
