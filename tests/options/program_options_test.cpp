@@ -108,16 +108,18 @@ TEST(ProgramOptions, DeviceNamesAreQuotedForTheShell) {
 TEST(ProgramOptions, RefusalsAreOneLineAndStatusTwo) {
   const std::string notJpeg = TempDir() + "not.jpg";
   std::ofstream(notJpeg) << "plain text";
-  const std::string lines[] = {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::vector<std::string> lines = {
       "--no-such-option",
       "--capture-device 'No Such Microphone'",
       "--output-device 'No Such Speakers'",
       "--record " + TempDir() + "no/such/folder/show.mp4",
       "--headless --frames 1 --picture " + notJpeg,
   };
-  for (const std::string& args : lines) {
-    SCOPED_TRACE(args);
-    const TLaunch run = Launch(args, "SDL_AUDIODRIVER=dummy");
+  const std::vector<TLaunch> runs = LaunchTogether(lines);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const TLaunch& run = runs[i];
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(LineCount(run.err), 1) << run.err;
     EXPECT_EQ(run.err.rfind("flickerbox: ", 0), 0u) << run.err;
