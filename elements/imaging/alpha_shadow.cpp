@@ -4,6 +4,7 @@
 
 #include "elements/imaging/bitmap24.h"
 #include "elements/imaging/result_value.h"
+#include "elements/imaging/reuse.h"
 #include "elements/imaging/gaussian_blur.h"
 #include "platform/system_colors.h"
 
@@ -31,12 +32,21 @@ void TQVAlphaShadow::Make(TData& v) {
   if (!src || src->Empty()) return;
 
   const uint8_t kb = uint8_t(key >> 16), kg = uint8_t(key >> 8), kr = uint8_t(key);
-  if (!CopyAs24Bit(*src, source24_)) return;
-  const TBitmap& s24 = source24_;
+  // A 24-bit source is read where it is: the copy would hold the same bytes.
+  const bool direct = src->PixelFormat() == pf24Bit && ReuseEnabled();
+  if (!direct && !CopyAs24Bit(*src, source24_)) return;
+  const TBitmap& s24 = direct ? *src : source24_;
   const int w = s24.Width(), h = s24.Height();
   auto isKey = [&](const uint8_t* p) { return p[0] == kb && p[1] == kg && p[2] == kr; };
 
-  auto fresh = std::make_unique<TBitmap>(w, h, pf32Bit);
+  // Every byte of the result is written below, so the previous result of
+  // the same size serves again instead of a freshly zeroed block.
+  std::unique_ptr<TBitmap> fresh;
+  if (ReuseEnabled() && result_ && result_.get() != src && result_->Width() == w &&
+      result_->Height() == h && result_->PixelFormat() == pf32Bit)
+    fresh = std::move(result_);
+  else
+    fresh = std::make_unique<TBitmap>(w, h, pf32Bit);
   const bool shadow = blur != 0;  // NaN too: it blurs like 0 but keeps the work picture
   if (shadow && !fresh->Empty()) {
     // The work picture: the source, with white where the picture is and

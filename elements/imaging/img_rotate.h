@@ -3,7 +3,9 @@
 // on the screen) onto a background colour. The result is 24-bit.
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "engine/element.h"
 #include "engine/link.h"
@@ -40,5 +42,20 @@ class TQVImg_Rotate : public TElement {
   const TBitmap& ResultBitmap() const { return *result_; }
 
  private:
+  // Rotations already made of one source picture, kept while the source's
+  // bytes stay the same: the moving pictures turn the same stretched
+  // picture by a few dozen angles over and over. Bounded in bytes; a
+  // different source empties it.
+  struct TTurned {
+    double Angle;
+    uint32_t Background;
+    TBitmap Picture;
+  };
+  const TBitmap* FindTurned(const TBitmap& src, double angle, uint32_t background);
+  void KeepTurned(double angle, uint32_t background, const TBitmap& picture);
+
   std::unique_ptr<TBitmap> result_;
+  TBitmap turnedFrom_;
+  std::vector<TTurned> turned_;
+  size_t turnedBytes_ = 0;
 };
