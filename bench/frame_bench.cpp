@@ -9,12 +9,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
 #include <QWidget>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 #include "elements/controls/check_box.h"
+#include "elements/controls/edit.h"
+#include "elements/imaging/image.h"
+#include "elements/imaging/reuse.h"
 #include "elements/controls/radio_button.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/timer.h"
@@ -65,11 +74,41 @@ void SetCheck(TQVCheckBox* box, bool on) {
   if (button->isChecked() != on) button->click();
 }
 
-void RunFrames(benchmark::State& state, bool filters) {
+// Counts the paints of the output window's picture control: the surface
+// is presented once per frame at most, however many tiles went in.
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
+
+struct FrameSetup {
+  bool filters = false;
+  int radius = 5;
+  bool reuse = true;
+};
+
+void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   TClassMainForm_1FF8B90* s = Program();
-  SetCheck(s->FiltersCheck, filters);
-  SetCheck(s->GlowCheck, filters);
-  SetCheck(s->NegativeCheck, filters);
+  SetCheck(s->FiltersCheck, setup.filters);
+  SetCheck(s->GlowCheck, setup.filters);
+  SetCheck(s->NegativeCheck, setup.filters);
+  static_cast<QLineEdit*>(s->BlurBox->Control())->setText(QString::number(setup.radius));
+  SetReuseEnabled(setup.reuse);
   TData w, h;
   s->OutputWindow->DataOut(w, 0);
   s->OutputWindow->DataOut(h, 1);
@@ -77,23 +116,54 @@ void RunFrames(benchmark::State& state, bool filters) {
     state.SkipWithError("the output window is not 1920 x 1080");
     return;
   }
+  auto* output = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme);
+  PaintCounter counter;
+  output->ScreenView->Control()->installEventFilter(&counter);
+  std::vector<double> cpu, wall;
   for (auto _ : state) {
+    const double cpu0 = ThreadCpuMs();
+    const auto wall0 = std::chrono::steady_clock::now();
     TData trigger;
     s->FrameHub->Send(trigger);
     QCoreApplication::processEvents();  // the repaint
+    cpu.push_back(ThreadCpuMs() - cpu0);
+    wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count());
   }
+  output->ScreenView->Control()->removeEventFilter(&counter);
+  SetReuseEnabled(true);
   state.counters["frames/s"] = benchmark::Counter(state.iterations(), benchmark::Counter::kIsRate);
+  // Medians per frame: the CPU of this (the only frame-making) thread, and
+  // the wall time, which includes the blur's workers on the other core.
+  state.counters["cpu_ms_median"] = Median(cpu);
+  state.counters["wall_ms_median"] = Median(wall);
+  state.counters["paints/frame"] = double(counter.paints) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 // Division 6, intensity 20 (21 tiles), sampling and placement randomised,
 // both pictures on and rotating, no filters.
-void BM_FrameDefaults(benchmark::State& state) { RunFrames(state, false); }
-BENCHMARK(BM_FrameDefaults)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_FrameDefaults(benchmark::State& state) { RunFrames(state, {}); }
+BENCHMARK(BM_FrameDefaults)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
-// The same with the filters on: every tile blurred (radius 5), glowed and
-// inverted.
-void BM_FrameFiltersGlowNegative(benchmark::State& state) { RunFrames(state, true); }
-BENCHMARK(BM_FrameFiltersGlowNegative)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same frames with the imaging elements' reuse switched off: what the
+// kept rotations and the like save.
+void BM_FrameDefaultsNoReuse(benchmark::State& state) {
+  RunFrames(state, {.filters = false, .radius = 5, .reuse = false});
+}
+BENCHMARK(BM_FrameDefaultsNoReuse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+// The same with the filters on: every tile blurred (radius 5, the default,
+// and 10), glowed and inverted.
+void BM_FrameFiltersGlowNegative(benchmark::State& state) {
+  RunFrames(state, {.filters = true, .radius = int(state.range(0))});
+}
+BENCHMARK(BM_FrameFiltersGlowNegative)
+    ->ArgName("radius")
+    ->Arg(5)
+    ->Arg(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
 
 }  // namespace
 

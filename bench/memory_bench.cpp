@@ -1,0 +1,104 @@
+// Resident memory of the whole program while it makes frames at 1920 x 1080
+// with every feature on: the stored clip playing as the background, every
+// tile blurred, glowed and inverted, both moving pictures on and rotating.
+// The resident size is read from /proc after a warm-up and every 100 frames
+// after it; the figures are the size after the warm-up, the largest seen,
+// the size at the end and the growth from the warm-up to the end.
+// FB_MEMORY_FRAMES sets the frame count (default 10 000).
+// Offscreen Qt and SDL's dummy audio unless the environment says otherwise.
+
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
+
+#include "elements/controls/check_box.h"
+#include "elements/logic/hub.h"
+#include "elements/logic/timer.h"
+#include "engine/win/main_form.h"
+#include "schemes/control_window_scheme.h"
+#include "schemes/frame_timer_scheme.h"
+#include "schemes/output_window_scheme.h"
+
+namespace {
+
+constexpr int kWarmUp = 200;
+
+double ResidentMb() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+void SetCheck(TQVCheckBox* box, bool on) {
+  auto* button = static_cast<QAbstractButton*>(box->Control());
+  if (button->isChecked() != on) button->click();
+}
+
+void BM_ResidentEveryFeature(benchmark::State& state) {
+  const char* env = std::getenv("FB_MEMORY_FRAMES");
+  const int frames = std::max(kWarmUp + 100, env ? std::atoi(env) : 10000);
+  for (auto _ : state) {
+    auto s = std::make_unique<TClassMainForm_1FF8B90>();
+    s->ControlForm->Start();  // the stored clip, as at every start
+    static_cast<TClassMultiElementEx_3B53F40*>(s->FrameTimer->Current->Scheme)
+        ->FrameTicker->SetEnable(0);
+    QWidget* window = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme)
+                          ->OutputForm->Control();
+    window->showNormal();
+    window->setGeometry(0, 0, 1920, 1080);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    SetCheck(s->FiltersCheck, true);
+    SetCheck(s->GlowCheck, true);
+    SetCheck(s->NegativeCheck, true);
+    SetCheck(s->PicturesCheck, true);
+    SetCheck(s->RotationCheck, true);
+
+    double warm = 0, peak = 0, last = 0;
+    for (int frame = 1; frame <= frames; ++frame) {
+      TData trigger;
+      s->FrameHub->Send(trigger);
+      QCoreApplication::processEvents();
+      if (frame == kWarmUp) warm = ResidentMb();
+      if (frame >= kWarmUp && frame % 100 == 0) {
+        last = ResidentMb();
+        peak = std::max(peak, last);
+      }
+    }
+    last = ResidentMb();
+    peak = std::max(peak, last);
+    s->ControlForm->RequestClose(true);
+    s.reset();
+
+    state.counters["frames"] = frames;
+    state.counters["rss_mb_warm"] = warm;
+    state.counters["rss_mb_peak"] = peak;
+    state.counters["rss_mb_end"] = last;
+    state.counters["rss_growth_mb"] = last - warm;
+  }
+}
+BENCHMARK(BM_ResidentEveryFeature)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  DisableDispatch();
+  return 0;
+}
