@@ -35,6 +35,11 @@ bool IsAcceptedFormat(const AVInputFormat* format) {
   return false;
 }
 
+// The highest sample rate a file may have. A header can claim any rate,
+// and making a resampler from hundreds of megahertz takes the resampler
+// seconds and hundreds of megabytes; real files stop at 768 kHz.
+constexpr int kMaxInputRate = 768000;
+
 AudioError FromAvError(int err) {
   if (err == AVERROR(ENOENT) || err == AVERROR(EACCES) || err == AVERROR(EISDIR) ||
       err == AVERROR(EPERM))
@@ -117,7 +122,8 @@ AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path) {
 // Converts the decoded frame in `frame` and appends it to `out`. False when
 // the frame cannot be converted (then it is dropped).
 bool AudioFileDecoder::Impl::Convert(std::vector<float>& out) {
-  if (frame->nb_samples <= 0 || frame->sample_rate <= 0) return false;
+  if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->sample_rate > kMaxInputRate)
+    return false;
   if (!resampler || frame->format != inFormat || frame->sample_rate != inRate ||
       av_channel_layout_compare(&frame->ch_layout, &inLayout) != 0) {
     swr_free(&resampler);

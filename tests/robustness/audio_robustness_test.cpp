@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -62,8 +63,8 @@ class AudioRobustness : public testing::Test {
   // The track that plays all along: two minutes of a tone.
   AudioHandle StartCurrentTrack() {
     const std::string path = video_fixtures::MakeClip(
-        "current.mp3",
-        {"-f", "lavfi", "-i", "sine=frequency=440:duration=120", "-b:a", "32k"});
+        "current.wav", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=8000:duration=120",
+                        "-c:a", "pcm_u8"});
     const AudioHandle current = Audio().CreateFileStream(path);
     EXPECT_NE(current, 0u) << LastAudioError();
     EXPECT_TRUE(Audio().Play(current, true));
@@ -92,6 +93,12 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
   // few bytes.
   std::vector<uint8_t> id3Huge = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f,
                                   'T', 'I', 'T', '2', 0x7f, 0, 0, 0, 0, 0, 0, 'x'};
+  // The tone with 721 MHz written as its sample rate (found by fuzzing):
+  // making a resampler for it took seconds and hundreds of megabytes.
+  std::vector<uint8_t> hugeRate = ReadFile(wav);
+  const uint32_t rate = 0x2b001f40;
+  std::memcpy(hugeRate.data() + 24, &rate, 4);
+
   struct Row {
     std::string name;
     std::vector<uint8_t> bytes;
@@ -104,6 +111,7 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
       {"picture.mp3", ReadStoredResource("STREAM2").value(), kFormat},
       {"clip.mp3", ReadStoredResource("STREAM1").value(), kFormat},
       {"tone-wav.mp3", ReadFile(wav), kPlayed},
+      {"rate-721mhz.wav", hugeRate, kFormat},
       {"cut-in-tag.mp3", Cut(track, 10), kFormat},
       {"cut-after-tag.mp3", Cut(track, 200), kFormat},
       {"cut-short.mp3", Cut(track, track.size() / 64), kPlayed},
