@@ -71,11 +71,11 @@ class ClipRobustness : public testing::Test {
 
 TEST_F(ClipRobustness, EveryClipIsShownOrShowsNothingWhileTheCurrentOneGoesOn) {
   const std::string dir = TempDir();
-  const std::string other = LongClip("other.avi");  // what the lists name
   const std::vector<uint8_t> raw = ReadFile(
       MakeClip("raw.avi", {"-f", "lavfi", "-i", "color=c=red:s=16x16:r=10", "-frames:v", "3",
                            "-c:v", "rawvideo", "-pix_fmt", "bgr24"}));
-  const std::vector<uint8_t> solid = ReadFile(SolidClip("solid.avi", 64, 48, "red", 20));
+  const std::string other = SolidClip("solid.avi", 64, 48, "red", 20);  // what the lists name
+  const std::vector<uint8_t> solid = ReadFile(other);
   const std::vector<uint8_t> mp4 = ReadFile(MakeClip(
       "solid.mp4", {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10", "-frames:v", "3", "-c:v",
                     "mpeg4"}));
