@@ -12,12 +12,14 @@
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/random.h"
+#include "elements/logic/timer.h"
 #include "engine/link.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
 #include "platform/surface.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/output_window_scheme.h"
+#include "schemes/tile_mosaic_scheme.h"
 
 namespace {
 // Swallows every timer event of the process while it lives.
@@ -83,6 +85,15 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
   // into the picture box.
   TData chosen;
   scheme->PictureChosenHub->Send(chosen);
+  Settle();
+
+  // The mosaic learns the placement switch from a half-second poll, and the
+  // timers are muted here: poll once, as the running program has done long
+  // before its first frame, or every tile would stay in its own cell.
+  if (scheme->Mosaic && scheme->Mosaic->Current) {
+    if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme->Mosaic->Current->Scheme))
+      FireEmpty(mosaic->PlacePoll->OnTimer);
+  }
   Settle();
 
   SeedSharedRandom(run.Seed);
