@@ -9,9 +9,10 @@
 #include "platform/system_colors.h"
 
 namespace {
-// What the kept rotations of one element may hold at most: sixty turns of a
-// 200 x 200 picture fit several times over.
-constexpr size_t kTurnedBytesLimit = size_t(32) << 20;
+// What the kept rotations of one element may hold at most: the sixty turns
+// of a 200 x 200 picture (about 12 MB) fit; larger pictures keep only
+// their first turns, so the program's resident size stays bounded.
+constexpr size_t kTurnedBytesLimit = size_t(16) << 20;
 
 size_t PixelBytes(const TBitmap& b) { return size_t(b.Stride()) * size_t(b.Height()); }
 
