@@ -51,6 +51,7 @@ kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$pid/stat")" != Z ] &
 wait "$pid"
 code=$?
 pid=
+grep -q "Sanitizer" "$work/err" && fail "a sanitizer report: $(cat "$work/err")"
 [ "$code" -eq 1 ] || fail "exit status $code: $(cat "$work/err")"
 grep -qiE "display|X11" "$work/err" || fail "no line about the display: $(cat "$work/err")"
 leftovers=$(find "$tmp" -maxdepth 1 -name 'tmp*' | head -5)
