@@ -30,7 +30,7 @@ class WebCamTest : public testing::Test {
   }
   void TearDown() override { unsetenv("FLICKERBOX_CAMERA"); }
 
-  static void Camera(const char* spec) { setenv("FLICKERBOX_CAMERA", spec, 1); }
+  static void Camera(const char* device) { setenv("FLICKERBOX_CAMERA", device, 1); }
   void Start(const OwnerWindow& parent) { FireInteger(start_, parent.Handle()); }
   void Start(int32_t handle) { FireInteger(start_, handle); }
   void Stop() {
@@ -110,13 +110,13 @@ TEST_F(WebCamTest, StartWithoutAParentPassesOnOnly) {
 // nothing; Stop and a later Start with a camera work.
 TEST_F(WebCamTest, NoCameraDrawsNothingAndStaysUsable) {
   const std::string clip = "avi:" + StoredClip();
-  const char* specs[] = {"v4l2:/dev/null", "v4l2:/no/such/video0", "nosuchformat:x",
+  const char* devices[] = {"v4l2:/dev/null", "v4l2:/no/such/video0", "nosuchformat:x",
                          "lavfi", "lavfi:nosuchfilter", clip.c_str()};
   OwnerWindow parent(64, 48);
   const int before = BaselineThreadCount();
-  for (const char* spec : specs) {
-    SCOPED_TRACE(spec);
-    Camera(spec);
+  for (const char* device : devices) {
+    SCOPED_TRACE(device);
+    Camera(device);
     Start(parent);
     EXPECT_TRUE(cam.Capturing());
     Pause(100);
@@ -124,7 +124,7 @@ TEST_F(WebCamTest, NoCameraDrawsNothingAndStaysUsable) {
     Stop();
   }
   EXPECT_EQ(ThreadCount(), before);
-  EXPECT_EQ(started.Calls, int(std::size(specs)));
+  EXPECT_EQ(started.Calls, int(std::size(devices)));
   Camera(kCamera);
   Start(parent);
   EXPECT_TRUE(WaitFor([&] { return IsVideo(parent.Pixel(10, 10)); }));
