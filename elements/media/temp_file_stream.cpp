@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "engine/text_utils.h"
@@ -50,6 +53,42 @@ int CreateExclusive(const std::string& prefix, const std::string& ext, std::stri
   return -1;
 }
 
+// Every element's current file, so that exit() removes them as well: when
+// the X server goes away, Qt ends the process with exit(1) from inside the
+// event loop (or Xlib does, from its I/O error handler), and the scheme whose
+// destructors would remove the files is never destroyed then. Never freed,
+// so that it is still there whenever the exit handler runs.
+struct TLiveFiles {
+  std::mutex lock;
+  std::set<std::string> paths;
+};
+
+TLiveFiles& LiveFiles() {
+  static TLiveFiles* files = [] {
+    auto* made = new TLiveFiles;
+    std::atexit([] {
+      TLiveFiles& live = LiveFiles();
+      std::lock_guard<std::mutex> hold(live.lock);
+      for (const std::string& path : live.paths) unlink(path.c_str());
+      live.paths.clear();
+    });
+    return made;
+  }();
+  return *files;
+}
+
+void RememberFile(const std::string& path) {
+  TLiveFiles& live = LiveFiles();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.paths.insert(path);
+}
+
+void ForgetFile(const std::string& path) {
+  TLiveFiles& live = LiveFiles();
+  std::lock_guard<std::mutex> hold(live.lock);
+  live.paths.erase(path);
+}
+
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
     const ssize_t n = write(fd, data, size);
@@ -88,12 +127,14 @@ void TQVTempFileStream::Save(TData& v) {
   std::string path;
   const int fd = CreateExclusive(Prefix, Ext, path);
   if (fd < 0) return;
+  RememberFile(path);
   bool written = CopyInto(*stream, fd);
   // close() is where a delayed write error (a full disk on some file
   // systems) shows up.
   if (close(fd) != 0) written = false;
   if (!written) {
     unlink(path.c_str());
+    ForgetFile(path);
     return;
   }
   file_name_ = path;
@@ -107,5 +148,6 @@ void TQVTempFileStream::FileName(TData& v) { MakeText(v, file_name_); }
 void TQVTempFileStream::RemoveFile() {
   if (file_name_.empty()) return;
   unlink(file_name_.c_str());
+  ForgetFile(file_name_);
   file_name_.clear();
 }

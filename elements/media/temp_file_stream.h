@@ -13,7 +13,8 @@
 // digits. The element owns at most one file: each Save removes the file of
 // the previous one, and Delete and the destructor remove it, so the file is
 // gone after every end of the program that destroys the scheme (an accepted
-// close, and SIGINT/SIGTERM, which the program entry turns into one).
+// close, and SIGINT/SIGTERM, which the program entry turns into one), and
+// exit() removes the files of elements still alive (the display going away).
 //
 // Threads: GUI thread (the caller's thread; no state is shared).
 

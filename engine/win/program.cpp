@@ -44,20 +44,23 @@ void ReleaseTerminationSignals() {
 // The scheme while the event loop runs (GUI thread only). Qt's xcb platform
 // ends the process with exit(1) from inside the loop when the connection to
 // the X server breaks (the server was killed, the session ended), right
-// after its warning about it: the warning is the last moment at which the
-// audio engine and the other process-wide services are still alive, so the
-// scheme is torn down there as the end of the loop would, its threads
-// stopped and its temporary files deleted.
-std::unique_ptr<TSchemeBase>* gRunningScheme = nullptr;
+// after its warning about it; Xlib's I/O error handler does the same after
+// the same warning. The warning is the last moment at which the audio engine
+// and the other process-wide services are still alive, so the scheme's
+// threads are stopped there and the program-end steps run (a recording is
+// finished). The scheme itself is not destroyed: freeing its windows talks
+// to the dead connection, which either ends the process at once from
+// inside Xlib or, within Xlib's error handler, waits on Xlib's own lock for
+// ever. Its temporary files go with exit().
+TSchemeBase* gRunningScheme = nullptr;
 QtMessageHandler gQtMessages = nullptr;
 
 void EndSchemeBeforeExit() {
-  std::unique_ptr<TSchemeBase>& scheme = *gRunningScheme;
+  TSchemeBase* scheme = gRunningScheme;
   gRunningScheme = nullptr;
   std::fputs("flickerbox: the display went away; the program ends\n", stderr);
   DisableDispatch();
   scheme->StopThreads();
-  scheme.reset();
   RunProgramEndSteps();
 }
 
@@ -97,7 +100,7 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   ReleaseTerminationSignals();
   mainForm->Start();
   if (hooks.AfterStart) hooks.AfterStart(*scheme);
-  gRunningScheme = &scheme;
+  gRunningScheme = scheme.get();
   const int code = hooks.InsteadOfLoop ? hooks.InsteadOfLoop(*scheme) : (QApplication::exec(), 0);
   gRunningScheme = nullptr;
   DisableDispatch();

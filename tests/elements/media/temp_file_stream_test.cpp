@@ -248,6 +248,28 @@ TEST_F(TempFile, DeleteAndDestructionRemoveTheFile) {
   EXPECT_TRUE(FilesStartingWith("del").empty());
 }
 
+// The display going away ends the process through exit() with the scheme
+// never destroyed: the files of live elements go all the same, and a file
+// already deleted is not touched again.
+TEST_F(TempFile, ExitRemovesTheFilesOfLiveElements) {
+  EXPECT_EXIT(
+      {
+        TMemoryStream stream = Bytes(10);
+        auto* kept = new Saver("ext", "mp3");
+        auto* deleted = new Saver("exd", "");
+        kept->element.Stream = &stream;
+        deleted->element.Stream = &stream;
+        kept->Save();
+        deleted->Save();
+        deleted->Delete();
+        if (FilesStartingWith("ext").size() != 1) std::_Exit(3);
+        std::exit(1);
+      },
+      testing::ExitedWithCode(1), "");
+  EXPECT_TRUE(FilesStartingWith("ext").empty());
+  EXPECT_TRUE(FilesStartingWith("exd").empty());
+}
+
 // The program with one form and a temporary-file element that writes its
 // file as soon as the loop runs and then sends the process a signal.
 int gSignal = 0;
