@@ -13,6 +13,8 @@ extern "C" {
 #include <cerrno>
 #include <new>
 
+#include "platform/media_file.h"
+
 namespace {
 std::string AcceptedFormatList() {
   std::string list;
@@ -90,14 +92,7 @@ AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path) {
   frame = av_frame_alloc();
   if (!format || !packet || !frame) return AudioError::Memory;
 
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "format_whitelist", AcceptedFormatList().c_str(), 0);
-  // "file:" makes the whole name a path: a colon in it can never select
-  // another protocol.
-  const std::string url = "file:" + path;
-  int err = avformat_open_input(&format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
+  int err = OpenLocalMediaFile(format, path, AcceptedFormatList().c_str());
   if (err < 0) return FromAvError(err);  // format is freed by the failed open
   if (!IsAcceptedFormat(format->iformat)) return AudioError::Format;
 

@@ -14,6 +14,7 @@ extern "C" {
 #include <libavutil/dict.h>
 }
 
+#include "platform/media_file.h"
 #include "platform/video_frames.h"
 
 const char* const kClipFormats = "asf,avi,mov,mp4,matroska,webm,mpeg";
@@ -62,15 +63,7 @@ std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
   if (!format) return nullptr;
   format->interrupt_callback.callback = &TClipReader::Interrupted;
   format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
-  AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
-  av_dict_set(&options, "format_whitelist", kClipFormats, 0);
-  // The "file:" prefix makes the name a path whatever it contains: a name
-  // with a colon is never taken for another protocol.
-  const std::string url = "file:" + path;
-  const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  if (opened < 0) return nullptr;  // FFmpeg freed the context
+  if (OpenLocalMediaFile(format, path, kClipFormats) < 0) return nullptr;  // FFmpeg freed it
   reader->format_ = format;
   if (!IsClipFormat(format->iformat ? format->iformat->name : nullptr)) return nullptr;
   // Finding the stream parameters may decode a few frames: the decoders it

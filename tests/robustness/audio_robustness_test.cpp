@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +79,13 @@ class AudioRobustness : public testing::Test {
   Outputs out_;
 };
 
+// The most memory the process has held at once, in kB.
+long PeakResidentKb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 constexpr int32_t kPlayed = 0;
 const int32_t kFileOpen = AudioErrorCode(AudioError::FileOpen);
 const int32_t kFormat = AudioErrorCode(AudioError::Format);
@@ -99,6 +108,15 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
   const uint32_t rate = 0x2b001f40;
   std::memcpy(hugeRate.data() + 24, &rate, 4);
 
+  // A WAV whose LIST chunk claims about 4 GB (found by fuzzing): FFmpeg
+  // took the size on trust and allocated and cleared gigabytes.
+  const std::vector<uint8_t> hugeList = {
+      'R', 'I', 'F', 'F', 0x66, 0x03, 0,    0,    'W',  'A',  'V',  'E',  'f', 'm', 't', ' ',
+      0x10, 0,   0,   0,   0x01, 0,    0x01, 0,    0x40, 0x1f, 0x00, 0x2b, 0x40, 0x1f, 0, 0,
+      0x01, 0,   0x08, 0,  'L',  'I',  'S',  'T',  0x1a, 0,    0,    0xfe, 'I', 'N', 'F', 'O',
+      'I', 'S', 'F', 'T',  0x0e, 0,    0,    0,    'L',  'a',  'v',  'f',  '5', '9', '.', '2',
+      '7', '.', '1', '0',  '0',  0,    'd',  'a',  't',  'a',  ' ',  0x03, 'p', 'r', 'u', 'z'};
+
   struct Row {
     std::string name;
     std::vector<uint8_t> bytes;
@@ -112,6 +130,7 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
       {"clip.mp3", ReadStoredResource("STREAM1").value(), kFormat},
       {"tone-wav.mp3", ReadFile(wav), kPlayed},
       {"rate-721mhz.wav", hugeRate, kFormat},
+      {"list-claims-4gb.wav", hugeList, kFormat},
       {"cut-in-tag.mp3", Cut(track, 10), kFormat},
       {"cut-after-tag.mp3", Cut(track, 200), kFormat},
       {"cut-short.mp3", Cut(track, track.size() / 64), kPlayed},
@@ -130,7 +149,9 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
     out_ = Outputs{};
     OpenWatch watch(other);
     Leftovers leftovers;
+    const long peakBefore = PeakResidentKb();
     Create(path);
+    EXPECT_LT(PeakResidentKb() - peakBefore, 256 * 1024) << "a size in the file taken on trust";
     if (row.outcome == kPlayed) {
       EXPECT_TRUE(out_.Errors.empty());
       EXPECT_EQ(out_.Played, 1);

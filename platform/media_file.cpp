@@ -1,0 +1,22 @@
+#include "platform/media_file.h"
+
+#include <mutex>
+
+extern "C" {
+#include <libavutil/dict.h>
+#include <libavutil/mem.h>
+}
+
+int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats) {
+  static std::once_flag capped;
+  std::call_once(capped, [] { av_max_alloc(kMaxMediaAllocation); });
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "format_whitelist", formats, 0);
+  // "file:" makes the whole name a path: a colon in it can never select
+  // another protocol.
+  const std::string url = "file:" + path;
+  const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  return opened;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Opening a media file the user picked (a track, a clip) with FFmpeg, the
+// one way both readers do it: the name is always a local path (never
+// another protocol or address), only the listed demuxers may take it, and
+// no single allocation of the library may exceed kMaxMediaAllocation.
+//
+// The allocation cap exists because containers carry sizes the library
+// trusts before it has read the data: a 100-byte WAV whose LIST chunk
+// claims 4 GB makes FFmpeg allocate and clear gigabytes, for seconds, on
+// the thread that opens the file. Real tracks and clips (frames capped at
+// 8.3 million pixels) never need a fraction of the cap in one piece.
+//
+// Threads: any thread.
+
+#include <string>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+// Bytes; set for the whole process at the first open.
+inline constexpr size_t kMaxMediaAllocation = size_t(128) << 20;
+
+// avformat_open_input on "file:" + path with `formats` (comma-separated
+// demuxer names) as the only formats allowed. `format` is a context from
+// avformat_alloc_context (its interrupt callback may be set); on failure
+// FFmpeg has freed it and set it to null. Answers FFmpeg's result.
+int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats);
