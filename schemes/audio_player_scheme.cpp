@@ -8,17 +8,7 @@
 #include "elements/media/temp_file_stream.h"
 #include "engine/stream.h"
 #include "engine/text_utils.h"
-
-namespace {
-
-TQVHub* AddHub(TSchemeBase* s, uint8_t in, uint8_t out) {
-  TQVHub* hub = s->Add<TQVHub>();
-  hub->InCount = in;
-  hub->SetOutCount(out);
-  return hub;
-}
-
-}  // namespace
+#include "schemes/scheme_parts.h"
 
 TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* container,
                                                            QWidget*,

@@ -29,6 +29,7 @@
 #include "schemes/tile_mosaic_scheme.h"
 #include "schemes/video_buffer_window_scheme.h"
 #include "schemes/video_source_scheme.h"
+#include "schemes/scheme_parts.h"
 
 namespace {
 
@@ -99,13 +100,6 @@ TQVCheckBox* AddCheck(TSchemeBase* s, QWidget* form, const char* caption, int32_
   box->Font = MakeFontRec("MS Sans Serif", 8, 0, color == kTeal ? 0xFFFF : 0, 1);
   box->Init();
   return box;
-}
-
-TQVHub* AddHub(TSchemeBase* s, uint8_t in, uint8_t out) {
-  TQVHub* hub = s->Add<TQVHub>();
-  hub->InCount = in;
-  hub->SetOutCount(out);
-  return hub;
 }
 
 // An error box with an OK button and the error icon, captioned "Error".

@@ -20,32 +20,14 @@
 #include "elements/logic/memory.h"
 #include "elements/logic/random.h"
 #include "platform/bitmap_resource.h"
+#include "schemes/scheme_parts.h"
 
 namespace {
-
-TQVHub* AddHub(TSchemeBase* s, uint8_t in, uint8_t out) {
-  TQVHub* hub = s->Add<TQVHub>();
-  hub->InCount = in;
-  hub->SetOutCount(out);
-  return hub;
-}
-
-TQVIndexToChanel* AddGate(TSchemeBase* s) {
-  TQVIndexToChanel* gate = s->Add<TQVIndexToChanel>();
-  gate->SetCount(2);
-  return gate;
-}
 
 TQVChanelToIndex* AddChanelToIndex(TSchemeBase* s) {
   TQVChanelToIndex* index = s->Add<TQVChanelToIndex>();
   index->Count = 2;
   return index;
-}
-
-TQVGetIndexData* AddSelector(TSchemeBase* s) {
-  TQVGetIndexData* selector = s->Add<TQVGetIndexData>();
-  selector->SetCount(2);
-  return selector;
 }
 
 TQVRandom* AddRandom(TSchemeBase* s, double min, double max) {

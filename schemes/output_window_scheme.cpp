@@ -14,20 +14,9 @@
 #include "engine/win/main_form.h"
 #include "schemes/moving_pictures_scheme.h"
 #include "schemes/tag_display_scheme.h"
+#include "schemes/scheme_parts.h"
 
 namespace {
-
-TQVHub* AddHub(TSchemeBase* s, uint8_t out) {
-  TQVHub* hub = s->Add<TQVHub>();
-  hub->SetOutCount(out);
-  return hub;
-}
-
-TQVIndexToChanel* AddGate(TSchemeBase* s) {
-  TQVIndexToChanel* gate = s->Add<TQVIndexToChanel>();
-  gate->SetCount(2);
-  return gate;
-}
 
 // A tag label: hidden until the tag display shows it; "Courier New" 20 bold
 // in `fontColor` on black, centred, fitted to its text, with a blue shadow.

@@ -9,14 +9,9 @@
 #include "elements/logic/memory.h"
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
+#include "schemes/scheme_parts.h"
 
 namespace {
-
-TQVHub* AddHub(TSchemeBase* s, uint8_t out) {
-  TQVHub* hub = s->Add<TQVHub>();
-  hub->SetOutCount(out);
-  return hub;
-}
 
 // Op1 0, Default 0, integer results (rounded half to even).
 TQVMath* AddMath(TSchemeBase* s, uint8_t op, double op2) {
@@ -35,12 +30,6 @@ TQVRandom* AddRandom(TSchemeBase* s) {
   random->Min = 1;
   random->Max = 100;
   return random;
-}
-
-TQVGetIndexData* AddSelector(TSchemeBase* s) {
-  TQVGetIndexData* selector = s->Add<TQVGetIndexData>();
-  selector->SetCount(2);
-  return selector;
 }
 
 }  // namespace

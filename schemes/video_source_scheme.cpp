@@ -11,15 +11,9 @@
 #include "elements/media/temp_file_stream.h"
 #include "engine/stream.h"
 #include "engine/text_utils.h"
+#include "schemes/scheme_parts.h"
 
 namespace {
-
-TQVHub* AddHub(TSchemeBase* s, uint8_t in, uint8_t out) {
-  TQVHub* hub = s->Add<TQVHub>();
-  hub->InCount = in;
-  hub->SetOutCount(out);
-  return hub;
-}
 
 // A play timer: one tick, a second after each start.
 TQVTimer* AddPlayTimer(TSchemeBase* s) {
