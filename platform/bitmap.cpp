@@ -73,7 +73,8 @@ TBitmap::TBitmap(const TBitmap& other) { *this = other; }
 TBitmap& TBitmap::operator=(const TBitmap& other) {
   if (this == &other) return *this;
   brush_ = other.brush_;
-  if (!SetSize(other.width_, other.height_, other.format_)) return *this;
+  // Every byte is copied over below: no need to clear them first.
+  if (!Allocate(other.width_, other.height_, other.format_, false)) return *this;
   palette_ = other.palette_;
   if (bits_) std::memcpy(bits_.get(), other.bits_.get(), size_t(stride_) * size_t(height_));
   return *this;
@@ -109,6 +110,10 @@ void TBitmap::Clear() {
 }
 
 bool TBitmap::SetSize(int32_t width, int32_t height, TPixelFormat format) {
+  return Allocate(width, height, format, true);
+}
+
+bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed) {
   Clear();
   format_ = format;
   palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
@@ -118,7 +123,7 @@ bool TBitmap::SetSize(int32_t width, int32_t height, TPixelFormat format) {
   const size_t bytes = size_t(stride) * size_t(height);
   if (bytes > kMaxBitmapBytes) return false;
   // calloc: large blocks come zeroed from the system without being touched.
-  uint8_t* p = static_cast<uint8_t*>(std::calloc(bytes, 1));
+  uint8_t* p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
   if (!p) return false;
   bits_.reset(p);
   width_ = width;
@@ -209,18 +214,30 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
           o[x * obpp + 1] = GreenOf(c);
           o[x * obpp + 2] = RedOf(c);
         }
+      } else if (format_ == pf32Bit) {
+        PixelsTo24(row, o, width_);
       } else {
-        const int ibpp = format_ / 8;
-        for (int32_t x = 0; x < width_; ++x) {
-          o[x * obpp] = row[x * ibpp];
-          o[x * obpp + 1] = row[x * ibpp + 1];
-          o[x * obpp + 2] = row[x * ibpp + 2];
-        }
+        PixelsFrom24(row, o, width_);
       }
     }
   }
   Swap(out);
   return true;
+}
+
+void PixelsTo24(const uint8_t* from32, uint8_t* to24, int32_t n) {
+  // Four bytes stored per pixel; the fourth is overwritten by the next one.
+  int32_t i = 0;
+  for (; i + 1 < n; ++i) std::memcpy(to24 + size_t(i) * 3, from32 + size_t(i) * 4, 4);
+  if (i < n) std::memcpy(to24 + size_t(i) * 3, from32 + size_t(i) * 4, 3);
+}
+
+void PixelsFrom24(const uint8_t* from24, uint8_t* to32, int32_t n) {
+  for (int32_t i = 0; i < n; ++i, from24 += 3) {
+    const uint32_t p =
+        uint32_t(from24[0]) | uint32_t(from24[1]) << 8 | uint32_t(from24[2]) << 16;
+    std::memcpy(to32 + size_t(i) * 4, &p, 4);
+  }
 }
 
 uint32_t TBitmap::Pixel(int32_t x, int32_t y) const {

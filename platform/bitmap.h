@@ -132,6 +132,9 @@ class TBitmap {
   TRect Bounds() const { return TRect{0, 0, width_, height_}; }
 
  private:
+  // SetSize, with the new pixels left as they come when not `zeroed`.
+  bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed);
+
   struct FreeDeleter {
     void operator()(uint8_t* p) const;
   };
@@ -144,6 +147,12 @@ class TBitmap {
   std::unique_ptr<uint8_t[], FreeDeleter> bits_;
   std::vector<uint32_t> palette_;
 };
+
+// Rows of n pixels between the 32-bit and the 24-bit layout: blue, green
+// and red are kept; 32-bit alpha is dropped, or written as 0. Source and
+// target must not overlap.
+void PixelsTo24(const uint8_t* from32, uint8_t* to24, int32_t n);
+void PixelsFrom24(const uint8_t* from24, uint8_t* to32, int32_t n);
 
 // Nearest palette entry (smallest squared distance, first on ties).
 uint8_t NearestPaletteIndex(const std::vector<uint32_t>& palette, uint32_t color);

@@ -62,12 +62,7 @@ void TRowWriter::Write(int32_t y, int32_t x, int32_t n, const uint32_t* px) {
       std::memcpy(row + size_t(x) * 4, px, size_t(n) * 4);
       break;
     case pf24Bit: {
-      uint8_t* p = row + size_t(x) * 3;
-      for (int32_t i = 0; i < n; ++i, p += 3) {
-        p[0] = uint8_t(px[i]);
-        p[1] = uint8_t(px[i] >> 8);
-        p[2] = uint8_t(px[i] >> 16);
-      }
+      PixelsTo24(reinterpret_cast<const uint8_t*>(px), row + size_t(x) * 3, n);
       break;
     }
     case pf8Bit: {

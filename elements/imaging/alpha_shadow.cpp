@@ -1,6 +1,7 @@
 #include "elements/imaging/alpha_shadow.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "elements/imaging/bitmap24.h"
 #include "elements/imaging/result_value.h"
@@ -68,25 +69,25 @@ void TQVAlphaShadow::Make(TData& v) {
     GaussianBlur(work, work, blur);
   }
 
+  // Pixels as words (blue in the low byte) so that each one is a single
+  // compare and a single store.
+  const uint32_t key24 = uint32_t(kb) | uint32_t(kg) << 8 | uint32_t(kr) << 16;
   for (int y = 0; y < h && !fresh->Empty(); ++y) {
     const uint8_t* s = s24.Row(y);
     const uint8_t* b = shadow ? shade_.Row(y) : nullptr;
     uint8_t* d = fresh->Row(y);
-    for (int x = 0; x < w; ++x, s += 3, d += 4) {
-      if (!isKey(s)) {
-        d[0] = s[0];
-        d[1] = s[1];
-        d[2] = s[2];
-        d[3] = 255;
-      } else {
-        uint8_t a = 0;
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = Load24(s + size_t(x) * 3);
+      uint32_t out = p | 0xFF000000u;
+      if (p == key24) {
+        uint32_t a = 0;
         if (b) {
           const uint8_t* q = b + size_t(x) * 3;
-          if (q[0] | q[1] | q[2]) a = uint8_t(q[0] * opacity / 255);
+          if (q[0] | q[1] | q[2]) a = q[0] * opacity / 255;
         }
-        d[0] = d[1] = d[2] = 0;
-        d[3] = a;
+        out = a << 24;
       }
+      std::memcpy(d + size_t(x) * 4, &out, 4);
     }
   }
   result_ = std::move(fresh);

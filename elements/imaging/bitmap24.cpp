@@ -13,14 +13,6 @@ bool CopyAs24Bit(const TBitmap& src, TBitmap& dst) {
   const int w = src.Width();
   if (!dst.SetSize(w, src.Height(), pf24Bit)) return false;
   dst.SetBrushColor(src.BrushColor());
-  for (int y = 0; y < src.Height(); ++y) {
-    const uint8_t* s = src.Row(y);
-    uint8_t* d = dst.Row(y);
-    for (int x = 0; x < w; ++x) {
-      d[3 * x] = s[4 * x];
-      d[3 * x + 1] = s[4 * x + 1];
-      d[3 * x + 2] = s[4 * x + 2];
-    }
-  }
+  for (int y = 0; y < src.Height(); ++y) PixelsTo24(src.Row(y), dst.Row(y), w);
   return true;
 }
