@@ -101,9 +101,11 @@ void TBitmap::Swap(TBitmap& other) noexcept {
   std::swap(brush_, other.brush_);
   std::swap(bits_, other.bits_);
   std::swap(palette_, other.palette_);
+  std::swap(version_, other.version_);
 }
 
 void TBitmap::Clear() {
+  Touch();
   width_ = height_ = stride_ = 0;
   bits_.reset();
   if (format_ != pf8Bit) palette_.clear();
@@ -136,6 +138,7 @@ void TBitmap::SetPalette(std::vector<uint32_t> colors) {
   if (colors.size() > 256) colors.resize(256);
   for (auto& c : colors) c &= 0x00FFFFFFu;
   palette_ = std::move(colors);
+  Touch();
 }
 
 uint8_t NearestPaletteIndex(const std::vector<uint32_t>& palette, uint32_t color) {

@@ -19,6 +19,7 @@
 //   so a bitmap may be used on any thread by one thread at a time, also
 //   while the caller holds a lock (window surfaces do).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -104,11 +105,27 @@ class TBitmap {
   static int32_t StrideFor(int32_t width, TPixelFormat format);
 
   // Row y, 0 <= y < Height(); rows lie top to bottom, Stride() bytes apart.
-  uint8_t* Row(int32_t y) { return bits_.get() + size_t(y) * size_t(stride_); }
+  // The writable forms count as a change (see Version).
+  uint8_t* Row(int32_t y) {
+    Touch();
+    return bits_.get() + size_t(y) * size_t(stride_);
+  }
   const uint8_t* Row(int32_t y) const { return bits_.get() + size_t(y) * size_t(stride_); }
   // All pixel memory (Stride() * Height() bytes); null when empty.
-  uint8_t* Bits() { return bits_.get(); }
+  uint8_t* Bits() {
+    Touch();
+    return bits_.get();
+  }
   const uint8_t* Bits() const { return bits_.get(); }
+
+  // A number that changes whenever the pixels, the size, the format or the
+  // palette may have changed: every call that can change them, the
+  // writable Row and Bits included, draws a new one. No two states of any
+  // bitmaps of the process share one, so work kept from a bitmap still
+  // holds while its version is the one the work was done at. Writing
+  // through a row pointer taken before the version was read is the one
+  // change it cannot see: take pointers for the writing at hand only.
+  uint64_t Version() const { return version_; }
 
   // The palette of an 8-bit bitmap as 0x00BBGGRR colours; empty for the
   // other formats. Indexes past its end read as black.
@@ -132,6 +149,12 @@ class TBitmap {
   TRect Bounds() const { return TRect{0, 0, width_, height_}; }
 
  private:
+  static uint64_t NewVersion() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+  }
+  void Touch() { version_ = NewVersion(); }
+
   // SetSize, with the new pixels left as they come when not `zeroed`.
   bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed);
 
@@ -146,6 +169,7 @@ class TBitmap {
   uint32_t brush_ = 0x00FFFFFF;
   std::unique_ptr<uint8_t[], FreeDeleter> bits_;
   std::vector<uint32_t> palette_;
+  uint64_t version_ = NewVersion();
 };
 
 // Rows of n pixels between the 32-bit and the 24-bit layout: blue, green

@@ -39,6 +39,18 @@ class TQVResize : public TElement {
   const TBitmap* ResultBitmap() const { return result_.get(); }
 
  private:
+  bool SameStretchAsLast(const TBitmap& src, int32_t w, int32_t h) const;
+
   std::unique_ptr<TBitmap> result_;
   int32_t stretchMode_ = smColorOnColor;
+
+  // The last stretch, so that the same source at the same size is not
+  // stretched again (see reuse.h): what it was made from, the result's
+  // version right after it was made, and a copy of its pixels when they are
+  // small enough to keep (another element may change the result in place,
+  // as the rotation does when it turns it into 24 bits).
+  uint64_t stretchedFrom_ = 0;
+  int32_t stretchedMode_ = 0;
+  uint64_t madeVersion_ = 0;
+  TBitmap kept_;
 };

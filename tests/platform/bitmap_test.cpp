@@ -5,6 +5,10 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/bitmap_resource.h"
 #include "platform/system_colors.h"
 
@@ -88,6 +92,57 @@ TEST(Bitmap, FormatConversionsKeepColours) {
   empty.SetPixelFormat(pf24Bit);
   EXPECT_EQ(empty.PixelFormat(), pf24Bit);
   EXPECT_TRUE(empty.Empty());
+}
+
+// Rows of any width convert between 24 and 32 bits: the word-at-a-time
+// copy must neither lose the last pixel nor write past the row.
+TEST(Bitmap, RowsOfEveryWidthConvertBothWays) {
+  for (int w : {1, 2, 5, 8}) {
+    TBitmap b(w, 2, pf32Bit);
+    for (int x = 0; x < w; ++x) b.SetPixel(x, 1, 0x010203u * uint32_t(x + 1));
+    ASSERT_TRUE(b.SetPixelFormat(pf24Bit));
+    for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, 1), 0x010203u * uint32_t(x + 1)) << w;
+    for (int i = w * 3; i < b.Stride(); ++i) EXPECT_EQ(b.Row(1)[i], 0) << "padding, width " << w;
+    ASSERT_TRUE(b.SetPixelFormat(pf32Bit));
+    for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, 1), 0x010203u * uint32_t(x + 1)) << w;
+  }
+}
+
+// Work kept from a bitmap is trusted while its version stays: every way of
+// changing it must draw a new one, and reading must not.
+TEST(Bitmap, VersionChangesWithEveryChangeAndOnlyThen) {
+  TBitmap other(2, 2, pf24Bit);
+  const std::vector<std::pair<const char*, std::function<void(TBitmap&)>>> changes = {
+      {"writable row", [](TBitmap& b) { b.Row(0); }},
+      {"writable bits", [](TBitmap& b) { b.Bits(); }},
+      {"pixel", [](TBitmap& b) { b.SetPixel(0, 0, 0xFF); }},
+      {"fill", [](TBitmap& b) { b.FillRect(b.Bounds(), 0xFF); }},
+      {"size", [](TBitmap& b) { b.SetSize(3, 3); }},
+      {"format", [](TBitmap& b) { b.SetPixelFormat(pf24Bit); }},
+      {"palette", [](TBitmap& b) { b.SetPalette({1, 2}); }},
+      {"clear", [](TBitmap& b) { b.Clear(); }},
+      {"assign", [&](TBitmap& b) { b = other; }},
+  };
+  std::vector<uint64_t> seen = {other.Version()};
+  for (const auto& [name, change] : changes) {
+    TBitmap b(4, 4);
+    const TBitmap& reader = b;
+    const uint64_t before = b.Version();
+    reader.Row(0);
+    reader.Pixel(1, 1);
+    b.SetPixelFormat(pfScreen);  // already so
+    EXPECT_EQ(b.Version(), before) << name << ": reading changed it";
+    change(b);
+    EXPECT_NE(b.Version(), before) << name;
+    for (uint64_t v : seen) EXPECT_NE(b.Version(), v) << name << ": a version used before";
+    seen.push_back(b.Version());
+  }
+  // A swap moves each state with its version.
+  TBitmap b(1, 1);
+  const uint64_t mine = b.Version(), theirs = other.Version();
+  b.Swap(other);
+  EXPECT_EQ(b.Version(), theirs);
+  EXPECT_EQ(other.Version(), mine);
 }
 
 // A conversion whose result cannot be held (18920 x 18920 is 358 MB in 8

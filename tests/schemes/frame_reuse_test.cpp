@@ -1,4 +1,5 @@
 // Work the imaging elements take over from earlier calls (kept rotations,
+// stretches of an unchanged picture,
 // 24-bit sources read in place, results of the same size written again)
 // must leave every pixel as the plain chain draws it. The whole program's
 // scheme makes the same frames twice from the same seed, once with the
