@@ -1,7 +1,6 @@
 // Work the imaging elements take over from earlier calls (kept rotations,
-// stretches of an unchanged picture,
-// 24-bit sources read in place, results of the same size written again)
-// must leave every pixel as the plain chain draws it. The whole program's
+// stretches of an unchanged picture, 24-bit sources read in place, results
+// of the same size written again) must leave every pixel as the plain chain draws it. The whole program's
 // scheme makes the same frames twice from the same seed, once with the
 // reuse switched off, and the output windows are compared pixel for pixel.
 // The lit-pixel count makes sure the frames drew tiles, not just black.
