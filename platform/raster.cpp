@@ -107,7 +107,20 @@ typedef uint8_t V8 __attribute__((vector_size(16)));
 #if !defined(__clang__)
     const V16 alphaLanes = {3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15};
 #endif
+    // Pictures with per-pixel alpha are mostly fully transparent (all zero,
+    // leaving the target as it is) or fully opaque (alpha 255 at full
+    // constant alpha, giving the source as it is): such groups of four skip
+    // the arithmetic, with the very bytes it would give.
+    constexpr uint64_t kAlphas = 0xFF000000FF000000u;
     for (; i + 4 <= n; i += 4) {
+      uint64_t lo, hi;
+      std::memcpy(&lo, s + 4 * i, 8);
+      std::memcpy(&hi, s + 4 * i + 8, 8);
+      if ((lo | hi) == 0) continue;
+      if (ca == 255 && (lo & hi & kAlphas) == kAlphas) {
+        std::memcpy(d + 4 * i, s + 4 * i, 16);
+        continue;
+      }
       V8 sb, db;
       std::memcpy(&sb, s + 4 * i, 16);
       std::memcpy(&db, d + 4 * i, 16);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "elements/imaging/bitmap24.h"
 #include "elements/imaging/result_value.h"
 #include "elements/imaging/reuse.h"
@@ -17,6 +21,54 @@
 // that picture is not black (0 without blur), picture pixels keep their
 // colour with alpha 255. This file computes that directly; the tests hold
 // it against the step-by-step version.
+
+namespace {
+
+// A 24-bit row to 32 bits without a shadow: the key colour becomes all
+// zero, every other pixel keeps its colour with alpha 255.
+void KeyRowPlain(const uint8_t* s, uint8_t* d, int32_t from, int32_t n, uint32_t key24) {
+  for (int32_t x = from; x < n; ++x) {
+    const uint32_t p = Load24(s + size_t(x) * 3);
+    const uint32_t out = p == key24 ? 0 : p | 0xFF000000u;
+    std::memcpy(d + size_t(x) * 4, &out, 4);
+  }
+}
+
+#if defined(__x86_64__)
+// Four pixels a step: one shuffle spreads twelve bytes over four words.
+__attribute__((target("ssse3"))) void KeyRowSsse3(const uint8_t* s, uint8_t* d, int32_t n,
+                                                   uint32_t key24) {
+  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  const __m128i key = _mm_set1_epi32(int(key24));
+  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+  int32_t x = 0;
+  // Each step reads 16 bytes for 12: stop while they lie inside the row.
+  for (; x + 6 <= n; x += 4) {
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 3));
+    const __m128i px = _mm_shuffle_epi8(in, spread);
+    const __m128i out = _mm_andnot_si128(_mm_cmpeq_epi32(px, key), _mm_or_si128(px, opaque));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4), out);
+  }
+  KeyRowPlain(s, d, x, n, key24);
+}
+#endif
+
+using TKeyRow = void (*)(const uint8_t*, uint8_t*, int32_t, uint32_t);
+
+TKeyRow KeyRow() {
+  static const TKeyRow row = []() -> TKeyRow {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3")) return &KeyRowSsse3;
+#endif
+    return [](const uint8_t* s, uint8_t* d, int32_t n, uint32_t key24) {
+      KeyRowPlain(s, d, 0, n, key24);
+    };
+  }();
+  return row;
+}
+
+}  // namespace
 
 TQVAlphaShadow::TQVAlphaShadow() = default;
 TQVAlphaShadow::~TQVAlphaShadow() = default;
@@ -72,10 +124,15 @@ void TQVAlphaShadow::Make(TData& v) {
   // Pixels as words (blue in the low byte) so that each one is a single
   // compare and a single store.
   const uint32_t key24 = uint32_t(kb) | uint32_t(kg) << 8 | uint32_t(kr) << 16;
+  const TKeyRow keyRow = KeyRow();
   for (int y = 0; y < h && !fresh->Empty(); ++y) {
     const uint8_t* s = s24.Row(y);
     const uint8_t* b = shadow ? shade_.Row(y) : nullptr;
     uint8_t* d = fresh->Row(y);
+    if (!b) {
+      keyRow(s, d, w, key24);
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const uint32_t p = Load24(s + size_t(x) * 3);
       uint32_t out = p | 0xFF000000u;
