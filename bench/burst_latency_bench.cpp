@@ -15,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -139,9 +141,17 @@ void BM_BurstToFrame(benchmark::State& state) {
     window->showNormal();
     window->setGeometry(0, 0, 1920, 1080);
 
+    // The program's own loop, which sleeps between events as the real one
+    // does: a loop polling for events would hold a core the clip decoder
+    // and the capture thread need.
     const auto until = Clock::now() + std::chrono::seconds(60);
-    while (frames.micros.size() < size_t(kBursts) && Clock::now() < until)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+      if (frames.micros.size() >= size_t(kBursts) || Clock::now() >= until) loop.quit();
+    });
+    check.start(50);
+    loop.exec();
     s->ControlForm->RequestClose(true);
     s.reset();
 
