@@ -39,8 +39,11 @@
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
 #include "schemes/sound_burst_source_scheme.h"
+#include "tests/support/program_controls.h"
 
 namespace {
+
+using namespace program_controls;
 
 using Clock = std::chrono::steady_clock;
 
@@ -113,8 +116,6 @@ struct FrameStamp {
   }
 };
 
-void Click(TQVWin* element) { static_cast<QAbstractButton*>(element->Control())->click(); }
-
 void BM_BurstToFrame(benchmark::State& state) {
   WriteMicrophone(BenchDir() + "/mic.raw");
   setenv("SDL_DISKAUDIOFILEIN", (BenchDir() + "/mic.raw").c_str(), 1);
@@ -132,14 +133,9 @@ void BM_BurstToFrame(benchmark::State& state) {
     Connect<&FrameStamp::Take>(s->BurstSource->Outputs[1], &frames);
 
     s->ControlForm->Start();  // the microphone starts here
-    static_cast<TClassMultiElementEx_3B53F40*>(s->FrameTimer->Current->Scheme)
-        ->FrameTicker->SetEnable(0);
-    Click(s->SoundFramesCheck);
-    QWidget* window =
-        static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme)
-            ->OutputForm->Control();
-    window->showNormal();
-    window->setGeometry(0, 0, 1920, 1080);
+    StopFrameTimer(*s);
+    SetCheck(s->SoundFramesCheck, true);
+    ShowOutputWindow(*s, 1920, 1080);
 
     // The program's own loop, which sleeps between events as the real one
     // does: a loop polling for events would hold a core the clip decoder

@@ -33,8 +33,11 @@
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
+#include "tests/support/program_controls.h"
 
 namespace {
+
+using namespace program_controls;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
@@ -53,25 +56,13 @@ TClassMainForm_1FF8B90* Program() {
       return ok;
     });
     auto s = std::make_unique<TClassMainForm_1FF8B90>();
-    // Chosen before the start, so the clip never plays meanwhile.
-    auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s->SourceSelector->Current->Scheme);
-    static_cast<QAbstractButton*>(selector->PictureRadio->Control())->click();
+    ChoosePicture(*s);
     s->ControlForm->Start();
-    static_cast<TClassMultiElementEx_3B53F40*>(s->FrameTimer->Current->Scheme)
-        ->FrameTicker->SetEnable(0);
-    auto* output = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme);
-    QWidget* window = output->OutputForm->Control();
-    window->showNormal();
-    window->setGeometry(0, 0, kWidth, kHeight);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    StopFrameTimer(*s);
+    ShowOutputWindow(*s, kWidth, kHeight);
     return s;
   }();
   return gProgram.get();
-}
-
-void SetCheck(TQVCheckBox* box, bool on) {
-  auto* button = static_cast<QAbstractButton*>(box->Control());
-  if (button->isChecked() != on) button->click();
 }
 
 // Counts the paints of the output window's picture control: the surface

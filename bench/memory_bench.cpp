@@ -27,8 +27,11 @@
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
+#include "tests/support/program_controls.h"
 
 namespace {
+
+using namespace program_controls;
 
 constexpr int kWarmUp = 200;
 
@@ -41,24 +44,14 @@ double ResidentMb() {
   return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-void SetCheck(TQVCheckBox* box, bool on) {
-  auto* button = static_cast<QAbstractButton*>(box->Control());
-  if (button->isChecked() != on) button->click();
-}
-
 void BM_ResidentEveryFeature(benchmark::State& state) {
   const char* env = std::getenv("FB_MEMORY_FRAMES");
   const int frames = std::max(kWarmUp + 100, env ? std::atoi(env) : 10000);
   for (auto _ : state) {
     auto s = std::make_unique<TClassMainForm_1FF8B90>();
     s->ControlForm->Start();  // the stored clip, as at every start
-    static_cast<TClassMultiElementEx_3B53F40*>(s->FrameTimer->Current->Scheme)
-        ->FrameTicker->SetEnable(0);
-    QWidget* window = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme)
-                          ->OutputForm->Control();
-    window->showNormal();
-    window->setGeometry(0, 0, 1920, 1080);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    StopFrameTimer(*s);
+    ShowOutputWindow(*s, 1920, 1080);
     SetCheck(s->FiltersCheck, true);
     SetCheck(s->GlowCheck, true);
     SetCheck(s->NegativeCheck, true);

@@ -33,8 +33,11 @@
 #include "schemes/output_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
+#include "tests/support/program_controls.h"
 
 namespace {
+
+using namespace program_controls;
 
 struct FrameSettings {
   const char* Name;
@@ -50,11 +53,6 @@ constexpr int kHeight = 270;
 // so the later frames are made from kept rotations.
 constexpr int kFrames = 4;
 
-void SetCheck(TQVCheckBox* box, bool on) {
-  auto* button = static_cast<QAbstractButton*>(box->Control());
-  if (button->isChecked() != on) button->click();
-}
-
 // The output window after kFrames frames of a fresh program, started on the
 // stored picture with the frame timer stopped. A program scheme is made
 // once per process (the picture box of a second one stays unpainted here),
@@ -63,15 +61,10 @@ void SetCheck(TQVCheckBox* box, bool on) {
 TBitmap DrawFrames(const FrameSettings& settings, bool reuse) {
   SetReuseEnabled(reuse);
   auto s = std::make_unique<TClassMainForm_1FF8B90>();
-  auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s->SourceSelector->Current->Scheme);
-  static_cast<QAbstractButton*>(selector->PictureRadio->Control())->click();
+  ChoosePicture(*s);
   s->ControlForm->Start();
-  static_cast<TClassMultiElementEx_3B53F40*>(s->FrameTimer->Current->Scheme)
-      ->FrameTicker->SetEnable(0);
-  auto* output = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme);
-  QWidget* window = output->OutputForm->Control();
-  window->showNormal();
-  window->setGeometry(0, 0, kWidth, kHeight);
+  StopFrameTimer(*s);
+  auto* output = ShowOutputWindow(*s, kWidth, kHeight);
   // The picture box shows the decoded picture once it has been painted.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return WindowPixel(s->SourceView->WindowHandle(), 100, 100) != 0; }, 10000));
