@@ -23,38 +23,65 @@ bool SameBytes(const TBitmap& a, const TBitmap& b) {
 }
 }  // namespace
 
-TQVImg_Rotate::TQVImg_Rotate() : result_(std::make_unique<TBitmap>(1, 1, pf24Bit)) {}
+TQVImg_Rotate::TQVImg_Rotate()
+    : own_(std::make_unique<TBitmap>(1, 1, pf24Bit)), result_(own_.get()) {}
 TQVImg_Rotate::~TQVImg_Rotate() = default;
+
+void TQVImg_Rotate::DropTurn(size_t i) {
+  turnedBytes_ -= PixelBytes(*turned_[i].Picture);
+  if (turned_[i].Picture.get() == result_) own_ = std::move(turned_[i].Picture);
+  turned_.erase(turned_.begin() + std::ptrdiff_t(i));
+}
+
+void TQVImg_Rotate::DropTurns() {
+  while (!turned_.empty()) DropTurn(turned_.size() - 1);
+}
 
 // The source is compared byte for byte with the one the kept rotations were
 // made from, so a picture changed in place is never answered from them.
-const TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t background) {
+TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t background) {
   if (PixelBytes(src) > kTurnedBytesLimit / 4) return nullptr;  // not worth a copy
   if (!SameBytes(src, turnedFrom_)) {
-    turned_.clear();
-    turnedBytes_ = 0;
+    DropTurns();
     turnedFrom_ = src;
     if (!SameBytes(src, turnedFrom_)) turnedFrom_.Clear();  // could not be held
     return nullptr;
   }
-  for (const TTurned& t : turned_)
-    if (t.Angle == angle && t.Background == background) return &t.Picture;
+  for (size_t i = 0; i < turned_.size(); ++i) {
+    const TTurned& t = turned_[i];
+    if (t.Angle != angle || t.Background != background) continue;
+    if (t.Picture->Version() == t.Version) return t.Picture.get();
+    DropTurn(i);  // changed by a receiver
+    return nullptr;
+  }
   return nullptr;
 }
 
-void TQVImg_Rotate::KeepTurned(double angle, uint32_t background, const TBitmap& picture) {
-  if (turnedFrom_.Empty() || turnedBytes_ + PixelBytes(picture) > kTurnedBytesLimit) return;
-  TTurned t{angle, background, picture};
-  if (t.Picture.Width() != picture.Width() || t.Picture.Height() != picture.Height()) return;
-  turnedBytes_ += PixelBytes(picture);
-  turned_.push_back(std::move(t));
+void TQVImg_Rotate::SetResult(std::unique_ptr<TBitmap> picture, double angle,
+                              uint32_t background, bool keep) {
+  if (keep && !turnedFrom_.Empty() &&
+      turnedBytes_ + PixelBytes(*picture) <= kTurnedBytesLimit) {
+    turnedBytes_ += PixelBytes(*picture);
+    result_ = picture.get();
+    const uint64_t version = picture->Version();
+    turned_.push_back(TTurned{angle, background, std::move(picture), version});
+    own_.reset();
+    return;
+  }
+  own_ = std::move(picture);
+  result_ = own_.get();
 }
 
-void TQVImg_Rotate::Result(TData& v) { MakeBitmap(v, result_.get()); }
+void TQVImg_Rotate::Result(TData& v) { MakeBitmap(v, result_); }
 
 void TQVImg_Rotate::Rotate(TData& v) {
   TBitmap* src = ReadBitmap(v, SourcePin, nullptr);
   if (!src || src->Empty()) return;
+  // Turning our own result: it must outlive the kept turns it may be one of.
+  if (src == result_ && src != own_.get()) {
+    for (size_t i = 0; i < turned_.size(); ++i)
+      if (turned_[i].Picture.get() == src) DropTurn(i);
+  }
   // A source that cannot be held in 24 bits stays as it was; its rotation
   // could not be held either, so nothing is fired and the result is kept.
   if (!src->SetPixelFormat(pf24Bit)) return;
@@ -70,13 +97,11 @@ void TQVImg_Rotate::Rotate(TData& v) {
   if (a < 0) a += 360;
 
   const bool reuse = ReuseEnabled();
-  if (const TBitmap* kept = reuse ? FindTurned(*src, a, background) : nullptr) {
-    auto copy = std::make_unique<TBitmap>(*kept);
-    if (copy->Width() == kept->Width() && copy->Height() == kept->Height()) {
-      result_ = std::move(copy);
-      FireBitmap(OnResult, result_.get());
-      return;
-    }
+  if (TBitmap* kept = reuse ? FindTurned(*src, a, background) : nullptr) {
+    result_ = kept;
+    own_.reset();
+    FireBitmap(OnResult, result_);
+    return;
   }
 
   auto fresh = std::make_unique<TBitmap>();
@@ -91,7 +116,6 @@ void TQVImg_Rotate::Rotate(TData& v) {
       RotateForward24(*src, *fresh, g);
     }
   }
-  if (reuse) KeepTurned(a, background, *fresh);
-  result_ = std::move(fresh);
-  FireBitmap(OnResult, result_.get());
+  SetResult(std::move(fresh), a, background, reuse);
+  FireBitmap(OnResult, result_);
 }

@@ -45,16 +45,27 @@ class TQVImg_Rotate : public TElement {
   // Rotations already made of one source picture, kept while the source's
   // bytes stay the same: the moving pictures turn the same stretched
   // picture by a few dozen angles over and over. Bounded in bytes; a
-  // different source empties it.
+  // different source empties it. A kept turn is handed out as the result
+  // itself, not a copy; its version tells whether a receiver changed it
+  // since, and then it is no longer answered from.
   struct TTurned {
     double Angle;
     uint32_t Background;
-    TBitmap Picture;
+    std::unique_ptr<TBitmap> Picture;
+    uint64_t Version;
   };
-  const TBitmap* FindTurned(const TBitmap& src, double angle, uint32_t background);
-  void KeepTurned(double angle, uint32_t background, const TBitmap& picture);
+  TBitmap* FindTurned(const TBitmap& src, double angle, uint32_t background);
+  // Keeps `picture` as a turn when there is room and makes it the result.
+  void SetResult(std::unique_ptr<TBitmap> picture, double angle, uint32_t background,
+                 bool keep);
+  // Takes turn i out of the kept ones; the result stays valid.
+  void DropTurn(size_t i);
+  void DropTurns();
 
-  std::unique_ptr<TBitmap> result_;
+  // The result when it is no kept turn.
+  std::unique_ptr<TBitmap> own_;
+  // own_ or the picture of a kept turn.
+  TBitmap* result_ = nullptr;
   TBitmap turnedFrom_;
   std::vector<TTurned> turned_;
   size_t turnedBytes_ = 0;

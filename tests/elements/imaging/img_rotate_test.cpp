@@ -87,6 +87,19 @@ TEST_F(Rotate, SourceIsLeftIn24BitsAndOwnResultMayBeTheSource) {
   EXPECT_TRUE(testpic::SamePixels(rotate_.ResultBitmap(), plain::Rotate(once, 30, 0)));
 }
 
+// Turns of an unchanged source are answered from the kept ones, handed out
+// as they are: one a receiver changed is made again, never answered.
+TEST_F(Rotate, AKeptTurnChangedByAReceiverIsMadeAgain) {
+  const TBitmap src = testpic::Noise(12, 9);
+  const TBitmap want = plain::Rotate(src, 30, 0x00FF8040);
+  Turn(src, 30);
+  Turn(src, 60);
+  EXPECT_TRUE(testpic::SamePixels(Turn(src, 30), want)) << "answered from the kept turn";
+  const_cast<TBitmap&>(rotate_.ResultBitmap()).SetPixel(4, 4, 0x123456);  // a receiver
+  Turn(src, 60);
+  EXPECT_TRUE(testpic::SamePixels(Turn(src, 30), want));
+}
+
 TEST_F(Rotate, ResultOutputAndNothingForAMissingSource) {
   Sink sink;
   Connect<&Sink::Take>(rotate_.OnResult, &sink);
