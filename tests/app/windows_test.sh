@@ -65,10 +65,15 @@ sleep 1
 
 # The right part of the screen, clear of the control window.
 shot() { import -window root -crop 600x500+1200+400 "$1"; }
+# A sanitized build on a busy machine makes its frames slowly: look again
+# for a few seconds before calling the window still.
 shot "$work/a.png"
-sleep 0.5
-shot "$work/b.png"
-changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
+for _ in $(seq 1 10); do
+  sleep 0.5
+  shot "$work/b.png"
+  changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
+  [ "${changed%%.*}" -gt 1000 ] 2>/dev/null && break
+done
 [ "${changed%%.*}" -gt 1000 ] 2>/dev/null || fail "the output window did not change ($changed pixels)"
 lit=$(convert "$work/b.png" -threshold 1% -format '%[fx:mean]' info:)
 awk -v m="$lit" 'BEGIN { exit !(m > 0.2) }' || fail "the output window is mostly black ($lit)"
