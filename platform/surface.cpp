@@ -212,10 +212,11 @@ class TSurfaceKeeper : public QObject {
     FitToWidget(*state_, widget_);
     QPainter painter(widget_);
     std::lock_guard lock(state_->Lock);
-    TBitmap& pixels = state_->Pixels;
+    const TBitmap& pixels = state_->Pixels;
     if (pixels.Empty()) return;
-    // A view of the surface memory, not a copy: 32-bit BGRA rows are
-    // Format_RGB32 on little-endian machines.
+    // A read-only view of the surface memory, not a copy (and no change to
+    // the surface's version): 32-bit BGRA rows are Format_RGB32 on
+    // little-endian machines.
     const QImage view(pixels.Bits(), pixels.Width(), pixels.Height(), pixels.Stride(),
                       QImage::Format_RGB32);
     for (const QRect& r : event->region()) painter.drawImage(r, view, r);
