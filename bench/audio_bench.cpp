@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "elements/logic/thread.h"
 #include "elements/media/bass_record_center.h"
 #include "elements/media/bass_record_start.h"
@@ -70,18 +71,9 @@ struct BlockStamp {
   int64_t blockAt = 0;  // the capture thread only
   void Take(TData& v) {
     blockAt = Now();
-    if (TStream* block = StreamOf(v)) {
-      uint8_t bytes[4096];
-      const int64_t size = block->Read(bytes, std::min<int64_t>(block->Size(), sizeof bytes));
-      block->Seek(0);
-      for (int64_t i = 0; i + 1 < size; i += 2) {
-        const int16_t s = int16_t(bytes[i] | bytes[i + 1] << 8);
-        if (s > 5000 || s < -5000) {
-          int64_t none = 0;
-          loudAt.compare_exchange_strong(none, blockAt);
-          break;
-        }
-      }
+    if (HoldsLoudSample(v)) {
+      int64_t none = 0;
+      loudAt.compare_exchange_strong(none, blockAt);
     }
     FireEvent(Next, v);
   }

@@ -31,6 +31,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "elements/controls/check_box.h"
 #include "elements/logic/timer.h"
 #include "elements/media/bass_record_start.h"
@@ -85,18 +86,9 @@ struct BlockStamp {
   TLink Next;
   std::atomic<int64_t> loudAt{0};
   void Take(TData& v) {
-    if (TStream* block = StreamOf(v)) {
-      uint8_t bytes[4096];
-      const int64_t size = block->Read(bytes, std::min<int64_t>(block->Size(), sizeof bytes));
-      block->Seek(0);
-      for (int64_t i = 0; i + 1 < size; i += 2) {
-        const int16_t s = int16_t(bytes[i] | bytes[i + 1] << 8);
-        if (s > 5000 || s < -5000) {
-          int64_t none = 0;
-          loudAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
-          break;
-        }
-      }
+    if (HoldsLoudSample(v)) {
+      int64_t none = 0;
+      loudAt.compare_exchange_strong(none, Clock::now().time_since_epoch().count());
     }
     FireEvent(Next, v);
   }

@@ -236,9 +236,8 @@ void PixelsTo24(const uint8_t* from32, uint8_t* to24, int32_t n) {
 }
 
 void PixelsFrom24(const uint8_t* from24, uint8_t* to32, int32_t n) {
-  for (int32_t i = 0; i < n; ++i, from24 += 3) {
-    const uint32_t p =
-        uint32_t(from24[0]) | uint32_t(from24[1]) << 8 | uint32_t(from24[2]) << 16;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t p = Load24(from24 + size_t(i) * 3);
     std::memcpy(to32 + size_t(i) * 4, &p, 4);
   }
 }

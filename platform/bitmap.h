@@ -172,6 +172,11 @@ class TBitmap {
   uint64_t version_ = NewVersion();
 };
 
+// A 24-bit pixel as one word: blue in the low byte, then green, then red.
+inline uint32_t Load24(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+}
+
 // Rows of n pixels between the 32-bit and the 24-bit layout: blue, green
 // and red are kept; 32-bit alpha is dropped, or written as 0. Source and
 // target must not overlap.

@@ -21,12 +21,9 @@ const uint32_t* TRowReader::Read(int32_t y, int32_t x, int32_t n, uint32_t* buf)
   switch (b_.PixelFormat()) {
     case pf32Bit:
       return reinterpret_cast<const uint32_t*>(row) + x;
-    case pf24Bit: {
-      const uint8_t* p = row + size_t(x) * 3;
-      for (int32_t i = 0; i < n; ++i, p += 3)
-        buf[i] = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+    case pf24Bit:
+      PixelsFrom24(row + size_t(x) * 3, reinterpret_cast<uint8_t*>(buf), n);
       return buf;
-    }
     case pf8Bit: {
       const uint8_t* p = row + x;
       for (int32_t i = 0; i < n; ++i) buf[i] = palette_[p[i]];

@@ -13,8 +13,3 @@ bool CopyAs24Bit(const TBitmap& src, TBitmap& dst);
 // Bytes of pixel x in a 24-bit row.
 inline uint8_t* Pixel24(uint8_t* row, int x) { return row + size_t(x) * 3; }
 inline const uint8_t* Pixel24(const uint8_t* row, int x) { return row + size_t(x) * 3; }
-
-// A 24-bit pixel as one word: blue in the low byte, then green, then red.
-inline uint32_t Load24(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-}

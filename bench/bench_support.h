@@ -1,0 +1,25 @@
+#pragma once
+// Pieces the benchmarks share.
+
+#include <algorithm>
+#include <cstdint>
+
+#include "engine/data.h"
+#include "engine/stream.h"
+
+// True when the recorded block in `v` holds a loud sample (16-bit little
+// endian, beyond +-5000): the bursts the benchmarks feed the microphone are
+// one block long, so that block also holds a burst's last sample. The block
+// is left at position 0 for the receivers after.
+inline bool HoldsLoudSample(TData& v) {
+  TStream* block = StreamOf(v);
+  if (!block) return false;
+  uint8_t bytes[4096];
+  const int64_t size = block->Read(bytes, std::min<int64_t>(block->Size(), sizeof bytes));
+  block->Seek(0);
+  for (int64_t i = 0; i + 1 < size; i += 2) {
+    const int16_t s = int16_t(bytes[i] | bytes[i + 1] << 8);
+    if (s > 5000 || s < -5000) return true;
+  }
+  return false;
+}
