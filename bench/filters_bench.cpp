@@ -45,16 +45,24 @@ void BM_Blur(benchmark::State& state) {
 }
 BENCHMARK(BM_Blur)->Apply(BlurSizes);
 
-// The same passes on one worker, to show what the second core adds.
-void BM_BlurOneWorker(benchmark::State& state) {
+// The same passes on a given number of workers, to show what the second
+// core adds and from which size on it pays (BlurWorkerCount's rule).
+void BM_BlurWorkers(benchmark::State& state) {
   const TBitmap src = testpic::Noise(int(state.range(0)), int(state.range(1)), pfScreen);
   TBitmap dst;
   for (auto _ : state) {
-    GaussianBlurWith(src, dst, double(state.range(2)), blur_detail::BestPasses(), 1);
+    GaussianBlurWith(src, dst, double(state.range(2)), blur_detail::BestPasses(),
+                     int(state.range(3)));
     benchmark::DoNotOptimize(dst.Bits());
   }
 }
-BENCHMARK(BM_BlurOneWorker)->Args({1920, 1080, 10})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BlurWorkers)
+    ->ArgNames({"w", "h", "sigma", "workers"})
+    ->ArgsProduct({{1920}, {1080}, {10}, {1, 2}})
+    ->ArgsProduct({{40, 80, 160, 320}, {45}, {5}, {1, 2}})
+    ->ArgsProduct({{320}, {90, 180}, {5}, {1, 2}})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 // Each build of the passes, one worker (0 plain x86-64, 1 AVX2, 2 AVX-512).
 void BM_BlurBuild(benchmark::State& state) {

@@ -44,31 +44,40 @@ class TWorkerSet {
     return Grow(n);
   }
 
+  // Job 0 runs on the caller: a blur of a small tile would otherwise pay for
+  // waking one more thread and for the caller falling asleep meanwhile.
   void Run(int n, const std::function<void(int)>& job) {
+    if (n == 1) {
+      job(0);
+      return;
+    }
     std::lock_guard<std::mutex> call(callMutex_);
     std::unique_lock<std::mutex> lock(m_);
-    if (Grow(n) < n || threads_.empty()) {
-      // No thread could be started (then n is 1 for a caller that reserved
-      // first): the jobs run on the caller, one after the other.
+    if (Grow(n) < n) {
+      // Fewer threads than the caller reserved cannot happen (threads are
+      // only added); should it, the jobs run one after the other here.
       lock.unlock();
       for (int k = 0; k < n; ++k) job(k);
       return;
     }
     job_ = &job;
-    active_ = n;
-    remaining_ = n;
+    active_ = n - 1;
+    remaining_ = n - 1;
     ++generation_;
+    lock.unlock();
     wake_.notify_all();
+    job(0);
+    lock.lock();
     done_.wait(lock, [this] { return remaining_ == 0; });
     job_ = nullptr;
   }
 
  private:
-  // Called with m_ held. Starts threads up to n; when the system refuses
-  // one, the set stays as it is. Answers how many bands may run at once:
-  // min(n, threads), or 1 (on the caller) when there is no thread.
+  // Called with m_ held. Starts threads up to n - 1 (the caller is the
+  // n-th); when the system refuses one, the set stays as it is. Answers how
+  // many jobs may run at once: min(n, threads + 1).
   int Grow(int n) {
-    while (int(threads_.size()) < n) {
+    while (int(threads_.size()) < n - 1) {
       // The new thread must see the next call's job even if it first takes
       // the lock after that call's generation has moved on.
       const int index = int(threads_.size());
@@ -81,9 +90,10 @@ class TWorkerSet {
         break;
       }
     }
-    return threads_.empty() ? 1 : std::min(n, int(threads_.size()));
+    return std::min(n, int(threads_.size()) + 1);
   }
 
+  // Worker `index` runs job index + 1.
   void Loop(int index, uint64_t seen) {
     RaiseOwnPriority();
     std::unique_lock<std::mutex> lock(m_);
@@ -94,7 +104,7 @@ class TWorkerSet {
       if (index >= active_) continue;
       const std::function<void(int)>* job = job_;
       lock.unlock();
-      (*job)(index);
+      (*job)(index + 1);
       lock.lock();
       if (--remaining_ == 0) done_.notify_one();
     }

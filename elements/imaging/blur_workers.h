@@ -11,15 +11,15 @@
 
 #include <functional>
 
-// Starts worker threads up to n (n >= 1) and answers how many jobs may run
-// at once: fewer than n when the system refuses a thread, 1 when there is
-// none at all. Never throws.
+// Starts worker threads up to n - 1 (n >= 1; the caller runs one job
+// itself) and answers how many jobs may run at once: fewer than n when the
+// system refuses a thread, 1 when there is none at all. Never throws.
 int ReserveBlurWorkers(int n);
 
-// Runs job(0) .. job(n - 1), each on its own worker thread, and returns when
-// all have returned. n >= 1 and not above ReserveBlurWorkers(n): jobs may
-// wait for each other. With no worker thread the single job runs on the
-// caller. The job must not call Run itself.
+// Runs job(0) on the caller and job(1) .. job(n - 1) each on its own worker
+// thread, and returns when all have returned. n >= 1 and not above
+// ReserveBlurWorkers(n): jobs may wait for each other. The job must not
+// call Run itself.
 void RunOnBlurWorkers(int n, const std::function<void(int)>& job);
 
 // The number of processors of the machine (at least 1).

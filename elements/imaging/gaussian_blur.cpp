@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <barrier>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -36,7 +37,11 @@ TBand BandOf(int k, int n, int count) {
 }  // namespace
 
 int BlurWorkerCount(int width, int height) {
-  if (width <= 256 || height <= 256) return 1;
+  // Below this many pixels waking a second thread and meeting it between
+  // the passes costs more than the half of the blur it takes over
+  // (BM_BlurWorkers: a 320x180 tile gains, a 160x45 one loses).
+  constexpr int64_t kSharedFrom = 20000;
+  if (int64_t(width) * height < kSharedFrom) return 1;
   return ProcessorCount();
 }
 

@@ -6,12 +6,18 @@
 // source and frame trigger come round. Message boxes have nobody to answer
 // them offscreen: their text goes to stderr and they are taken as OK.
 // Ends like the program, on SIGINT or SIGTERM.
+// FB_SOAK_MALLOC_INFO=DIR writes the allocator's own account
+// (malloc_info) to DIR/malloc-MINUTES.xml every ten minutes, to tell a
+// leak from memory the allocator keeps for later.
 
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+
+#include <malloc.h>
 
 #include "elements/controls/check_box.h"
 #include "elements/controls/radio_button.h"
@@ -42,6 +48,26 @@ void DriveControls(TSchemeBase& root) {
   });
   timer->start(period);
 }
+
+void WriteMallocInfo(QObject* parent) {
+  const char* dir = std::getenv("FB_SOAK_MALLOC_INFO");
+  if (!dir || !*dir) return;
+  auto* timer = new QTimer(parent);
+  QObject::connect(timer, &QTimer::timeout, timer, [folder = std::string(dir), minutes = 0]() mutable {
+    minutes += 10;
+    const std::string path = folder + "/malloc-" + std::to_string(minutes) + ".xml";
+    if (FILE* f = std::fopen(path.c_str(), "w")) {
+      malloc_info(0, f);
+      std::fclose(f);
+    }
+  });
+  timer->start(10 * 60 * 1000);
+}
+
+void StartSoak(TSchemeBase& root) {
+  DriveControls(root);
+  WriteMallocInfo(static_cast<TClassMainForm_1FF8B90&>(root).ControlForm->Control());
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +79,6 @@ int main(int argc, char** argv) {
     return answer;
   });
   TProgramHooks hooks;
-  hooks.AfterStart = &DriveControls;
+  hooks.AfterStart = &StartSoak;
   return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
 }

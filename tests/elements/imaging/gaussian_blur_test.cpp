@@ -53,9 +53,13 @@ TEST(BlurKernel, PairedSumsOnlyWhereTheyAreExact) {
 }
 
 TEST(GaussianBlur, WorkerCountFollowsThePictureSize) {
-  EXPECT_EQ(BlurWorkerCount(256, 1000), 1);
-  EXPECT_EQ(BlurWorkerCount(1000, 256), 1);
-  EXPECT_EQ(BlurWorkerCount(257, 257), ProcessorCount());
+  // Small tiles stay on one thread; the program's 320x180 tiles share.
+  EXPECT_EQ(BlurWorkerCount(160, 45), 1);
+  EXPECT_EQ(BlurWorkerCount(19999, 1), 1);
+  EXPECT_EQ(BlurWorkerCount(320, 180), ProcessorCount());
+  EXPECT_EQ(BlurWorkerCount(20000, 1), ProcessorCount());
+  // No overflow for the largest sides.
+  EXPECT_EQ(BlurWorkerCount(65535, 65535), ProcessorCount());
 }
 
 // Every build and worker count gives the plain blur's bytes, on awkward
