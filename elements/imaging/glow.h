@@ -34,10 +34,18 @@ class TQVGlow : public TElement {
   const TBitmap* Result() const { return result_.get(); }
 
  private:
+  // Working rows of one band of rows, kept so that a glow per tile
+  // allocates nothing.
+  struct TBandRows {
+    std::vector<int32_t> ColumnSums;
+    std::vector<uint8_t> Averages;
+    std::vector<uint8_t> Spread;
+  };
+  void Brighten(TBitmap& res);
+  void GlowRows(int w, int h, int first, int end, TBandRows& rows);
+
   std::unique_ptr<TBitmap> result_;
-  // Working rows, kept so that a glow per tile allocates nothing.
-  std::vector<uint8_t> dark_;
-  std::vector<int32_t> columnSums_;
-  std::vector<uint8_t> averages_;
-  std::vector<uint8_t> spread_;
+  std::vector<uint8_t> dark_;     // the darkness of every pixel
+  std::vector<uint8_t*> rows_;    // the result's rows
+  std::vector<TBandRows> bands_;
 };

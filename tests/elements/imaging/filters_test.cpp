@@ -102,7 +102,10 @@ TEST_F(Filters, GlowMatchesThePlainGlow) {
     uint32_t key;
   };
   const Case cases[] = {{1, 1, 1, 0xFFFFFF}, {2, 3, 1, 0xFFFFFF}, {257, 5, 1, 0x000000},
-                        {40, 33, 3, 0xFFFFFF}, {9, 8, -2, 0xFFFFFF}, {6, 6, 2, 0x102030}};
+                        {40, 33, 3, 0xFFFFFF}, {9, 8, -2, 0xFFFFFF}, {6, 6, 2, 0x102030},
+                        // Large enough to be shared by the threads, in bands
+                        // not of equal height.
+                        {320, 181, 1, 0xFFFFFF}, {2000, 11, 2, 0x000000}};
   for (const Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " divisor " << c.divisor);
     TBitmap src = testpic::Noise(c.w, c.h, pf32Bit, uint32_t(c.w + c.h));
