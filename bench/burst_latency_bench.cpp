@@ -9,7 +9,8 @@
 // Runs on SDL's disk driver in a folder of its own: the "microphone" is a
 // file read at the real pace of a device (5.8 ms per 256-sample block) with
 // 200 bursts of 20 loud samples, one every 151 ms, each inside one block.
-// Offscreen Qt unless QT_QPA_PLATFORM says otherwise.
+// Offscreen Qt unless QT_QPA_PLATFORM says otherwise. FB_BURST_TIMES=FILE
+// keeps every burst's times.
 
 #include <benchmark/benchmark.h>
 
@@ -99,12 +100,19 @@ struct BlockStamp {
 struct FrameStamp {
   BlockStamp* from = nullptr;
   TLink Next;
-  std::vector<double> micros;  // the GUI thread only
+  // The GUI thread only: burst to frame, and its two parts, burst to the
+  // frame's start (detection and hand-over) and the frame's drawing.
+  std::vector<double> micros, waitMicros, drawMicros;
   void Take(TData& v) {
+    const int64_t begin = Clock::now().time_since_epoch().count();
     FireEvent(Next, v);
     const int64_t start = from->loudAt.exchange(0);
-    if (start != 0)
-      micros.push_back(double(Clock::now().time_since_epoch().count() - start) / 1000.0);
+    if (start != 0) {
+      const int64_t end = Clock::now().time_since_epoch().count();
+      micros.push_back(double(end - start) / 1000.0);
+      waitMicros.push_back(double(begin - start) / 1000.0);
+      drawMicros.push_back(double(end - begin) / 1000.0);
+    }
   }
 };
 
@@ -146,6 +154,15 @@ void BM_BurstToFrame(benchmark::State& state) {
     state.counters["bursts"] = double(frames.micros.size());
     state.counters["burst_to_frame_ms_median"] = Percentile(frames.micros, 0.5) / 1000.0;
     state.counters["burst_to_frame_ms_p99"] = Percentile(frames.micros, 0.99) / 1000.0;
+    state.counters["to_start_ms_p99"] = Percentile(frames.waitMicros, 0.99) / 1000.0;
+    state.counters["drawing_ms_p99"] = Percentile(frames.drawMicros, 0.99) / 1000.0;
+    if (const char* keep = std::getenv("FB_BURST_TIMES")) {
+      // One line per burst: burst to frame, to its start, drawing (ms).
+      std::ofstream out(keep);
+      for (size_t i = 0; i < frames.micros.size(); ++i)
+        out << frames.micros[i] / 1000 << ' ' << frames.waitMicros[i] / 1000 << ' '
+            << frames.drawMicros[i] / 1000 << '\n';
+    }
   }
 }
 BENCHMARK(BM_BurstToFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

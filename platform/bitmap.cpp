@@ -100,6 +100,7 @@ void TBitmap::Swap(TBitmap& other) noexcept {
   std::swap(format_, other.format_);
   std::swap(brush_, other.brush_);
   std::swap(bits_, other.bits_);
+  std::swap(blockBytes_, other.blockBytes_);
   std::swap(palette_, other.palette_);
   std::swap(version_, other.version_);
 }
@@ -108,6 +109,7 @@ void TBitmap::Clear() {
   Touch();
   width_ = height_ = stride_ = 0;
   bits_.reset();
+  blockBytes_ = 0;
   if (format_ != pf8Bit) palette_.clear();
 }
 
@@ -116,18 +118,33 @@ bool TBitmap::SetSize(int32_t width, int32_t height, TPixelFormat format) {
 }
 
 bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed) {
+  const int32_t stride = width > 0 && height > 0 ? StrideFor(width, format) : 0;
+  const size_t bytes = size_t(stride) * size_t(height > 0 ? height : 0);
+  // A block not much larger than needed serves again: pictures of the same
+  // or a similar size are made over and over (a tile, a turn per angle),
+  // and a fresh block costs the allocator and the first touch of its pages.
+  if (bytes > 0 && bytes <= kMaxBitmapBytes && bits_ && blockBytes_ >= bytes &&
+      blockBytes_ - bytes <= bytes / 2) {
+    Touch();
+    format_ = format;
+    palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
+    width_ = width;
+    height_ = height;
+    stride_ = stride;
+    if (zeroed) std::memset(bits_.get(), 0, bytes);
+    return true;
+  }
   Clear();
   format_ = format;
   palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
   if (width <= 0 || height <= 0) return width >= 0 && height >= 0;
-  const int32_t stride = StrideFor(width, format);
   if (stride <= 0) return false;
-  const size_t bytes = size_t(stride) * size_t(height);
   if (bytes > kMaxBitmapBytes) return false;
   // calloc: large blocks come zeroed from the system without being touched.
   uint8_t* p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
   if (!p) return false;
   bits_.reset(p);
+  blockBytes_ = bytes;
   width_ = width;
   height_ = height;
   stride_ = stride;

@@ -80,6 +80,11 @@ class TBitmap {
   // bitmap empty in that format, when the size cannot be held; a size of 0
   // is not a failure.
   bool SetSize(int32_t width, int32_t height, TPixelFormat format = pfScreen);
+  // SetSize for a caller that writes every pixel itself: the pixels are
+  // left as they come (old bytes or garbage) instead of black.
+  bool SetSizeForOverwrite(int32_t width, int32_t height, TPixelFormat format = pfScreen) {
+    return Allocate(width, height, format, false);
+  }
   // Makes the bitmap empty and frees its pixels.
   void Clear();
 
@@ -168,6 +173,7 @@ class TBitmap {
   TPixelFormat format_ = pfScreen;
   uint32_t brush_ = 0x00FFFFFF;
   std::unique_ptr<uint8_t[], FreeDeleter> bits_;
+  size_t blockBytes_ = 0;  // the size of bits_' block, at least Stride() * Height()
   std::vector<uint32_t> palette_;
   uint64_t version_ = NewVersion();
 };

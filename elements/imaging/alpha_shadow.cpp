@@ -92,14 +92,15 @@ void TQVAlphaShadow::Make(TData& v) {
   const int w = s24.Width(), h = s24.Height();
   auto isKey = [&](const uint8_t* p) { return p[0] == kb && p[1] == kg && p[2] == kr; };
 
-  // Every byte of the result is written below, so the previous result of
-  // the same size serves again instead of a freshly zeroed block.
+  // Every byte of the result is written below, so the previous result
+  // serves again (its block too, when the size allows) and nothing is
+  // cleared first.
   std::unique_ptr<TBitmap> fresh;
-  if (ReuseEnabled() && result_ && result_.get() != src && result_->Width() == w &&
-      result_->Height() == h && result_->PixelFormat() == pf32Bit)
+  if (ReuseEnabled() && result_ && result_.get() != src)
     fresh = std::move(result_);
   else
-    fresh = std::make_unique<TBitmap>(w, h, pf32Bit);
+    fresh = std::make_unique<TBitmap>();
+  fresh->SetSizeForOverwrite(w, h, pf32Bit);
   const bool shadow = blur != 0;  // NaN too: it blurs like 0 but keeps the work picture
   if (shadow && !fresh->Empty()) {
     // The work picture: the source, with white where the picture is and

@@ -1,6 +1,9 @@
 #include "elements/imaging/img_copy.h"
 
+#include <cstdint>
+
 #include "elements/imaging/result_value.h"
+#include "elements/imaging/reuse.h"
 #include "platform/raster.h"
 #include "platform/surface.h"
 
@@ -19,8 +22,20 @@ void TQVImg_Copy::CopyBitmap(TData& v) {
   if (!src || src->Empty()) return;
   int32_t x, y, w, h;
   ReadRect(v, x, y, w, h);
-  // The new result is made before the old one goes: the source may be it.
-  auto fresh = std::make_unique<TBitmap>(w, h, pfScreen);
+  // A tile is cut per call, so the old result (its block) serves again,
+  // unless it is the source itself. A rectangle inside the source is copied
+  // over every byte; one reaching outside keeps black there.
+  std::unique_ptr<TBitmap> fresh;
+  if (ReuseEnabled() && result_ && result_.get() != src)
+    fresh = std::move(result_);
+  else
+    fresh = std::make_unique<TBitmap>();
+  const bool inside = x >= 0 && y >= 0 && int64_t(x) + w <= src->Width() &&
+                      int64_t(y) + h <= src->Height();
+  if (inside)
+    fresh->SetSizeForOverwrite(w, h, pfScreen);
+  else
+    fresh->SetSize(w, h, pfScreen);
   if (!fresh->Empty()) BitBlt(*fresh, 0, 0, w, h, *src, x, y, ropCopy);
   result_ = std::move(fresh);
   if (result_->Empty()) return;

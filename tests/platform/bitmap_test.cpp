@@ -33,6 +33,24 @@ TEST(Bitmap, NewBitmapsAreBlackWithPaddedRows) {
   EXPECT_EQ(TBitmap(3, 3).PixelFormat(), pfScreen);
 }
 
+// A new size is black whatever the bitmap held before, also when its old
+// block is large enough to be used again; the form for callers that write
+// every pixel gives the same size and format.
+TEST(Bitmap, NewSizesAreBlackWhateverCameBefore) {
+  TBitmap b(100, 100, pf32Bit);
+  b.FillRect(b.Bounds(), 0xFFFFFF);
+  ASSERT_TRUE(b.SetSize(90, 100, pf24Bit));
+  for (int32_t y = 0; y < 100; y += 9)
+    for (int32_t x = 0; x < 90; x += 7) ASSERT_EQ(b.Pixel(x, y), 0u) << x << "," << y;
+  ASSERT_TRUE(b.SetSizeForOverwrite(40, 30, pf8Bit));
+  EXPECT_EQ(b.Width(), 40);
+  EXPECT_EQ(b.Height(), 30);
+  EXPECT_EQ(b.PixelFormat(), pf8Bit);
+  EXPECT_EQ(b.Palette().size(), 256u);
+  EXPECT_FALSE(b.SetSizeForOverwrite(-1, 3, pf24Bit));
+  EXPECT_TRUE(b.Empty());
+}
+
 TEST(Bitmap, SizesThatCannotBeHeldGiveAnEmptyBitmap) {
   EXPECT_TRUE(TBitmap().Empty());
   EXPECT_TRUE(TBitmap(0, 10).Empty());

@@ -33,17 +33,21 @@ class BasicImages : public testing::Test {
 TEST_F(BasicImages, CopyReachingPastTheSourceComesOutBlack) {
   TBitmap source = Numbered(4, 3);
   TQVImg_Copy copy;
-  copy.X = 2;
-  copy.Y = 1;
   copy.Width = 4;
   copy.Height = 3;
   Recorder out;
   Connect<&Recorder::Take>(copy.OnResult, &out);
   TData v;
   MakeBitmap(v, &source);  // the source comes with the incoming value
+  // First the whole source: the next result of the same size, which may
+  // use this one's pixels again, must not show them where it is black.
+  copy.CopyBitmap(v);
+  copy.X = 2;
+  copy.Y = 1;
+  MakeBitmap(v, &source);
   copy.CopyBitmap(v);
 
-  ASSERT_EQ(out.Calls, 1);
+  ASSERT_EQ(out.Calls, 2);
   const TBitmap* r = BitmapOf(out.Last);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->PixelFormat(), pfScreen);
