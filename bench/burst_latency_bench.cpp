@@ -154,6 +154,12 @@ void BM_BurstToFrame(benchmark::State& state) {
     state.counters["bursts"] = double(frames.micros.size());
     state.counters["burst_to_frame_ms_median"] = Percentile(frames.micros, 0.5) / 1000.0;
     state.counters["burst_to_frame_ms_p99"] = Percentile(frames.micros, 0.99) / 1000.0;
+    // The program's first frames fill the rotation's kept turns (about
+    // 120 of them, new memory), so they take several times longer than the
+    // rest: the 99th percentile from the fourth burst on shows the rest.
+    if (frames.micros.size() > 3)
+      state.counters["burst_to_frame_ms_p99_from_4th"] =
+          Percentile({frames.micros.begin() + 3, frames.micros.end()}, 0.99) / 1000.0;
     state.counters["to_start_ms_p99"] = Percentile(frames.waitMicros, 0.99) / 1000.0;
     state.counters["drawing_ms_p99"] = Percentile(frames.drawMicros, 0.99) / 1000.0;
     if (const char* keep = std::getenv("FB_BURST_TIMES")) {

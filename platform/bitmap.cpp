@@ -181,6 +181,11 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
     SetSize(0, 0, format);
     return true;
   }
+  if (format_ == pf32Bit && format == pf24Bit) {
+    // Narrower rows fit in the same block (done per tile by the rotation).
+    ShrinkTo24BitInPlace();
+    return true;
+  }
   // The converted picture is made beside this one, so a size that cannot
   // be held in the new format costs nothing of the old one.
   TBitmap out(width_, height_, format);
@@ -243,6 +248,30 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
   }
   Swap(out);
   return true;
+}
+
+void TBitmap::ShrinkTo24BitInPlace() {
+  const int32_t stride = StrideFor(width_, pf24Bit);
+  uint8_t* bits = Bits();
+  // Front to back: every pixel is read before a write reaches it (a 24-bit
+  // pixel never lies past its 32-bit self), each one loaded whole before it
+  // is stored, since the two may overlap.
+  for (int32_t y = 0; y < height_; ++y) {
+    const uint8_t* from = bits + size_t(y) * size_t(stride_);
+    uint8_t* to = bits + size_t(y) * size_t(stride);
+    // Four bytes stored per pixel, the fourth overwritten by the next one;
+    // three for the last, whose fourth byte would be past the row.
+    for (int32_t x = 0; x < width_; ++x) {
+      uint32_t p;
+      std::memcpy(&p, from + size_t(x) * 4, 4);
+      std::memcpy(to + size_t(x) * 3, &p, x + 1 < width_ ? 4 : 3);
+    }
+    // Padding as a new bitmap has it.
+    std::memset(to + size_t(width_) * 3, 0, size_t(stride) - size_t(width_) * 3);
+  }
+  stride_ = stride;
+  format_ = pf24Bit;
+  palette_.clear();
 }
 
 void PixelsTo24(const uint8_t* from32, uint8_t* to24, int32_t n) {

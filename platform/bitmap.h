@@ -160,6 +160,8 @@ class TBitmap {
   }
   void Touch() { version_ = NewVersion(); }
 
+  // The 32 to 24-bit conversion in the pixels' own block.
+  void ShrinkTo24BitInPlace();
   // SetSize, with the new pixels left as they come when not `zeroed`.
   bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed);
 

@@ -35,16 +35,15 @@ void TQVResize::Resize(TData& v) {
       return;
     }
   }
-  // The stretch covers every pixel, so a previous result of the same size
-  // (not the source itself) is reused instead of a freshly zeroed one: on
-  // the per-frame path that saves touching a window-sized block of new
-  // memory every frame.
+  // The stretch covers every pixel, so the previous result (not the source
+  // itself) is used again without clearing it: on the per-frame path that
+  // saves touching a window-sized block of new memory every frame.
   std::unique_ptr<TBitmap> fresh;
-  if (result_ && result_.get() != src && w > 0 && h > 0 && result_->Width() == w &&
-      result_->Height() == h && result_->PixelFormat() == pfScreen)
+  if (result_ && result_.get() != src)
     fresh = std::move(result_);
   else
-    fresh = std::make_unique<TBitmap>(w, h, pfScreen);
+    fresh = std::make_unique<TBitmap>();
+  fresh->SetSizeForOverwrite(w, h, pfScreen);
   if (!fresh->Empty()) StretchDraw(*fresh, fresh->Bounds(), *src, stretchMode_);
   result_ = std::move(fresh);
   stretchedFrom_ = src->Version();

@@ -113,16 +113,26 @@ TEST(Bitmap, FormatConversionsKeepColours) {
 }
 
 // Rows of any width convert between 24 and 32 bits: the word-at-a-time
-// copy must neither lose the last pixel nor write past the row.
+// copy must neither lose the last pixel nor write past the row, and the
+// narrowing, done within the pixels' own block, must read every pixel
+// before a write reaches it (alpha set, so that a stray byte shows).
 TEST(Bitmap, RowsOfEveryWidthConvertBothWays) {
-  for (int w : {1, 2, 5, 8}) {
-    TBitmap b(w, 2, pf32Bit);
-    for (int x = 0; x < w; ++x) b.SetPixel(x, 1, 0x010203u * uint32_t(x + 1));
+  auto color = [](int x, int y) { return (0x010203u * uint32_t(x + 1) + 0x405060u * uint32_t(y)) & 0xFFFFFFu; };
+  for (int w : {1, 2, 3, 5, 8, 33}) {
+    TBitmap b(w, 3, pf32Bit);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) {
+        b.SetPixel(x, y, color(x, y));
+        b.Row(y)[x * 4 + 3] = 0xAA;
+      }
     ASSERT_TRUE(b.SetPixelFormat(pf24Bit));
-    for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, 1), 0x010203u * uint32_t(x + 1)) << w;
-    for (int i = w * 3; i < b.Stride(); ++i) EXPECT_EQ(b.Row(1)[i], 0) << "padding, width " << w;
+    for (int y = 0; y < 3; ++y) {
+      for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, y), color(x, y)) << w << ": " << x << "," << y;
+      for (int i = w * 3; i < b.Stride(); ++i) EXPECT_EQ(b.Row(y)[i], 0) << "padding, width " << w;
+    }
     ASSERT_TRUE(b.SetPixelFormat(pf32Bit));
-    for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, 1), 0x010203u * uint32_t(x + 1)) << w;
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, y), color(x, y)) << w;
   }
 }
 
