@@ -39,7 +39,6 @@ class TQVGlow : public TElement {
   struct TBandRows {
     std::vector<int32_t> ColumnSums;
     std::vector<uint8_t> Averages;
-    std::vector<uint8_t> Spread;
   };
   void Brighten(TBitmap& res);
   void GlowRows(int w, int h, int first, int end, TBandRows& rows);

@@ -105,7 +105,10 @@ TEST_F(Filters, GlowMatchesThePlainGlow) {
                         {40, 33, 3, 0xFFFFFF}, {9, 8, -2, 0xFFFFFF}, {6, 6, 2, 0x102030},
                         // Large enough to be shared by the threads, in bands
                         // not of equal height.
-                        {320, 181, 1, 0xFFFFFF}, {2000, 11, 2, 0x000000}};
+                        {320, 181, 1, 0xFFFFFF}, {2000, 11, 2, 0x000000},
+                        // Widths around the vector steps' ends.
+                        {9, 4, 1, 0x102030}, {10, 4, 1, 0xFFFFFF}, {17, 3, 1, 0xFFFFFF},
+                        {31, 5, 1, 0x000000}, {33, 6, 1, 0xFFFFFF}};
   for (const Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " divisor " << c.divisor);
     TBitmap src = testpic::Noise(c.w, c.h, pf32Bit, uint32_t(c.w + c.h));
