@@ -6,6 +6,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/system_colors.h"
 
 namespace {
@@ -50,6 +54,36 @@ inline uint32_t ReadColor(const uint8_t* row, int32_t x, TPixelFormat f,
     }
   }
   return 0;
+}
+
+// Narrows the first pixels of a 32-bit row to 24 bits where `to` may lie
+// on the row itself, at or before `from`; answers how many it did. Four
+// pixels a step, one shuffle each; the store's last four bytes fall on the
+// next pixels' places and are written over by the next step.
+using TShrinkRow = int32_t (*)(const uint8_t* from, uint8_t* to, int32_t n);
+
+#if defined(__x86_64__)
+__attribute__((target("ssse3"))) int32_t ShrinkRowSsse3(const uint8_t* from, uint8_t* to,
+                                                         int32_t n) {
+  const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int32_t x = 0;
+  for (; x + 6 <= n; x += 4) {
+    const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + size_t(x) * 3), _mm_shuffle_epi8(px, pack));
+  }
+  return x;
+}
+#endif
+
+TShrinkRow ShrinkRow() {
+  static const TShrinkRow row = []() -> TShrinkRow {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("ssse3")) return &ShrinkRowSsse3;
+#endif
+    return [](const uint8_t*, uint8_t*, int32_t) { return int32_t(0); };
+  }();
+  return row;
 }
 
 }  // namespace
@@ -261,11 +295,14 @@ void TBitmap::ShrinkTo24BitInPlace() {
     uint8_t* to = bits + size_t(y) * size_t(stride);
     // Four bytes stored per pixel, the fourth overwritten by the next one;
     // three for the last, whose fourth byte would be past the row.
-    for (int32_t x = 0; x < width_; ++x) {
-      uint32_t p;
+    uint32_t p;
+    int32_t x = ShrinkRow()(from, to, width_);
+    for (; x + 1 < width_; ++x) {
       std::memcpy(&p, from + size_t(x) * 4, 4);
-      std::memcpy(to + size_t(x) * 3, &p, x + 1 < width_ ? 4 : 3);
+      std::memcpy(to + size_t(x) * 3, &p, 4);
     }
+    std::memcpy(&p, from + size_t(x) * 4, 4);
+    std::memcpy(to + size_t(x) * 3, &p, 3);
     // Padding as a new bitmap has it.
     std::memset(to + size_t(width_) * 3, 0, size_t(stride) - size_t(width_) * 3);
   }

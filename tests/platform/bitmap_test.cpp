@@ -118,7 +118,7 @@ TEST(Bitmap, FormatConversionsKeepColours) {
 // before a write reaches it (alpha set, so that a stray byte shows).
 TEST(Bitmap, RowsOfEveryWidthConvertBothWays) {
   auto color = [](int x, int y) { return (0x010203u * uint32_t(x + 1) + 0x405060u * uint32_t(y)) & 0xFFFFFFu; };
-  for (int w : {1, 2, 3, 5, 8, 33}) {
+  for (int w : {1, 2, 3, 5, 6, 7, 8, 9, 10, 33}) {
     TBitmap b(w, 3, pf32Bit);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < w; ++x) {
