@@ -10,6 +10,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/cpu_features.h"
 #include "platform/system_colors.h"
 
 namespace {
@@ -75,15 +76,13 @@ __attribute__((target("ssse3"))) int32_t ShrinkRowSsse3(const uint8_t* from, uin
 }
 #endif
 
+int32_t ShrinkRowNone(const uint8_t*, uint8_t*, int32_t) { return 0; }
+
 TShrinkRow ShrinkRow() {
-  static const TShrinkRow row = []() -> TShrinkRow {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) return &ShrinkRowSsse3;
+  if (CpuHasSsse3()) return &ShrinkRowSsse3;
 #endif
-    return [](const uint8_t*, uint8_t*, int32_t) { return int32_t(0); };
-  }();
-  return row;
+  return &ShrinkRowNone;
 }
 
 }  // namespace

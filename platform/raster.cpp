@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/cpu_features.h"
 #include "platform/pixel_rows.h"
 #include "platform/system_colors.h"
 
@@ -177,13 +178,7 @@ void BlendRowPlain(uint8_t* d, const uint8_t* s, int32_t n, uint32_t ca, bool pe
 
 using TBlendRow = void (*)(uint8_t*, const uint8_t*, int32_t, uint32_t, bool);
 
-TBlendRow BlendRow() {
-  static const TBlendRow row = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &BlendRowAvx2 : &BlendRowPlain;
-  }();
-  return row;
-}
+TBlendRow BlendRow() { return CpuHasAvx2() ? &BlendRowAvx2 : &BlendRowPlain; }
 
 }  // namespace
 

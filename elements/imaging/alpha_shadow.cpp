@@ -11,6 +11,7 @@
 #include "elements/imaging/result_value.h"
 #include "elements/imaging/reuse.h"
 #include "elements/imaging/gaussian_blur.h"
+#include "platform/cpu_features.h"
 #include "platform/system_colors.h"
 
 // The steps with bitmaps - a monochrome mask of the key colour, the source
@@ -55,17 +56,15 @@ __attribute__((target("ssse3"))) void KeyRowSsse3(const uint8_t* s, uint8_t* d, 
 
 using TKeyRow = void (*)(const uint8_t*, uint8_t*, int32_t, uint32_t);
 
+void KeyRowAll(const uint8_t* s, uint8_t* d, int32_t n, uint32_t key24) {
+  KeyRowPlain(s, d, 0, n, key24);
+}
+
 TKeyRow KeyRow() {
-  static const TKeyRow row = []() -> TKeyRow {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) return &KeyRowSsse3;
+  if (CpuHasSsse3()) return &KeyRowSsse3;
 #endif
-    return [](const uint8_t* s, uint8_t* d, int32_t n, uint32_t key24) {
-      KeyRowPlain(s, d, 0, n, key24);
-    };
-  }();
-  return row;
+  return &KeyRowAll;
 }
 
 }  // namespace

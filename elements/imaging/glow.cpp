@@ -11,6 +11,7 @@
 #include "elements/imaging/bitmap24.h"
 #include "elements/imaging/blur_workers.h"
 #include "elements/imaging/gaussian_blur.h"
+#include "platform/cpu_features.h"
 #include "platform/system_colors.h"
 
 namespace {
@@ -106,16 +107,16 @@ struct TGlowRows {
   void (*Add)(uint8_t*, const uint8_t*, int);
 };
 
-const TGlowRows& GlowRowsFor() {
-  static const TGlowRows rows = []() -> TGlowRows {
+void DarkRowAll(const uint8_t* p, uint8_t* d, int w, uint32_t key24) {
+  DarkRowPlain(p, d, 0, w, key24);
+}
+void AddRowAll(uint8_t* p, const uint8_t* avg, int w) { AddRowPlain(p, avg, 0, w); }
+
+TGlowRows GlowRowsFor() {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("ssse3")) return {&DarkRowSsse3, &AddRowSsse3};
+  if (CpuHasSsse3()) return {&DarkRowSsse3, &AddRowSsse3};
 #endif
-    return {[](const uint8_t* p, uint8_t* d, int w, uint32_t key24) { DarkRowPlain(p, d, 0, w, key24); },
-            [](uint8_t* p, const uint8_t* avg, int w) { AddRowPlain(p, avg, 0, w); }};
-  }();
-  return rows;
+  return {&DarkRowAll, &AddRowAll};
 }
 
 }  // namespace

@@ -1,0 +1,28 @@
+#pragma once
+// What this processor runs beyond plain x86-64, asked once, for the
+// run-time choice between a plain loop and a vector one. Off x86-64 every
+// answer is false.
+
+inline bool CpuHasSsse3() {
+#if defined(__x86_64__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+inline bool CpuHasAvx2() {
+#if defined(__x86_64__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
