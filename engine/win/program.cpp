@@ -12,6 +12,7 @@
 #include "engine/win/main_form.h"
 #include "platform/app.h"
 #include "platform/dialogs.h"
+#include "platform/free_memory.h"
 #include "platform/key_state.h"
 #include "platform/program_end.h"
 
@@ -98,6 +99,7 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
     else QCoreApplication::quit();
   });
   ReleaseTerminationSignals();
+  ReturnFreeMemoryEveryMinute();
   mainForm->Start();
   if (hooks.AfterStart) hooks.AfterStart(*scheme);
   gRunningScheme = scheme.get();
