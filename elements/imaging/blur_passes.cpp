@@ -28,13 +28,9 @@ constexpr size_t kStripDoubles = 48;
 
 // The row pass keeps two lines as L segments of about width / L pixels
 // with r pixels of context on each side, (width / L + 1 + 2r) * 6L doubles,
-// most for the widest build; besides, one line in doubles with its ends
-// repeated, (width + L + 2r) * 3, and one line of 24-bit bytes. The column
-// pass keeps a strip of 6L doubles per row.
+// most for the widest build; the column pass a strip of 6L doubles per row.
 size_t RowPassDoubles(int width, int r) {
-  const size_t w = size_t(width);
-  return (w / kLanes + 1 + 2 * size_t(r)) * kStripDoubles + (w + kLanes + 2 * size_t(r)) * 3 +
-         (3 * w) / sizeof(double) + 1;
+  return (size_t(width) / kLanes + 1 + 2 * size_t(r)) * kStripDoubles;
 }
 size_t ColumnPassDoubles(int height, int r) { return size_t(height + 2 * r) * kStripDoubles; }
 
