@@ -156,28 +156,23 @@ bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool 
   // A block not much larger than needed serves again: pictures of the same
   // or a similar size are made over and over (a tile, a turn per angle),
   // and a fresh block costs the allocator and the first touch of its pages.
-  if (bytes > 0 && bytes <= kMaxBitmapBytes && bits_ && blockBytes_ >= bytes &&
-      blockBytes_ - bytes <= bytes / 2) {
-    Touch();
-    format_ = format;
-    palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
-    width_ = width;
-    height_ = height;
-    stride_ = stride;
-    if (zeroed) std::memset(bits_.get(), 0, bytes);
-    return true;
-  }
-  Clear();
+  const bool reuse = bytes > 0 && bytes <= kMaxBitmapBytes && bits_ && blockBytes_ >= bytes &&
+                     blockBytes_ - bytes <= bytes / 2;
   format_ = format;
   palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
-  if (width <= 0 || height <= 0) return width >= 0 && height >= 0;
-  if (stride <= 0) return false;
-  if (bytes > kMaxBitmapBytes) return false;
-  // calloc: large blocks come zeroed from the system without being touched.
-  uint8_t* p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
-  if (!p) return false;
-  bits_.reset(p);
-  blockBytes_ = bytes;
+  if (reuse) {
+    Touch();
+    if (zeroed) std::memset(bits_.get(), 0, bytes);
+  } else {
+    Clear();  // keeps the format and an 8-bit palette
+    if (width <= 0 || height <= 0) return width >= 0 && height >= 0;
+    if (stride <= 0 || bytes > kMaxBitmapBytes) return false;
+    // calloc: large blocks come zeroed from the system without being touched.
+    uint8_t* p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
+    if (!p) return false;
+    bits_.reset(p);
+    blockBytes_ = bytes;
+  }
   width_ = width;
   height_ = height;
   stride_ = stride;
@@ -272,8 +267,6 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
           o[x * obpp + 1] = GreenOf(c);
           o[x * obpp + 2] = RedOf(c);
         }
-      } else if (format_ == pf32Bit) {
-        PixelsTo24(row, o, width_);
       } else {
         PixelsFrom24(row, o, width_);
       }
@@ -286,22 +279,11 @@ bool TBitmap::SetPixelFormat(TPixelFormat format) {
 void TBitmap::ShrinkTo24BitInPlace() {
   const int32_t stride = StrideFor(width_, pf24Bit);
   uint8_t* bits = Bits();
-  // Front to back: every pixel is read before a write reaches it (a 24-bit
-  // pixel never lies past its 32-bit self), each one loaded whole before it
-  // is stored, since the two may overlap.
+  // Front to back: a 24-bit row never lies past its 32-bit self.
   for (int32_t y = 0; y < height_; ++y) {
     const uint8_t* from = bits + size_t(y) * size_t(stride_);
     uint8_t* to = bits + size_t(y) * size_t(stride);
-    // Four bytes stored per pixel, the fourth overwritten by the next one;
-    // three for the last, whose fourth byte would be past the row.
-    uint32_t p;
-    int32_t x = ShrinkRow()(from, to, width_);
-    for (; x + 1 < width_; ++x) {
-      std::memcpy(&p, from + size_t(x) * 4, 4);
-      std::memcpy(to + size_t(x) * 3, &p, 4);
-    }
-    std::memcpy(&p, from + size_t(x) * 4, 4);
-    std::memcpy(to + size_t(x) * 3, &p, 3);
+    PixelsTo24(from, to, width_);
     // Padding as a new bitmap has it.
     std::memset(to + size_t(width_) * 3, 0, size_t(stride) - size_t(width_) * 3);
   }
@@ -311,10 +293,18 @@ void TBitmap::ShrinkTo24BitInPlace() {
 }
 
 void PixelsTo24(const uint8_t* from32, uint8_t* to24, int32_t n) {
-  // Four bytes stored per pixel; the fourth is overwritten by the next one.
-  int32_t i = 0;
-  for (; i + 1 < n; ++i) std::memcpy(to24 + size_t(i) * 3, from32 + size_t(i) * 4, 4);
-  if (i < n) std::memcpy(to24 + size_t(i) * 3, from32 + size_t(i) * 4, 3);
+  if (n <= 0) return;
+  // Four bytes stored per pixel, the fourth overwritten by the next one;
+  // three for the last. Each pixel is loaded whole before it is stored, so
+  // `to24` may lie on the same row at or before `from32`.
+  uint32_t p;
+  int32_t i = ShrinkRow()(from32, to24, n);
+  for (; i + 1 < n; ++i) {
+    std::memcpy(&p, from32 + size_t(i) * 4, 4);
+    std::memcpy(to24 + size_t(i) * 3, &p, 4);
+  }
+  std::memcpy(&p, from32 + size_t(i) * 4, 4);
+  std::memcpy(to24 + size_t(i) * 3, &p, 3);
 }
 
 void PixelsFrom24(const uint8_t* from24, uint8_t* to32, int32_t n) {
