@@ -94,11 +94,7 @@ void TQVAlphaShadow::Make(TData& v) {
   // Every byte of the result is written below, so the previous result
   // serves again (its block too, when the size allows) and nothing is
   // cleared first.
-  std::unique_ptr<TBitmap> fresh;
-  if (ReuseEnabled() && result_ && result_.get() != src)
-    fresh = std::move(result_);
-  else
-    fresh = std::make_unique<TBitmap>();
+  std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, src);
   fresh->SetSizeForOverwrite(w, h, pf32Bit);
   const bool shadow = blur != 0;  // NaN too: it blurs like 0 but keeps the work picture
   if (shadow && !fresh->Empty()) {

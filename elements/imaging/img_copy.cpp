@@ -25,11 +25,7 @@ void TQVImg_Copy::CopyBitmap(TData& v) {
   // A tile is cut per call, so the old result (its block) serves again,
   // unless it is the source itself. A rectangle inside the source is copied
   // over every byte; one reaching outside keeps black there.
-  std::unique_ptr<TBitmap> fresh;
-  if (ReuseEnabled() && result_ && result_.get() != src)
-    fresh = std::move(result_);
-  else
-    fresh = std::make_unique<TBitmap>();
+  std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, src);
   const bool inside = x >= 0 && y >= 0 && int64_t(x) + w <= src->Width() &&
                       int64_t(y) + h <= src->Height();
   if (inside)

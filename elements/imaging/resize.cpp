@@ -38,11 +38,7 @@ void TQVResize::Resize(TData& v) {
   // The stretch covers every pixel, so the previous result (not the source
   // itself) is used again without clearing it: on the per-frame path that
   // saves touching a window-sized block of new memory every frame.
-  std::unique_ptr<TBitmap> fresh;
-  if (result_ && result_.get() != src)
-    fresh = std::move(result_);
-  else
-    fresh = std::make_unique<TBitmap>();
+  std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, src);
   fresh->SetSizeForOverwrite(w, h, pfScreen);
   if (!fresh->Empty()) StretchDraw(*fresh, fresh->Bounds(), *src, stretchMode_);
   result_ = std::move(fresh);

@@ -8,5 +8,17 @@
 // Threads: the switch may be flipped from any thread, but only between
 // frames; an element reads it once per call.
 
+#include <memory>
+
+#include "platform/bitmap.h"
+
 bool ReuseEnabled();
 void SetReuseEnabled(bool on);
+
+// The picture an element writes its next result into, when it writes every
+// byte of it: its previous result (its block serves again, and nothing new
+// is touched), unless that is the very source being read; else a new one.
+// Receivers of the previous result see it change, as they do with any
+// element that keeps one result.
+std::unique_ptr<TBitmap> ResultToOverwrite(std::unique_ptr<TBitmap>& previous,
+                                           const TBitmap* source);
