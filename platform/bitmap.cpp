@@ -87,7 +87,12 @@ TShrinkRow ShrinkRow() {
 
 }  // namespace
 
-void TBitmap::FreeDeleter::operator()(uint8_t* p) const { std::free(p); }
+void TPixelsDeleter::operator()(uint8_t* p) const {
+  if (Lender)
+    Lender->GiveBack(p);
+  else
+    std::free(p);
+}
 
 int32_t TBitmap::StrideFor(int32_t width, TPixelFormat format) {
   if (width <= 0) return 0;
@@ -170,12 +175,33 @@ bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool 
     // calloc: large blocks come zeroed from the system without being touched.
     uint8_t* p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!p) return false;
-    bits_.reset(p);
+    bits_ = TBlock(p);
     blockBytes_ = bytes;
   }
   width_ = width;
   height_ = height;
   stride_ = stride;
+  return true;
+}
+
+bool TBitmap::SetSizeInBlock(int32_t width, int32_t height, TPixelFormat format, uint8_t* block,
+                             size_t blockBytes, TBlockLender& lender) {
+  TBlock lent(block, TPixelsDeleter{&lender});
+  const int32_t stride = width > 0 && height > 0 ? StrideFor(width, format) : 0;
+  const size_t bytes = size_t(stride) * size_t(height > 0 ? height : 0);
+  if (bytes == 0 || bytes > blockBytes || bytes > kMaxBitmapBytes) return false;
+  Clear();
+  format_ = format;
+  palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
+  bits_ = std::move(lent);
+  blockBytes_ = blockBytes;
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+  const size_t used = size_t(width) * size_t(BytesPerPixel());
+  if (used < size_t(stride))
+    for (int32_t y = 0; y < height; ++y)
+      std::memset(bits_.get() + size_t(y) * size_t(stride) + used, 0, size_t(stride) - used);
   return true;
 }
 

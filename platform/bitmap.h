@@ -57,6 +57,22 @@ inline TRect MakeRect(int32_t left, int32_t top, int32_t right, int32_t bottom) 
   return TRect{left, top, right, bottom};
 }
 
+// Whoever lent a bitmap its block of pixels (see TBitmap::SetSizeInBlock)
+// and takes it back when the bitmap lets go of it.
+class TBlockLender {
+ public:
+  virtual void GiveBack(uint8_t* block) noexcept = 0;
+
+ protected:
+  ~TBlockLender() = default;
+};
+
+// Frees a bitmap's block of the allocator's, or gives a lent one back.
+struct TPixelsDeleter {
+  TBlockLender* Lender = nullptr;
+  void operator()(uint8_t* p) const;
+};
+
 class TBitmap {
  public:
   // An empty bitmap (0 x 0, screen format).
@@ -85,6 +101,14 @@ class TBitmap {
   bool SetSizeForOverwrite(int32_t width, int32_t height, TPixelFormat format = pfScreen) {
     return Allocate(width, height, format, false);
   }
+  // SetSizeForOverwrite with the pixels in `block` (`blockBytes` long),
+  // lent by `lender`, which gets it back when the bitmap lets go of it:
+  // when it is cleared, takes a size the block does not serve, or ends. The
+  // padding at the end of each row is zeroed. A size that is empty or does
+  // not fit the block answers false, leaves the bitmap as it was and gives
+  // the block back at once.
+  bool SetSizeInBlock(int32_t width, int32_t height, TPixelFormat format, uint8_t* block,
+                      size_t blockBytes, TBlockLender& lender);
   // Makes the bitmap empty and frees its pixels.
   void Clear();
 
@@ -165,16 +189,14 @@ class TBitmap {
   // SetSize, with the new pixels left as they come when not `zeroed`.
   bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed);
 
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const;
-  };
+  using TBlock = std::unique_ptr<uint8_t[], TPixelsDeleter>;
 
   int32_t width_ = 0;
   int32_t height_ = 0;
   int32_t stride_ = 0;
   TPixelFormat format_ = pfScreen;
   uint32_t brush_ = 0x00FFFFFF;
-  std::unique_ptr<uint8_t[], FreeDeleter> bits_;
+  TBlock bits_;
   size_t blockBytes_ = 0;  // the size of bits_' block, at least Stride() * Height()
   std::vector<uint32_t> palette_;
   uint64_t version_ = NewVersion();

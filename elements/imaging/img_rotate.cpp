@@ -1,5 +1,6 @@
 #include "elements/imaging/img_rotate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -40,7 +41,13 @@ void TQVImg_Rotate::DropTurns() {
 // The source is compared byte for byte with the one the kept rotations were
 // made from, so a picture changed in place is never answered from them.
 TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t background) {
-  if (PixelBytes(src) > kTurnedBytesLimit / 4) return nullptr;  // not worth a copy
+  if (PixelBytes(src) > kTurnedBytesLimit / 4) {
+    // Not worth a copy, so nothing is kept for it; the turns of the source
+    // before go too, or its turns could be answered for this one.
+    DropTurns();
+    turnedFrom_.Clear();
+    return nullptr;
+  }
   if (!SameBytes(src, turnedFrom_)) {
     DropTurns();
     turnedFrom_ = src;
@@ -55,6 +62,27 @@ TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t ba
     return nullptr;
   }
   return nullptr;
+}
+
+bool TQVImg_Rotate::SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool reuse) {
+  const size_t bytes = size_t(TBitmap::StrideFor(width, pf24Bit)) * size_t(std::max(height, 0));
+  if (reuse && !turnedFrom_.Empty() && bytes > 0 &&
+      turnedBytes_ + bytes <= kTurnedBytesLimit) {
+    const int32_t w = turnedFrom_.Width(), h = turnedFrom_.Height();
+    if (!slab_ || slabWidth_ != w || slabHeight_ != h) {
+      // A turn is at most the diagonal wide and high (plus rounding, and
+      // two rows more).
+      const int32_t d = int32_t(std::ceil(std::hypot(double(w), double(h))));
+      const size_t block = size_t(TBitmap::StrideFor(d + 1, pf24Bit)) * size_t(d + 3);
+      slab_ = TPixelSlab::Make(block, kTurnedBytesLimit / block);
+      slabWidth_ = w;
+      slabHeight_ = h;
+    }
+    if (uint8_t* block = slab_ ? slab_->Lend() : nullptr)
+      if (turn.SetSizeInBlock(width, height, pf24Bit, block, slab_->BlockBytes(), *slab_))
+        return true;
+  }
+  return turn.SetSize(width, height, pf24Bit);
 }
 
 void TQVImg_Rotate::SetResult(std::unique_ptr<TBitmap> picture, double angle,
@@ -110,7 +138,7 @@ void TQVImg_Rotate::Rotate(TData& v) {
     TurnQuarters(*src, *fresh, int(e) / 90);
   } else {
     const TRotationGeometry g = RotationGeometry(src->Width(), src->Height(), a);
-    if (fresh->SetSize(g.Width, g.Height + 2, pf24Bit)) {
+    if (SizeTurn(*fresh, g.Width, g.Height + 2, reuse)) {
       fresh->SetBrushColor(background);
       fresh->FillRect(fresh->Bounds());
       RotateForward24(*src, *fresh, g);

@@ -100,6 +100,16 @@ TEST_F(Rotate, AKeptTurnChangedByAReceiverIsMadeAgain) {
   EXPECT_TRUE(testpic::SamePixels(Turn(src, 30), want));
 }
 
+// A source too large to keep turns for, between turns of a small one: its
+// turn must not stay kept under the small source's name.
+TEST_F(Rotate, TurnsOfALargeSourceAreNeverAnsweredForAnother) {
+  const TBitmap small = testpic::Noise(12, 9, pf24Bit, 1);
+  const TBitmap large = testpic::Noise(1200, 1200, pf24Bit, 2);  // over 4 MB
+  Turn(small, 60);
+  EXPECT_EQ(Turn(large, 30).Width(), 1639);
+  EXPECT_TRUE(testpic::SamePixels(Turn(small, 30), plain::Rotate(small, 30, 0x00FF8040)));
+}
+
 TEST_F(Rotate, ResultOutputAndNothingForAMissingSource) {
   Sink sink;
   Connect<&Sink::Take>(rotate_.OnResult, &sink);
