@@ -42,6 +42,7 @@
 #include "schemes/output_window_scheme.h"
 #include "schemes/sound_burst_source_scheme.h"
 #include "tests/support/program_controls.h"
+#include "platform/free_memory.h"
 
 namespace {
 
@@ -176,6 +177,7 @@ BENCHMARK(BM_BurstToFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
+  AllocateFromOnePool();  // as the program does, before any thread starts
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // Never a sound card: SDL's disk driver, files in a folder of our own.
   setenv("SDL_AUDIODRIVER", "disk", 1);

@@ -34,6 +34,7 @@
 #include "schemes/output_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "tests/support/program_controls.h"
+#include "platform/free_memory.h"
 
 namespace {
 
@@ -159,6 +160,7 @@ BENCHMARK(BM_FrameFiltersGlowNegative)
 }  // namespace
 
 int main(int argc, char** argv) {
+  AllocateFromOnePool();  // as the program does, before any thread starts
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
   QApplication app(argc, argv);

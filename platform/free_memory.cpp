@@ -15,3 +15,5 @@ void ReturnFreeMemoryEveryMinute() {
   QObject::connect(timer, &QTimer::timeout, timer, [] { malloc_trim(0); });
   timer->start(60 * 1000);
 }
+
+void AllocateFromOnePool() { mallopt(M_ARENA_MAX, 1); }

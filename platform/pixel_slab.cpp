@@ -11,11 +11,9 @@ constexpr size_t kMostBytes = size_t(1) << 30;
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 }  // namespace
 
-TPixelSlabHold TPixelSlab::Make(size_t blockBytes, size_t count) {
-  if (blockBytes == 0 || count == 0 || count > UINT32_MAX) return nullptr;
-  blockBytes = RoundUp(blockBytes, 64);
-  if (blockBytes > kMostBytes / count) return nullptr;
-  const size_t bytes = RoundUp(blockBytes * count, kLargePage);
+TPixelSlabHold TPixelSlab::Make(size_t bytes) {
+  if (bytes == 0 || bytes > kMostBytes) return nullptr;
+  bytes = RoundUp(bytes, kLargePage);
   // Map a large page more than needed, then keep only a part that starts
   // on a large-page boundary: only aligned 2 MB stretches can be backed by
   // large pages.
@@ -27,35 +25,37 @@ TPixelSlabHold TPixelSlab::Make(size_t blockBytes, size_t count) {
       RoundUp(reinterpret_cast<uintptr_t>(start), kLargePage));
   const size_t head = size_t(map - start);
   if (head > 0) munmap(start, head);
-  if (kLargePage - head > 0) munmap(map + bytes, kLargePage - head);
+  munmap(map + bytes, kLargePage - head);
   // Only a hint: where the system has no large pages, small ones serve.
   madvise(map, bytes, MADV_HUGEPAGE);
-  return TPixelSlabHold(new TPixelSlab(map, bytes, blockBytes, count));
+  return TPixelSlabHold(new TPixelSlab(map, bytes));
 }
 
-TPixelSlab::TPixelSlab(uint8_t* map, size_t mapBytes, size_t blockBytes, size_t count)
-    : map_(map), mapBytes_(mapBytes), blockBytes_(blockBytes) {
-  free_.reserve(count);
-  for (size_t i = count; i > 0; --i) free_.push_back(uint32_t(i - 1));
-}
+TPixelSlab::TPixelSlab(uint8_t* map, size_t bytes) : map_(map), bytes_(bytes) {}
 
-TPixelSlab::~TPixelSlab() { munmap(map_, mapBytes_); }
+TPixelSlab::~TPixelSlab() { munmap(map_, bytes_); }
 
-uint8_t* TPixelSlab::Lend() {
+uint8_t* TPixelSlab::Lend(size_t bytes) {
+  if (bytes == 0 || bytes > bytes_) return nullptr;
+  bytes = RoundUp(bytes, 64);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (free_.empty()) return nullptr;
-  const uint32_t i = free_.back();
-  free_.pop_back();
+  if (bytes > bytes_ - used_) return nullptr;
+  uint8_t* block = map_ + used_;
+  used_ += bytes;
   ++lent_;
-  return map_ + size_t(i) * blockBytes_;
+  return block;
 }
 
-void TPixelSlab::GiveBack(uint8_t* block) noexcept {
+size_t TPixelSlab::Lent() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lent_;
+}
+
+void TPixelSlab::GiveBack(uint8_t*) noexcept {
   bool last;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    free_.push_back(uint32_t(size_t(block - map_) / blockBytes_));
-    --lent_;
+    if (--lent_ == 0) used_ = 0;
     last = released_ && lent_ == 0;
   }
   if (last) delete this;

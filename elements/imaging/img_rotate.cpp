@@ -29,7 +29,7 @@ TQVImg_Rotate::TQVImg_Rotate()
 TQVImg_Rotate::~TQVImg_Rotate() = default;
 
 void TQVImg_Rotate::DropTurn(size_t i) {
-  turnedBytes_ -= PixelBytes(*turned_[i].Picture);
+  turnedBytes_ -= turned_[i].Bytes;
   if (turned_[i].Picture.get() == result_) own_ = std::move(turned_[i].Picture);
   turned_.erase(turned_.begin() + std::ptrdiff_t(i));
 }
@@ -50,6 +50,9 @@ TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t ba
   }
   if (!SameBytes(src, turnedFrom_)) {
     DropTurns();
+    // A block still out (the result) would keep the slab from starting
+    // again at its beginning: the new source's turns take a new one.
+    if (slab_ && slab_->Lent() > 0) slab_.reset();
     turnedFrom_ = src;
     if (!SameBytes(src, turnedFrom_)) turnedFrom_.Clear();  // could not be held
     return nullptr;
@@ -66,33 +69,22 @@ TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t ba
 
 bool TQVImg_Rotate::SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool reuse) {
   const size_t bytes = size_t(TBitmap::StrideFor(width, pf24Bit)) * size_t(std::max(height, 0));
-  if (reuse && !turnedFrom_.Empty() && bytes > 0 &&
-      turnedBytes_ + bytes <= kTurnedBytesLimit) {
-    const int32_t w = turnedFrom_.Width(), h = turnedFrom_.Height();
-    if (!slab_ || slabWidth_ != w || slabHeight_ != h) {
-      // A turn is at most the diagonal wide and high (plus rounding, and
-      // two rows more).
-      const int32_t d = int32_t(std::ceil(std::hypot(double(w), double(h))));
-      const size_t block = size_t(TBitmap::StrideFor(d + 1, pf24Bit)) * size_t(d + 3);
-      slab_ = TPixelSlab::Make(block, kTurnedBytesLimit / block);
-      slabWidth_ = w;
-      slabHeight_ = h;
-    }
-    if (uint8_t* block = slab_ ? slab_->Lend() : nullptr)
-      if (turn.SetSizeInBlock(width, height, pf24Bit, block, slab_->BlockBytes(), *slab_))
-        return true;
+  if (reuse && !turnedFrom_.Empty() && bytes > 0 && turnedBytes_ + bytes <= kTurnedBytesLimit) {
+    if (!slab_) slab_ = TPixelSlab::Make(kTurnedBytesLimit);
+    if (uint8_t* block = slab_ ? slab_->Lend(bytes) : nullptr)
+      if (turn.SetSizeInBlock(width, height, pf24Bit, block, bytes, *slab_)) return true;
   }
   return turn.SetSize(width, height, pf24Bit);
 }
 
 void TQVImg_Rotate::SetResult(std::unique_ptr<TBitmap> picture, double angle,
                               uint32_t background, bool keep) {
-  if (keep && !turnedFrom_.Empty() &&
-      turnedBytes_ + PixelBytes(*picture) <= kTurnedBytesLimit) {
-    turnedBytes_ += PixelBytes(*picture);
+  const size_t bytes = PixelBytes(*picture);
+  if (keep && !turnedFrom_.Empty() && turnedBytes_ + bytes <= kTurnedBytesLimit) {
+    turnedBytes_ += bytes;
     result_ = picture.get();
     const uint64_t version = picture->Version();
-    turned_.push_back(TTurned{angle, background, std::move(picture), version});
+    turned_.push_back(TTurned{angle, background, std::move(picture), version, bytes});
     own_.reset();
     return;
   }

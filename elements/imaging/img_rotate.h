@@ -54,13 +54,14 @@ class TQVImg_Rotate : public TElement {
     uint32_t Background;
     std::unique_ptr<TBitmap> Picture;
     uint64_t Version;
+    size_t Bytes;  // what it counts against the limit
   };
   TBitmap* FindTurned(const TBitmap& src, double angle, uint32_t background);
   // Keeps `picture` as a turn when there is room and makes it the result.
   void SetResult(std::unique_ptr<TBitmap> picture, double angle, uint32_t background,
                  bool keep);
-  // Sizes a new turn: in the slab's memory when it will be kept and a
-  // block is free, else in a block of its own, black.
+  // Sizes a new turn: in the slab's memory when it will be kept and there
+  // is room, else in a block of its own, black.
   bool SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool reuse);
   // Takes turn i out of the kept ones; the result stays valid.
   void DropTurn(size_t i);
@@ -73,9 +74,6 @@ class TQVImg_Rotate : public TElement {
   TBitmap turnedFrom_;
   std::vector<TTurned> turned_;
   size_t turnedBytes_ = 0;
-  // Where the kept turns' pixels live, made for the size of the source
-  // they are turned from (every turn of it fits a block).
+  // Where the kept turns' pixels live (as much as they may hold).
   TPixelSlabHold slab_;
-  int32_t slabWidth_ = 0;
-  int32_t slabHeight_ = 0;
 };

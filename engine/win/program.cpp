@@ -122,6 +122,7 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
 
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                const TProgramHooks& hooks) {
+  AllocateFromOnePool();
   if (QCoreApplication::instance()) return RunWithApplication(argc, argv, buildRootScheme, hooks);
   HoldTerminationSignals();
   if (!DisplayAvailable(argc, argv)) {
