@@ -155,9 +155,20 @@ bool TBitmap::SetSize(int32_t width, int32_t height, TPixelFormat format) {
   return Allocate(width, height, format, true);
 }
 
+size_t TBitmap::BytesFor(int32_t width, int32_t height, TPixelFormat format, int32_t& stride) {
+  stride = width > 0 && height > 0 ? StrideFor(width, format) : 0;
+  return size_t(stride) * size_t(height > 0 ? height : 0);
+}
+
+void TBitmap::SetShape(int32_t width, int32_t height, int32_t stride) {
+  width_ = width;
+  height_ = height;
+  stride_ = stride;
+}
+
 bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed) {
-  const int32_t stride = width > 0 && height > 0 ? StrideFor(width, format) : 0;
-  const size_t bytes = size_t(stride) * size_t(height > 0 ? height : 0);
+  int32_t stride;
+  const size_t bytes = BytesFor(width, height, format, stride);
   // A block not much larger than needed serves again: pictures of the same
   // or a similar size are made over and over (a tile, a turn per angle),
   // and a fresh block costs the allocator and the first touch of its pages.
@@ -178,26 +189,22 @@ bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool 
     bits_ = TBlock(p);
     blockBytes_ = bytes;
   }
-  width_ = width;
-  height_ = height;
-  stride_ = stride;
+  SetShape(width, height, stride);
   return true;
 }
 
 bool TBitmap::SetSizeInBlock(int32_t width, int32_t height, TPixelFormat format, uint8_t* block,
                              size_t blockBytes, TBlockLender& lender) {
   TBlock lent(block, TPixelsDeleter{&lender});
-  const int32_t stride = width > 0 && height > 0 ? StrideFor(width, format) : 0;
-  const size_t bytes = size_t(stride) * size_t(height > 0 ? height : 0);
+  int32_t stride;
+  const size_t bytes = BytesFor(width, height, format, stride);
   if (bytes == 0 || bytes > blockBytes || bytes > kMaxBitmapBytes) return false;
   Clear();
   format_ = format;
   palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
   bits_ = std::move(lent);
   blockBytes_ = blockBytes;
-  width_ = width;
-  height_ = height;
-  stride_ = stride;
+  SetShape(width, height, stride);
   const size_t used = size_t(width) * size_t(BytesPerPixel());
   if (used < size_t(stride))
     for (int32_t y = 0; y < height; ++y)

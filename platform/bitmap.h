@@ -186,6 +186,10 @@ class TBitmap {
 
   // The 32 to 24-bit conversion in the pixels' own block.
   void ShrinkTo24BitInPlace();
+  // The pixel bytes of a width x height bitmap of `format` and its stride
+  // (both 0 for an empty size or a row too long to hold).
+  static size_t BytesFor(int32_t width, int32_t height, TPixelFormat format, int32_t& stride);
+  void SetShape(int32_t width, int32_t height, int32_t stride);
   // SetSize, with the new pixels left as they come when not `zeroed`.
   bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed);
 

@@ -67,9 +67,13 @@ TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t ba
   return nullptr;
 }
 
+bool TQVImg_Rotate::RoomToKeep(size_t bytes) const {
+  return !turnedFrom_.Empty() && turnedBytes_ + bytes <= kTurnedBytesLimit;
+}
+
 bool TQVImg_Rotate::SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool reuse) {
   const size_t bytes = size_t(TBitmap::StrideFor(width, pf24Bit)) * size_t(std::max(height, 0));
-  if (reuse && !turnedFrom_.Empty() && bytes > 0 && turnedBytes_ + bytes <= kTurnedBytesLimit) {
+  if (reuse && bytes > 0 && RoomToKeep(bytes)) {
     if (!slab_) slab_ = TPixelSlab::Make(kTurnedBytesLimit);
     if (uint8_t* block = slab_ ? slab_->Lend(bytes) : nullptr)
       if (turn.SetSizeInBlock(width, height, pf24Bit, block, bytes, *slab_)) return true;
@@ -80,7 +84,7 @@ bool TQVImg_Rotate::SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool 
 void TQVImg_Rotate::SetResult(std::unique_ptr<TBitmap> picture, double angle,
                               uint32_t background, bool keep) {
   const size_t bytes = PixelBytes(*picture);
-  if (keep && !turnedFrom_.Empty() && turnedBytes_ + bytes <= kTurnedBytesLimit) {
+  if (keep && RoomToKeep(bytes)) {
     turnedBytes_ += bytes;
     result_ = picture.get();
     const uint64_t version = picture->Version();

@@ -60,6 +60,8 @@ class TQVImg_Rotate : public TElement {
   // Keeps `picture` as a turn when there is room and makes it the result.
   void SetResult(std::unique_ptr<TBitmap> picture, double angle, uint32_t background,
                  bool keep);
+  // Whether a turn of `bytes` pixel bytes of the current source is kept.
+  bool RoomToKeep(size_t bytes) const;
   // Sizes a new turn: in the slab's memory when it will be kept and there
   // is room, else in a block of its own, black.
   bool SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool reuse);
