@@ -29,12 +29,12 @@
 #include "elements/logic/timer.h"
 #include "engine/win/main_form.h"
 #include "platform/dialogs.h"
+#include "platform/free_memory.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "tests/support/program_controls.h"
-#include "platform/free_memory.h"
 
 namespace {
 

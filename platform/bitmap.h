@@ -132,6 +132,9 @@ class TBitmap {
   // 0 for a width <= 0 and for a row longer than INT32_MAX bytes (such a
   // bitmap cannot be held).
   static int32_t StrideFor(int32_t width, TPixelFormat format);
+  // The pixel bytes of a width x height bitmap of `format` and its stride
+  // (both 0 for an empty size or a row too long to hold).
+  static size_t BytesFor(int32_t width, int32_t height, TPixelFormat format, int32_t& stride);
 
   // Row y, 0 <= y < Height(); rows lie top to bottom, Stride() bytes apart.
   // The writable forms count as a change (see Version).
@@ -186,9 +189,6 @@ class TBitmap {
 
   // The 32 to 24-bit conversion in the pixels' own block.
   void ShrinkTo24BitInPlace();
-  // The pixel bytes of a width x height bitmap of `format` and its stride
-  // (both 0 for an empty size or a row too long to hold).
-  static size_t BytesFor(int32_t width, int32_t height, TPixelFormat format, int32_t& stride);
   void SetShape(int32_t width, int32_t height, int32_t stride);
   // SetSize, with the new pixels left as they come when not `zeroed`.
   bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed);

@@ -1,6 +1,5 @@
 #include "elements/imaging/img_rotate.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -72,7 +71,8 @@ bool TQVImg_Rotate::RoomToKeep(size_t bytes) const {
 }
 
 bool TQVImg_Rotate::SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool reuse) {
-  const size_t bytes = size_t(TBitmap::StrideFor(width, pf24Bit)) * size_t(std::max(height, 0));
+  int32_t stride;
+  const size_t bytes = TBitmap::BytesFor(width, height, pf24Bit, stride);
   if (reuse && bytes > 0 && RoomToKeep(bytes)) {
     if (!slab_) slab_ = TPixelSlab::Make(kTurnedBytesLimit);
     if (uint8_t* block = slab_ ? slab_->Lend(bytes) : nullptr)
