@@ -1,5 +1,7 @@
 #include "app/flickerbox_main.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,6 +101,10 @@ int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
 }  // namespace
 
 int RunFlickerbox(int argc, char** argv) {
+  // Output into a closed pipe (`flickerbox 2>&1 | head`) must not end the
+  // program at its next line with temporary files left: the write fails
+  // with EPIPE instead, and the program goes on.
+  std::signal(SIGPIPE, SIG_IGN);
   const TParsedOptions parsed = ParseProgramOptions(argc, argv);
   if (!parsed.Error.empty()) return Refuse(parsed.Error);
   const TProgramOptions& o = parsed.Options;
@@ -130,9 +136,16 @@ int RunFlickerbox(int argc, char** argv) {
     if (!recorder->Open(o.RecordFile, o.RecordFps, &error)) return Refuse(error);
     hooks.AfterStart = [recorder, file = o.RecordFile](TSchemeBase& root) {
       recorder->Start(OutputWindowHandle(root));
+      // The orderly end and the hard one (a GUI thread that does not answer
+      // a signal) may both come; the first finishes the file.
+      auto finishing = std::make_shared<std::atomic<bool>>(false);
+      AtHardEnd([recorder, finishing] {
+        if (!finishing->exchange(true)) recorder->Finish();
+      });
       // Runs on every end of the loop, SIGINT and SIGTERM included, before
       // the audio engine shuts down (it registered first).
-      AtProgramEnd([recorder, file] {
+      AtProgramEnd([recorder, file, finishing] {
+        if (finishing->exchange(true)) return;
         recorder->Finish();
         const std::string error = recorder->Error();
         std::fprintf(stderr,

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <csignal>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "elements/logic/hub.h"
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
+#include "engine/end_request.h"
 #include "engine/link.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
@@ -22,6 +24,15 @@
 #include "schemes/tile_mosaic_scheme.h"
 
 namespace {
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
 // Swallows every timer event of the process while it lives.
 class TTimerMute : public QObject {
  public:
@@ -98,10 +109,14 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
 
   SeedSharedRandom(run.Seed);
   int code = 0;
+  int made = 0;
   // Ctrl+C closes the program the usual way, which ends dispatching.
-  for (int frame = 1; frame <= run.Frames && DispatchEnabled(); ++frame) {
+  for (int frame = 1; frame <= run.Frames && DispatchEnabled() && !ProgramEndRequested(); ++frame) {
     TData tick;
     scheme->FrameHub->Send(tick);
+    // A frame cut short by a signal is not one of those made.
+    if (ProgramEndRequested()) break;
+    ++made;
     Settle();
     const bool write = !run.DumpDir.empty() && (!run.DumpLastOnly || frame == run.Frames);
     if (write && !Dump(handle, DumpFileName(run.DumpDir, frame))) {
@@ -110,6 +125,12 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
       code = 1;
       break;
     }
+  }
+  // A script must not take a run cut short for a complete one.
+  if (const int signal = ProgramEndSignal()) {
+    std::fprintf(stderr, "flickerbox: stopped by %s after %d of %d frames\n", SignalName(signal),
+                 made, run.Frames);
+    code = 128 + signal;
   }
   if (!DispatchEnabled()) return code;
   if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);

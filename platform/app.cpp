@@ -3,19 +3,28 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
+
+#include "engine/end_request.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -70,28 +79,85 @@ bool PlatformAvailable(std::string_view name) {
 }
 
 // Termination signals. The handler may only use async-signal-safe calls,
-// and it runs on whichever thread the kernel picks: what it touches is a
-// lock-free atomic and a descriptor that stays open for the whole process
+// and it runs on whichever thread the kernel picks: what it touches is
+// lock-free atomics, a descriptor that stays open for the whole process
 // (closing it while a handler on another thread is about to write would let
-// the byte land in whatever file takes the number next).
-static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs a lock-free flag");
+// the byte land in whatever file takes the number next) and a semaphore.
+static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handler needs lock-free marks");
+constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int gSignalRead = -1;                   // GUI thread only
 std::atomic<int> gSignalWrite{-1};      // read by the handler; set once
-std::atomic<int> gSignalPending{0};     // 1 from the signal until the GUI thread takes it
+// The monotonic millisecond at which a signal started waiting for the GUI
+// thread, 0 while none waits; the signal's number beside it.
+std::atomic<int64_t> gPendingSince{0};
+std::atomic<int> gPendingSignal{0};
+// A later signal asked not to wait for the loop any longer.
+std::atomic<bool> gHardEndNow{false};
+std::atomic<int64_t> gTakeLimitMs{kDefaultSignalTakeLimitMs};
+std::atomic<bool> gOrderlyEnd{false};
+sem_t gWatchdogWake;
 std::function<void()> gTerminationHandler;  // GUI thread only
 QSocketNotifier* gNotifier = nullptr;       // GUI thread only
 
+int64_t MonotonicMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// One signal waits for the loop at a time; those that come meanwhile belong
+// to the same end (a terminal's SIGINT to the group and a script's SIGTERM
+// arrive together). Only one that comes after the first has waited a while
+// - a person pressing Ctrl+C again at a program that does not answer - asks
+// for the hard end at once.
 extern "C" void OnTerminationSignal(int signal) {
   const int savedErrno = errno;
-  if (gSignalPending.exchange(1) != 0) {
-    // The loop has not taken the previous one: it is stuck. Leave the hard way.
-    std::signal(signal, SIG_DFL);
-    std::raise(signal);
-  } else {
+  RequestProgramEnd(signal);
+  const int64_t now = MonotonicMs();
+  int64_t none = 0;
+  if (gPendingSince.compare_exchange_strong(none, now)) {
+    gPendingSignal.store(signal);
     const char byte = 1;
     [[maybe_unused]] ssize_t written = ::write(gSignalWrite.load(), &byte, 1);
+  } else if (now - none >= kImpatientSecondSignalMs) {
+    gHardEndNow.store(true);
   }
+  sem_post(&gWatchdogWake);
   errno = savedErrno;
+}
+
+// Ends the process without the GUI thread: the hard-end steps (temporary
+// files, the recording) get a few seconds on a thread of their own, as one
+// of them may wait on a lock the hung thread holds.
+[[noreturn]] void HardEnd(int signal) {
+  static const char kLine[] =
+      "flickerbox: the program did not answer the signal in time; it ends now\n";
+  [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([done] {
+    RunHardEndSteps();
+    done->store(true);
+  }).detach();
+  for (int i = 0; i < 300 && !done->load(); ++i) usleep(10000);
+  ::_exit(128 + signal);
+}
+
+// Wakes at every signal; while one waits for the GUI thread it looks every
+// 50 ms whether the loop has taken it, and ends the process when the loop
+// has let it wait longer than the limit.
+void Watchdog() {
+  for (;;) {
+    while (sem_wait(&gWatchdogWake) != 0) {
+    }
+    for (;;) {
+      const int64_t since = gPendingSince.load();
+      if (since == 0) break;
+      const int64_t limit = gOrderlyEnd.load() ? std::max<int64_t>(gTakeLimitMs.load(), kOrderlyEndLimitMs)
+                                               : gTakeLimitMs.load();
+      if (gHardEndNow.load() || MonotonicMs() - since >= limit) HardEnd(gPendingSignal.load());
+      usleep(50000);
+    }
+  }
 }
 
 void DrainSignalBytes() {
@@ -101,8 +167,12 @@ void DrainSignalBytes() {
 }
 
 void OnSignalReadable() {
+  // Drained before the mark is cleared: a signal in between finds the mark
+  // still set and joins this one, instead of leaving a mark without a byte
+  // that the watchdog would take for a hung loop.
   DrainSignalBytes();
-  gSignalPending.store(0);
+  gHardEndNow.store(false);
+  gPendingSince.store(0);
   // A signal that comes while the handler runs a nested loop (a message box
   // in the close chain) belongs to the close already under way.
   static bool running = false;
@@ -122,11 +192,11 @@ void SetSignalAction(void (*handler)(int)) {
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  for (int signal : kEndSignals) ::sigaction(signal, &action, nullptr);
 }
 
-// Once per application. The socket pair is made once per process and kept.
+// Once per application. The socket pair and the watchdog are made once per
+// process and kept.
 bool InstallSignalHandlers() {
   if (gSignalWrite.load() < 0) {
     int pair[2];
@@ -135,10 +205,13 @@ bool InstallSignalHandlers() {
     }
     gSignalRead = pair[0];
     gSignalWrite.store(pair[1]);
+    sem_init(&gWatchdogWake, 0, 0);
+    std::thread(&Watchdog).detach();
   }
   // Bytes left by a signal that came as an earlier application went away.
   DrainSignalBytes();
-  gSignalPending.store(0);
+  gHardEndNow.store(false);
+  gPendingSince.store(0);
   gNotifier = new QSocketNotifier(gSignalRead, QSocketNotifier::Read,
                                   QCoreApplication::instance());
   QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] { OnSignalReadable(); });
@@ -153,7 +226,10 @@ bool InstallSignalHandlers() {
 
 }  // namespace
 
-bool DisplayAvailable(int argc, char** argv) {
+namespace {
+// The platform Qt will take: the first of the list that is available, ""
+// when none is.
+std::string ChosenPlatform(int argc, char** argv) {
   std::string platforms;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform") {
@@ -161,15 +237,46 @@ bool DisplayAvailable(int argc, char** argv) {
     }
   }
   if (platforms.empty() && EnvSet("QT_QPA_PLATFORM")) platforms = std::getenv("QT_QPA_PLATFORM");
-  if (platforms.empty()) return X11DisplayReachable() || EnvSet("WAYLAND_DISPLAY");
+  if (platforms.empty()) {
+    if (X11DisplayReachable()) return "xcb";
+    return EnvSet("WAYLAND_DISPLAY") ? "wayland" : "";
+  }
   size_t start = 0;
   while (start <= platforms.size()) {
     size_t end = platforms.find(';', start);
     if (end == std::string::npos) end = platforms.size();
-    if (PlatformAvailable(std::string_view(platforms).substr(start, end - start))) return true;
+    const std::string_view name = std::string_view(platforms).substr(start, end - start);
+    if (PlatformAvailable(name)) return std::string(name.substr(0, name.find(':')));
     start = end + 1;
   }
-  return false;
+  return "";
+}
+}  // namespace
+
+bool DisplayAvailable(int argc, char** argv) { return !ChosenPlatform(argc, argv).empty(); }
+
+bool DisplayRefuses(int argc, char** argv) {
+  if (ChosenPlatform(argc, argv) != "xcb") return false;
+  // A quiet trial connection: Qt's own failure prints several lines and
+  // aborts, and libxcb writes the server's reason to stderr itself, so
+  // stderr points at /dev/null meanwhile (no other thread runs yet).
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  const bool refused = xcb_connection_has_error(connection) != 0;
+  xcb_disconnect(connection);
+  if (saved >= 0 && null >= 0) ::dup2(saved, STDERR_FILENO);
+  if (null >= 0) ::close(null);
+  if (saved >= 0) ::close(saved);
+  return refused;
+}
+
+void ReportRefusedDisplay() {
+  std::fputs("flickerbox: the display refused the connection (check DISPLAY and the access to it, "
+             "or set QT_QPA_PLATFORM=offscreen)\n",
+             stderr);
 }
 
 void ReportNoDisplay() {
@@ -182,3 +289,16 @@ void SetTerminationHandler(std::function<void()> handler) {
   gTerminationHandler = std::move(handler);
   if (!gNotifier) InstallSignalHandlers();
 }
+
+void SetSignalTakeLimit(int64_t milliseconds) { gTakeLimitMs.store(milliseconds); }
+
+const std::vector<int>& TerminationSignals() {
+  static const std::vector<int> ending(std::begin(kEndSignals), std::end(kEndSignals));
+  return ending;
+}
+
+void TakeTerminationSignal() {
+  if (gNotifier && gPendingSince.load() != 0) OnSignalReadable();
+}
+
+void MarkOrderlyEnd(bool underWay) { gOrderlyEnd.store(underWay); }

@@ -1,11 +1,13 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace {
 
 std::mutex gLock;
 TDialogResponder gResponder;  // under gLock
+std::atomic<bool> gEnded{false};
 
 TDialogResponder CurrentResponder() {
   std::lock_guard lock(gLock);
@@ -59,22 +62,21 @@ QMessageBox::Icon IconOf(int style) {
 // GUI thread.
 int RunMessageBox(int32_t owner, const std::string& text, const std::string& caption, int style) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
+  const std::vector<TButtonSpec> buttons = ButtonSet(style & 0xF);
+  int escapeId = 0;
+  for (const TButtonSpec& b : buttons)
+    if (b.Id == kIdCancel || (buttons.size() == 1 && b.Id == kIdOk)) escapeId = b.Id;
+  if (gEnded.load()) return escapeId;
   QMessageBox box(IconOf(style), QString::fromStdString(caption), QString::fromStdString(text),
                   QMessageBox::NoButton, WindowFromHandle(owner));
-  const std::vector<TButtonSpec> buttons = ButtonSet(style & 0xF);
   std::vector<QPushButton*> made;
   for (const TButtonSpec& b : buttons) made.push_back(box.addButton(b.Qt));
   const size_t wantedDefault = (style & 0xF00) == kMbDefaultButton2 ? 1
                                : (style & 0xF00) == kMbDefaultButton3 ? 2
                                                                        : 0;
   box.setDefaultButton(made[wantedDefault < made.size() ? wantedDefault : 0]);
-  int escapeId = 0;
-  for (size_t i = 0; i < buttons.size(); ++i) {
-    if (buttons[i].Id == kIdCancel || (buttons.size() == 1 && buttons[i].Id == kIdOk)) {
-      box.setEscapeButton(made[i]);
-      escapeId = buttons[i].Id;
-    }
-  }
+  for (size_t i = 0; i < buttons.size(); ++i)
+    if (buttons[i].Id == escapeId) box.setEscapeButton(made[i]);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   for (size_t i = 0; i < made.size(); ++i) {
@@ -99,7 +101,7 @@ QString QtFilter(const std::string& filter) {
 
 // GUI thread.
 std::string RunOpenFileDialog(const TDialogRequest& r) {
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return {};
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || gEnded.load()) return {};
   QString start = QString::fromStdString(r.StartFolder);
   if (!r.FileName.empty()) {
     start = start.isEmpty() ? QString::fromStdString(r.FileName)
@@ -149,3 +151,16 @@ TDialogResponder SetDialogResponder(TDialogResponder responder) {
   std::swap(gResponder, responder);
   return responder;
 }
+
+void EndDialogs() {
+  gEnded.store(true);
+  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+  // Boxes opened from inside another box's loop close first.
+  const QWidgetList windows = QApplication::topLevelWidgets();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    auto* dialog = qobject_cast<QDialog*>(*it);
+    if (dialog && dialog->isVisible()) dialog->reject();
+  }
+}
+
+void ResumeDialogs() { gEnded.store(false); }

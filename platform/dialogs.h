@@ -9,6 +9,8 @@
 // - Texts are UTF-8.
 // - Failure: with no application, or once the main loop has ended, the
 //   message box answers 0 (no button) and the file dialog "" (as cancelled).
+// - Ending: after EndDialogs every open dialog is closed as if cancelled
+//   and later ones answer so at once without showing, until ResumeDialogs.
 
 #include <cstdint>
 #include <functional>
@@ -80,3 +82,10 @@ using TDialogResponder = std::function<TDialogAnswer(const TDialogRequest&)>;
 // Installs `responder` in place of the Qt dialogs (an empty function puts
 // the Qt dialogs back) and answers the one it replaces.
 TDialogResponder SetDialogResponder(TDialogResponder responder);
+
+// The program is ending: closes every open message box and file dialog as
+// if cancelled (their nested loops return) and answers later ones at once.
+// GUI thread.
+void EndDialogs();
+// Dialogs show again (a new application in the same process). Any thread.
+void ResumeDialogs();

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "engine/end_request.h"
+
 void TQVFor::Run(TData& v) {
   if (!KeepData) MakeEmpty(v);
   StopRequest = false;
@@ -16,7 +18,9 @@ void TQVFor::Run(TData& v) {
     while (Step > 0 ? index <= end : index >= end) {
       Current = static_cast<int32_t>(index);
       FireInteger(OnEvent, Current);
-      if (StopRequest) {
+      // An end of the program asked for meanwhile stops the loop as Stop
+      // would: a loop of millions of steps must not hold the end back.
+      if (StopRequest || ProgramEndRequested()) {
         stopped = true;
         break;
       }

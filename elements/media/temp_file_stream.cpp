@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/text_utils.h"
+#include "platform/program_end.h"
 
 namespace {
 // At most three characters, never cutting a UTF-8 sequence in two.
@@ -63,18 +64,24 @@ struct TLiveFiles {
   std::set<std::string> paths;
 };
 
+// The same holds for an end that cannot wait for a hung GUI thread.
+void RemoveLiveFiles();
+
 TLiveFiles& LiveFiles() {
   static TLiveFiles* files = [] {
     auto* made = new TLiveFiles;
-    std::atexit([] {
-      TLiveFiles& live = LiveFiles();
-      std::lock_guard<std::mutex> hold(live.lock);
-      for (const std::string& path : live.paths) unlink(path.c_str());
-      live.paths.clear();
-    });
+    std::atexit(&RemoveLiveFiles);
+    AtHardEnd(&RemoveLiveFiles);
     return made;
   }();
   return *files;
+}
+
+void RemoveLiveFiles() {
+  TLiveFiles& live = LiveFiles();
+  std::lock_guard<std::mutex> hold(live.lock);
+  for (const std::string& path : live.paths) unlink(path.c_str());
+  live.paths.clear();
 }
 
 void RememberFile(const std::string& path) {

@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <vector>
 
+#include <sys/resource.h>
+
+#include "engine/end_request.h"
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "platform/app.h"
@@ -17,28 +21,29 @@
 #include "platform/program_end.h"
 
 namespace {
-// SIGINT and SIGTERM are held (blocked, left pending) from the entry until
+// The termination signals are held (blocked, left pending) from the entry until
 // the termination handler is in place: one that came while the libraries
 // start or the scheme is built would otherwise kill the process with its
 // default action, so an early Ctrl+C would give a status other than 0.
 // A held signal is taken by the handler as soon as it is released.
 bool gSignalsHeld = false;  // GUI thread only
 
-void HoldTerminationSignals() {
+sigset_t TerminationSignalSet() {
   sigset_t set;
   sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+  for (int signal : TerminationSignals()) sigaddset(&set, signal);
+  return set;
+}
+
+void HoldTerminationSignals() {
+  const sigset_t set = TerminationSignalSet();
   gSignalsHeld = pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
 }
 
 void ReleaseTerminationSignals() {
   if (!gSignalsHeld) return;
   gSignalsHeld = false;
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
+  const sigset_t set = TerminationSignalSet();
   pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
@@ -74,14 +79,64 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   }
 }
 
+// Qt's messages while the application object is made. A display that is
+// there but refuses the connection (no access cookie; WAYLAND_DISPLAY set
+// without DISPLAY) makes Qt say several lines and abort, with a core dump
+// on a desktop; the program says one line and ends with status 1, as it
+// does when there is no display at all. The messages of a start that
+// works are passed on once it has worked.
+struct TStartMessage {
+  QtMsgType Type;
+  QString Text;
+};
+std::vector<TStartMessage>* gStartMessages = nullptr;
+
+void OnStartQtMessage(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) {
+    ReportRefusedDisplay();
+    std::fflush(stderr);
+    // Nothing of the program exists yet: no file to remove, no thread to end.
+    std::_Exit(1);
+  }
+  if (gStartMessages) gStartMessages->push_back({type, text});
+}
+
+// Qt, GLib, xcb, SDL and FFmpeg open descriptors of their own at start; with
+// a soft limit of a dozen or so one of them fails deep inside (a GLib trap,
+// an xcb hang that ignores signals). The soft limit is raised to the hard
+// one; below kMinOpenFiles even then the program does not start.
+constexpr rlim_t kMinOpenFiles = 64;
+
+bool EnoughOpenFiles() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return true;
+  if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < limit.rlim_max) {
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+    getrlimit(RLIMIT_NOFILE, &limit);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kMinOpenFiles) return true;
+  std::fprintf(stderr,
+               "flickerbox: only %llu open files are allowed (ulimit -n); the program needs %llu\n",
+               static_cast<unsigned long long>(limit.rlim_cur),
+               static_cast<unsigned long long>(kMinOpenFiles));
+  return false;
+}
+
 int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                        const TProgramHooks& hooks) {
   InstallKeyStateTracking();
   InstallWindowDebugMessages();
 
+  ClearProgramEndRequest();
+  ResumeDialogs();
+  MarkOrderlyEnd(false);
+
   if (argc > 1 && std::strcmp(argv[1], "/iq") == 0) {
+    SetTerminationHandler([] { EndDialogs(); });
     ReleaseTerminationSignals();
     ShowMessageBox(0, "Сделано в Qorvel.", "Qorvel Info", kMbOk);
+    SetTerminationHandler({});
     return 0;
   }
 
@@ -93,18 +148,32 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
     return 1;
   }
   // Ctrl+C and kill end the program the way an accepted close does, so the
-  // close chain (which deletes temporary files) runs.
+  // close chain (which deletes temporary files) runs. A box or file dialog
+  // that is open closes as cancelled first: its nested loop is where the
+  // signal was taken, and the chain that opened it must not wait for a
+  // person. The form's start shows its boxes before the event loop runs,
+  // where quitting the loop does nothing: the close there disables the
+  // dispatch, which keeps the loop from starting at all.
   SetTerminationHandler([] {
+    EndDialogs();
     if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
     else QCoreApplication::quit();
   });
   ReleaseTerminationSignals();
   ReturnFreeMemoryEveryMinute();
   mainForm->Start();
-  if (hooks.AfterStart) hooks.AfterStart(*scheme);
+  if (hooks.AfterStart && DispatchEnabled()) hooks.AfterStart(*scheme);
+  // A signal that came while no loop ran (the start shows nothing) is
+  // taken now, as the loop would have.
+  TakeTerminationSignal();
   gRunningScheme = scheme.get();
-  const int code = hooks.InsteadOfLoop ? hooks.InsteadOfLoop(*scheme) : (QApplication::exec(), 0);
+  int code = 0;
+  if (hooks.InsteadOfLoop) code = hooks.InsteadOfLoop(*scheme);  // it sees a close itself
+  else if (DispatchEnabled()) QApplication::exec();
   gRunningScheme = nullptr;
+  // From here the end is under way whatever asked for it: a signal now
+  // belongs to it, and the watchdog gives it longer.
+  MarkOrderlyEnd(true);
   DisableDispatch();
   // Chains already running on other threads do not stop at the switch:
   // every thread is ended before the first element is freed.
@@ -112,6 +181,7 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   scheme.reset();
   RunProgramEndSteps();
   SetTerminationHandler({});
+  TakeTerminationSignal();  // one that came during the end belonged to it
   return code;
 }
 }  // namespace
@@ -125,12 +195,27 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
   AllocateFromOnePool();
   if (QCoreApplication::instance()) return RunWithApplication(argc, argv, buildRootScheme, hooks);
   HoldTerminationSignals();
+  if (!EnoughOpenFiles()) {
+    ReleaseTerminationSignals();
+    return 1;
+  }
   if (!DisplayAvailable(argc, argv)) {
     ReleaseTerminationSignals();
     ReportNoDisplay();
     return 1;
   }
+  if (DisplayRefuses(argc, argv)) {
+    ReleaseTerminationSignals();
+    ReportRefusedDisplay();
+    return 1;
+  }
+  std::vector<TStartMessage> startMessages;
+  gStartMessages = &startMessages;
+  const QtMessageHandler before = qInstallMessageHandler(&OnStartQtMessage);
   QApplication app(argc, argv);
+  qInstallMessageHandler(before);
+  gStartMessages = nullptr;
+  for (const TStartMessage& m : startMessages) qt_message_output(m.Type, QMessageLogContext(), m.Text);
   gQtMessages = qInstallMessageHandler(&OnQtMessage);
   QApplication::setApplicationName(QStringLiteral("Flickerbox"));
   QApplication::setOrganizationName(QStringLiteral("Flickerbox"));

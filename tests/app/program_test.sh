@@ -1,26 +1,124 @@
 #!/usr/bin/env bash
-# Runs the real program: it must refuse to start without a display (one
-# clear line, non-zero exit), and a SIGTERM must end it the way an accepted
-# close of the control window does (exit code 0, no temporary file left).
+# Runs the real program offscreen as the shell and the system treat it:
+# - without a display, or with one that refuses the connection: one clear
+#   line, exit status 1;
+# - with too few open files allowed: it raises its own soft limit, and
+#   refuses with one line when the hard limit is too low;
+# - SIGTERM, SIGHUP, stderr into a closed pipe and two signals at once
+#   while recording end it the way an accepted close of the control window
+#   does: exit status 0, no temporary file left, the recording plays;
+# - a headless run cut short by SIGTERM says so and answers 128 + 15.
+# Waits are for conditions with generous ceilings; times are printed, not
+# asserted.
 # Usage: program_test.sh <path to flickerbox>
 set -u
 program=$1
 fail() { echo "FAIL: $*"; exit 1; }
+wait_for() {  # a shell condition, polled for up to $2 seconds (default 30)
+  local deadline=$((SECONDS + ${2:-30}))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+work=$(mktemp -d "${TMPDIR:-/tmp}/program.XXXXXX")
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+leftovers() { find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'tmp*' | head -5; }
+# The program has written the stored track and clip to temporary files.
+running() { [ "$(find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'tmp*' | wc -l)" -ge 2 ]; }
+ended() { ! kill -0 "$pid" 2>/dev/null || [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = Z ]; }
+# Waits for the end of the program started as $pid; answers its status.
+status_at_end() {
+  wait_for ended 60 || fail "$1: still running 60 s later"
+  wait "$pid"
+  local code=$?
+  pid=
+  return $code
+}
+one_line() {  # $1 what, $2 output, $3 a word it must hold
+  [ "$(printf '%s\n' "$2" | wc -l)" -eq 1 ] || fail "$1: expected one line, got: $2"
+  printf '%s' "$2" | grep -q "$3" || fail "$1: the line does not mention $3: $2"
+}
 
+# No display, and displays that refuse: one line, status 1.
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$program" 2>&1)
-code=$?
-[ "$code" -ne 0 ] || fail "started without a display"
-[ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "expected one line, got: $out"
-printf '%s' "$out" | grep -q "display" || fail "the line does not mention the display: $out"
+[ $? -eq 1 ] || fail "no display: status is not 1"
+one_line "no display" "$out" display
+out=$(env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY=flickerbox-none "$program" 2>&1)
+[ $? -eq 1 ] || fail "a Wayland socket that is not there: status is not 1: $out"
+one_line "refused display" "$out" display
+if command -v Xvfb >/dev/null; then
+  # An X server that wants a cookie the program does not have.
+  printf 'add :0 . %s\n' "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" |
+    xauth -f "$work/auth" -q 2>/dev/null
+  exec 3>"$work/display"
+  Xvfb -displayfd 3 -auth "$work/auth" -nolisten tcp >/dev/null 2>&1 &
+  xvfb=$!
+  exec 3>&-
+  wait_for '[ -s "$work/display" ]' 30 || fail "Xvfb did not start"
+  out=$(env XAUTHORITY="$work/none" DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb \
+    "$program" 2>&1)
+  code=$?
+  kill "$xvfb"
+  [ "$code" -eq 1 ] || fail "a display without access: status $code: $out"
+  one_line "display without access" "$out" display
+fi
+[ -z "$(leftovers)" ] || fail "a refused start left $(leftovers)"
 
-QT_QPA_PLATFORM=offscreen "$program" &
+# Open files: a low soft limit is raised; a low hard limit is refused.
+out=$(ulimit -n 12; QT_QPA_PLATFORM=offscreen "$program" 2>&1)
+[ $? -eq 1 ] || fail "12 open files: status is not 1: $out"
+one_line "12 open files" "$out" "open files"
+(ulimit -Sn 14; exec env QT_QPA_PLATFORM=offscreen "$program") >"$work/log" 2>&1 &
 pid=$!
-sleep 3
-kill -0 "$pid" 2>/dev/null || fail "the program did not keep running"
+wait_for running || fail "soft limit 14: the program did not start: $(cat "$work/log")"
 kill -TERM "$pid"
-wait "$pid"
+status_at_end "soft limit 14" || fail "soft limit 14: status $?: $(cat "$work/log")"
+
+# SIGTERM and SIGHUP (a closed terminal) end it the orderly way.
+for signal in TERM HUP; do
+  QT_QPA_PLATFORM=offscreen "$program" >"$work/log" 2>&1 &
+  pid=$!
+  wait_for running || fail "the program did not start: $(cat "$work/log")"
+  kill -s "$signal" "$pid"
+  status_at_end "SIG$signal" || fail "SIG$signal gave status $?: $(cat "$work/log")"
+  [ -z "$(leftovers)" ] || fail "SIG$signal left $(leftovers)"
+  echo "SIG$signal: status 0, nothing left"
+done
+
+# stderr into a pipe whose reader is gone, then two signals at once while
+# recording: the end's line goes nowhere, the recording is finished.
+mkfifo "$work/pipe"
+( exec 3<"$work/pipe"; exec 3<&- ) &
+QT_QPA_PLATFORM=offscreen "$program" --record "$work/show.mkv" >"$work/pipe" 2>&1 &
+pid=$!
+wait_for running || fail "recording: the program did not start"
+sleep 1
+kill -INT "$pid"; kill -TERM "$pid"
+status_at_end "two signals" || fail "two signals at once while recording: status $?"
+[ -z "$(leftovers)" ] || fail "two signals at once left $(leftovers)"
+if command -v ffprobe >/dev/null; then
+  frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+    -of csv=p=0 "$work/show.mkv")
+  [ "${frames:-0}" -gt 0 ] 2>/dev/null || fail "the recording does not play: '$frames'"
+  echo "two signals at once while recording: status 0, $frames frames recorded"
+fi
+
+# A headless run cut short.
+"$program" --headless --frames 1000000 >"$work/log" 2>&1 &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+status_at_end "headless"
 code=$?
-[ "$code" -eq 0 ] || fail "SIGTERM gave exit code $code"
-leftovers=$(find "${TMPDIR:-/tmp}" -maxdepth 1 -name 'tmp*' | head -5)
-[ -z "$leftovers" ] || fail "temporary files left: $leftovers"
+[ "$code" -eq 143 ] || fail "headless run cut short: status $code: $(cat "$work/log")"
+grep -q "stopped by SIGTERM after [0-9]* of 1000000 frames" "$work/log" ||
+  fail "headless run cut short: $(cat "$work/log")"
 echo "ok"

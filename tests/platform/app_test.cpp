@@ -5,7 +5,9 @@
 #include <QTest>
 #include <QThread>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,9 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "engine/end_request.h"
+#include "platform/program_end.h"
 
 namespace {
 
@@ -172,16 +177,57 @@ TEST(AppTest, TerminationSignalsTakenByAWorkerReachTheHandlerOnTheGuiThread) {
   SetTerminationHandler({});
 }
 
-TEST(AppDeathTest, ASecondSignalWhileTheLoopIsStuckEndsTheProcess) {
+// A loop that truly hangs: the watchdog ends the process once the signal
+// has waited past the take limit, running the hard-end steps first (the
+// temporary files, the recording) and answering 128 + the signal.
+TEST(AppDeathTest, ASignalTheLoopNeverTakesEndsTheProcessAfterTheHardEndSteps) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string marker = testing::TempDir() + "hard-end-ran";
+  std::remove(marker.c_str());
+  EXPECT_EXIT(
+      {
+        SetTerminationHandler([] {});
+        SetSignalTakeLimit(200);
+        AtHardEnd([marker] { std::fclose(std::fopen(marker.c_str(), "w")); });
+        raise(SIGTERM);  // never taken: this thread does not return to the loop
+        for (;;) pause();
+      },
+      testing::ExitedWithCode(128 + SIGTERM), "did not answer the signal");
+  EXPECT_EQ(std::remove(marker.c_str()), 0) << "the hard-end steps did not run";
+}
+
+// A second signal after the first has waited a while asks not to wait for
+// the take limit; one that comes with the first (a terminal's SIGINT and a
+// script's SIGTERM together) does not (the next test).
+TEST(AppDeathTest, ALateSecondSignalAtAStuckLoopEndsTheProcessAtOnce) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         SetTerminationHandler([] {});
-        raise(SIGTERM);  // never taken: this thread does not return to the loop
+        SetSignalTakeLimit(int64_t(1) << 40);
+        raise(SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(kImpatientSecondSignalMs + 100));
         raise(SIGTERM);
-        std::exit(0);
+        for (;;) pause();
       },
-      testing::KilledBySignal(SIGTERM), "");
+      testing::ExitedWithCode(128 + SIGINT), "did not answer the signal");
+}
+
+TEST(AppTest, SignalsThatComeTogetherAreOneEndForAHealthyLoop) {
+  int calls = 0;
+  SetTerminationHandler([&] { ++calls; });
+  SetSignalTakeLimit(200);
+  raise(SIGINT);
+  raise(SIGTERM);
+  raise(SIGHUP);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 5000));
+  QTest::qWait(400);  // past the take limit: the watchdog must not fire
+  EXPECT_GE(calls, 1);
+  EXPECT_TRUE(ProgramEndRequested());
+  EXPECT_EQ(ProgramEndSignal(), SIGINT);
+  SetSignalTakeLimit(kDefaultSignalTakeLimitMs);
+  SetTerminationHandler({});
+  ClearProgramEndRequest();
 }
 
 }  // namespace

@@ -6,11 +6,16 @@
 // source and frame trigger come round. Message boxes have nobody to answer
 // them offscreen: their text goes to stderr and they are taken as OK.
 // Ends like the program, on SIGINT or SIGTERM.
+// FB_DRIVER_TYPE="INTENSITY WIDTH" types those into the intensity box and
+// the moving pictures' width box at the start (with FB_SOAK_SWITCH_MS very
+// large, a program busy with one huge frame after another, as a person who
+// typed a digit too many gets it).
 // FB_SOAK_MALLOC_INFO=DIR writes the allocator's own account
 // (malloc_info) to DIR/malloc-MINUTES.xml every ten minutes, to tell a
 // leak from memory the allocator keeps for later.
 
 #include <QTest>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -20,6 +25,7 @@
 #include <malloc.h>
 
 #include "elements/controls/check_box.h"
+#include "elements/controls/edit.h"
 #include "elements/controls/radio_button.h"
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
@@ -64,7 +70,20 @@ void WriteMallocInfo(QObject* parent) {
   timer->start(10 * 60 * 1000);
 }
 
+void TypeValues(TClassMainForm_1FF8B90& s) {
+  const char* values = std::getenv("FB_DRIVER_TYPE");
+  if (!values || !*values) return;
+  const QStringList parts = QString::fromUtf8(values).split(QLatin1Char(' '));
+  TQVWin* boxes[] = {s.IntensityBox, s.PictureWidthBox};
+  for (int i = 0; i < 2 && i < parts.size(); ++i) {
+    QWidget* box = boxes[i]->Control();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(box, parts[i]);
+  }
+}
+
 void StartSoak(TSchemeBase& root) {
+  TypeValues(static_cast<TClassMainForm_1FF8B90&>(root));
   DriveControls(root);
   WriteMallocInfo(static_cast<TClassMainForm_1FF8B90&>(root).ControlForm->Control());
 }

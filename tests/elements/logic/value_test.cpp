@@ -10,6 +10,7 @@
 #include "elements/logic/for.h"
 #include "elements/logic/insert.h"
 #include "elements/logic/memory.h"
+#include "engine/end_request.h"
 #include "tests/elements/logic/logic_fixture.h"
 
 namespace {
@@ -270,6 +271,29 @@ TEST_F(Values, ForLoopStoppedFromInside) {
   EXPECT_EQ(RunLoop(0, 5, 1, true, 2, true), (V{"i:0", "i:1", "i:2", "break=empty"}));
   // A stop during the last step still ends as a stopped loop.
   EXPECT_EQ(RunLoop(0, 1, 1, true, 1, true), (V{"i:0", "i:1", "break=empty"}));
+}
+
+// A termination signal during a loop of a hundred million steps (a tile
+// count typed one digit too long) ends it at the step that saw it.
+TEST_F(Values, ForLoopEndsWhenTheProgramIsAskedToEnd) {
+  struct EndAtTwo : LoopWatcher {
+    void Event(TData& v) {
+      LoopWatcher::Event(v);
+      if (v.IntValue == 2) RequestProgramEnd(15);
+    }
+  };
+  TQVFor loop;
+  loop.To = 100000000;
+  loop.Step = 1;
+  loop.BreakEvent = true;
+  EndAtTwo watcher;
+  watcher.loop = &loop;
+  Connect<&EndAtTwo::Event>(loop.OnEvent, &watcher);
+  Connect<&LoopWatcher::Break>(loop.OnBreak, &watcher);
+  TData v;
+  FireEvent(LinkTo<&TQVFor::Run>(&loop), v);
+  ClearProgramEndRequest();
+  EXPECT_EQ(watcher.seen, (V{"i:0", "i:1", "i:2", "break=empty"}));
 }
 
 TEST_F(Values, ForLoopKeepDataReadsBoundsFromTheIncomingValue) {

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The program ends when asked, whatever it is doing, on a virtual display
+# with a window manager: a termination signal while the start-up box is open
+# ("Error BASS initialization", no usable audio), SIGTERM and SIGINT alike,
+# and while a frame of a hundred million tiles with moving pictures 16000
+# wide is being made. Each time: exit status 0, no temporary file left, and
+# the time the end took printed (measured, never asserted: waits here are
+# for conditions, with generous ceilings). Skipped (exit 77) where
+# xvfb-run, openbox or xdotool is missing.
+# Usage: ending_test.sh <path to flickerbox>
+set -u
+program=$1
+for tool in xvfb-run openbox xdotool xprop; do
+  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+if [ -z "${FB_INSIDE_XVFB:-}" ]; then
+  FB_INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"
+fi
+
+fail() { echo "FAIL: $*"; exit 1; }
+wait_for() {  # a shell condition, polled for up to $2 seconds (default 20)
+  local deadline=$((SECONDS + ${2:-20}))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+now_ms() { date +%s%3N; }
+
+openbox >/dev/null 2>&1 &
+wm=$!
+pid=
+work=$(mktemp -d "${TMPDIR:-/tmp}/ending.XXXXXX")
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  kill "$wm" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+  fail "openbox did not start"
+
+find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+leftovers() { find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'tmp*' | head -5; }
+
+# Sends signal $1 to the program and expects an orderly end.
+end_with() {
+  local sent code
+  sent=$(now_ms)
+  kill -s "$1" "$pid"
+  wait_for '! kill -0 "$pid" 2>/dev/null || [ "$(awk "{print \$3}" /proc/$pid/stat 2>/dev/null)" = Z ]' 60 ||
+    fail "$2: still running 60 s after SIG$1: $(tail -3 "$work/log")"
+  wait "$pid"
+  code=$?
+  pid=
+  [ "$code" -eq 0 ] || fail "$2: SIG$1 gave status $code: $(tail -3 "$work/log")"
+  [ -z "$(leftovers)" ] || fail "$2: temporary files left: $(leftovers)"
+  echo "$2: SIG$1 ended the program in $(($(now_ms) - sent)) ms, status 0, nothing left"
+}
+
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
+
+# 1. The start-up box of a program without usable audio.
+for signal in TERM INT; do
+  SDL_AUDIODRIVER=bogus QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
+  pid=$!
+  wait_for '[ -n "$(find_window Error)" ]' || fail "no start-up box: $(cat "$work/log")"
+  end_with "$signal" "start-up box open"
+done
+
+# 2. A frame of 10^8 tiles and moving pictures 16000 wide, typed into the
+# boxes as a person would (the boxes may refuse part of it).
+QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
+pid=$!
+wait_for '[ -n "$(find_window "Окно контроля и отладки")" ]' || fail "no control window: $(cat "$work/log")"
+control=$(find_window "Окно контроля и отладки")
+type_into() {  # x y text: the box at x, y of the control window gets text
+  xdotool windowactivate --sync "$control" 2>/dev/null || xdotool windowraise "$control"
+  xdotool mousemove --window "$control" "$1" "$2" click 1
+  xdotool key --clearmodifiers ctrl+a
+  xdotool type --delay 20 "$3"
+}
+type_into 620 467 16000     # moving pictures' width
+type_into 770 142 100000000 # intensity
+sleep 2
+end_with TERM "huge frame"
+echo "ok"
