@@ -1,5 +1,10 @@
 #include "app/flickerbox_main.h"
 
+#include <QKeySequence>
+#include <QObject>
+#include <QShortcut>
+#include <QWidget>
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -9,12 +14,15 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/preset.h"
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/random.h"
 #include "engine/stream.h"
+#include "engine/win/main_form.h"
 #include "engine/win/program.h"
 #include "platform/audio_devices.h"
 #include "platform/audio_engine.h"
@@ -24,6 +32,10 @@
 #include "schemes/control_window_scheme.h"
 
 namespace {
+const char* const kPresetSaveTitle = "сохранение пресета";
+const char* const kPresetOpenTitle = "загрузка пресета";
+const char* const kPresetFilter = "пресеты Flickerbox|*.ini|все файлы|*";
+
 int Refuse(const std::string& why) {
   std::fprintf(stderr, "flickerbox: %s\n", why.c_str());
   return 2;
@@ -61,6 +73,38 @@ int ChooseDevices(const TProgramOptions& o) {
     return Refuse("no output device named '" + o.OutputDevice + "' (see --list-devices)");
   Audio().SetDefaultDeviceNames(o.OutputDevice, o.CaptureDevice);
   return 0;
+}
+
+void ReportPresetProblems(const std::string& path, const std::vector<std::string>& problems) {
+  for (const std::string& problem : problems)
+    std::fprintf(stderr, "flickerbox: preset %s: %s\n", path.c_str(), problem.c_str());
+}
+
+// Ctrl+S saves the control window's values to a preset file chosen in a
+// save dialog, Ctrl+O loads one; the window's layout stays as it is.
+void InstallPresetKeys(TClassMainForm_1FF8B90& scheme) {
+  QWidget* window = scheme.ControlForm->Control();
+  const int32_t owner = scheme.ControlForm->WindowHandle();
+  auto* save = new QShortcut(QKeySequence::Save, window);
+  QObject::connect(save, &QShortcut::activated, window, [&scheme, owner] {
+    std::string path = ShowSaveFileDialog(kPresetSaveTitle, "", kPresetFilter, "", owner);
+    if (path.empty()) return;
+    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".ini";
+    std::string error;
+    if (!WritePresetFile(path, PresetOf(scheme), &error))
+      std::fprintf(stderr, "flickerbox: %s\n", error.c_str());
+  });
+  auto* open = new QShortcut(QKeySequence::Open, window);
+  QObject::connect(open, &QShortcut::activated, window, [&scheme, owner] {
+    const std::string path = ShowOpenFileDialog(kPresetOpenTitle, "", kPresetFilter, "", owner);
+    if (path.empty()) return;
+    std::string text, error;
+    if (!ReadPresetFile(path, &text, &error)) {
+      std::fprintf(stderr, "flickerbox: %s\n", error.c_str());
+      return;
+    }
+    ReportPresetProblems(path, ApplyPreset(scheme, text));
+  });
 }
 
 int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
@@ -120,6 +164,18 @@ int RunFlickerbox(int argc, char** argv) {
   }
 
   TProgramHooks hooks;
+  std::string presetText;
+  if (!o.Preset.empty()) {
+    std::string error;
+    if (!ReadPresetFile(o.Preset, &presetText, &error)) return Refuse(error);
+  }
+  // The preset's values are in place before the first frame; the keys that
+  // save and load presets come with the control window.
+  hooks.AfterStart = [presetText, path = o.Preset](TSchemeBase& root) {
+    auto& scheme = static_cast<TClassMainForm_1FF8B90&>(root);
+    if (!path.empty()) ReportPresetProblems(path, ApplyPreset(scheme, presetText));
+    InstallPresetKeys(scheme);
+  };
   if (o.Headless) {
     auto run = std::make_shared<THeadlessRun>();
     if (int code = PrepareHeadless(o, *run)) return code;
@@ -134,7 +190,8 @@ int RunFlickerbox(int argc, char** argv) {
     recorder = std::make_shared<TShowRecorder>();
     std::string error;
     if (!recorder->Open(o.RecordFile, o.RecordFps, &error)) return Refuse(error);
-    hooks.AfterStart = [recorder, file = o.RecordFile](TSchemeBase& root) {
+    hooks.AfterStart = [recorder, file = o.RecordFile, before = hooks.AfterStart](TSchemeBase& root) {
+      before(root);
       recorder->Start(OutputWindowHandle(root));
       // The orderly end and the hard one (a GUI thread that does not answer
       // a signal) may both come; the first finishes the file.

@@ -24,6 +24,7 @@ constexpr TOptionRow kOptions[] = {
     {"--picture", "FILE", "the JPEG picture a headless run uses (default: the stored one)"},
     {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
     {"--dump-last", nullptr, "with --dump: write only the last frame"},
+    {"--preset", "FILE", "load the control window's values from preset FILE at start"},
 };
 
 const TOptionRow* FindOption(const std::string& name) {
@@ -137,6 +138,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.DumpDir = value;
     } else if (name == "--dump-last") {
       o.DumpLastOnly = true;
+    } else if (name == "--preset") {
+      o.Preset = value;
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;

@@ -35,6 +35,9 @@ struct TProgramOptions {
   // after the last one with DumpLastOnly).
   std::string DumpDir;
   bool DumpLastOnly = false;
+
+  // "" = the specified defaults; else a preset file loaded at start.
+  std::string Preset;
 };
 
 struct TParsedOptions {

@@ -100,16 +100,35 @@ QString QtFilter(const std::string& filter) {
 }
 
 // GUI thread.
-std::string RunOpenFileDialog(const TDialogRequest& r) {
+std::string RunFileDialog(const TDialogRequest& r) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || gEnded.load()) return {};
   QString start = QString::fromStdString(r.StartFolder);
   if (!r.FileName.empty()) {
     start = start.isEmpty() ? QString::fromStdString(r.FileName)
                             : start + QLatin1Char('/') + QString::fromStdString(r.FileName);
   }
-  const QString path = QFileDialog::getOpenFileName(
-      WindowFromHandle(r.OwnerHandle), QString::fromStdString(r.Title), start, QtFilter(r.Filter));
+  QWidget* owner = WindowFromHandle(r.OwnerHandle);
+  const QString title = QString::fromStdString(r.Title);
+  const QString path = r.Kind == TDialogRequest::SaveFile
+                           ? QFileDialog::getSaveFileName(owner, title, start, QtFilter(r.Filter))
+                           : QFileDialog::getOpenFileName(owner, title, start, QtFilter(r.Filter));
   return path.toStdString();
+}
+
+std::string ShowFileDialog(TDialogRequest::TKind kind, const std::string& title,
+                           const std::string& startFolder, const std::string& filter,
+                           const std::string& fileName, int32_t ownerHandle) {
+  TDialogRequest request;
+  request.Kind = kind;
+  request.OwnerHandle = ownerHandle;
+  request.Title = title;
+  request.StartFolder = startFolder;
+  request.Filter = filter;
+  request.FileName = fileName;
+  if (TDialogResponder responder = CurrentResponder()) return responder(request).Path;
+  std::string path;
+  RunOnGuiThread([&] { path = RunFileDialog(request); });
+  return path;
 }
 
 }  // namespace
@@ -133,17 +152,15 @@ int ShowMessageBox(int32_t ownerHandle, const std::string& text, const std::stri
 std::string ShowOpenFileDialog(const std::string& title, const std::string& startFolder,
                                const std::string& filter, const std::string& fileName,
                                int32_t ownerHandle) {
-  TDialogRequest request;
-  request.Kind = TDialogRequest::OpenFile;
-  request.OwnerHandle = ownerHandle;
-  request.Title = title;
-  request.StartFolder = startFolder;
-  request.Filter = filter;
-  request.FileName = fileName;
-  if (TDialogResponder responder = CurrentResponder()) return responder(request).Path;
-  std::string path;
-  RunOnGuiThread([&] { path = RunOpenFileDialog(request); });
-  return path;
+  return ShowFileDialog(TDialogRequest::OpenFile, title, startFolder, filter, fileName,
+                        ownerHandle);
+}
+
+std::string ShowSaveFileDialog(const std::string& title, const std::string& startFolder,
+                               const std::string& filter, const std::string& fileName,
+                               int32_t ownerHandle) {
+  return ShowFileDialog(TDialogRequest::SaveFile, title, startFolder, filter, fileName,
+                        ownerHandle);
 }
 
 TDialogResponder SetDialogResponder(TDialogResponder responder) {

@@ -55,15 +55,22 @@ std::string ShowOpenFileDialog(const std::string& title, const std::string& star
                                const std::string& filter, const std::string& fileName = "",
                                int32_t ownerHandle = 0);
 
+// Shows a modal save-file dialog (it asks before replacing a file) and
+// answers the chosen path, "" when cancelled. Arguments as for the open
+// dialog.
+std::string ShowSaveFileDialog(const std::string& title, const std::string& startFolder,
+                               const std::string& filter, const std::string& fileName = "",
+                               int32_t ownerHandle = 0);
+
 // What a responder is asked.
 struct TDialogRequest {
-  enum TKind { MessageBox, OpenFile } Kind = MessageBox;
+  enum TKind { MessageBox, OpenFile, SaveFile } Kind = MessageBox;
   int32_t OwnerHandle = 0;
   // MessageBox
   std::string Text;
   std::string Caption;
   int Style = 0;
-  // OpenFile
+  // OpenFile and SaveFile
   std::string Title;
   std::string StartFolder;
   std::string Filter;

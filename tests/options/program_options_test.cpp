@@ -115,6 +115,8 @@ TEST(ProgramOptions, RefusalsAreOneLineAndStatusTwo) {
       "--output-device 'No Such Speakers'",
       "--record " + TempDir() + "no/such/folder/show.mp4",
       "--headless --frames 1 --picture " + notJpeg,
+      "--preset " + TempDir() + "no-such-preset.ini",
+      "--headless --frames 1 --preset /dev/zero",
   };
   const std::vector<TLaunch> runs = LaunchTogether(lines);
   for (size_t i = 0; i < lines.size(); ++i) {
@@ -125,6 +127,23 @@ TEST(ProgramOptions, RefusalsAreOneLineAndStatusTwo) {
     EXPECT_EQ(run.err.rfind("flickerbox: ", 0), 0u) << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(TempDir() + "no"));
+}
+
+// A preset given at start is in place before the first headless frame:
+// without the moving pictures and with one tile a frame, the frames are not
+// the defaults' frames. Its unknown key is named, and the run goes on.
+TEST(ProgramOptions, APresetAtStartChangesTheFrames) {
+  const std::string preset = TempDir() + "quiet.ini";
+  std::ofstream(preset) << "pictures = false\nintensity = 0\ncolour = blue\n";
+  const TLaunch run = Launch("--headless --frames 2 --seed 3 --preset " + preset + " --dump " +
+                             TempDir() + "with --dump-last");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("unknown key 'colour'"), std::string::npos) << run.err;
+  const TLaunch plain =
+      Launch("--headless --frames 2 --seed 3 --dump " + TempDir() + "without --dump-last");
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(ReadText(TempDir() + "with/frame-00002.png"),
+            ReadText(TempDir() + "without/frame-00002.png"));
 }
 
 TEST(ProgramOptions, HelpListsTheOptions) {

@@ -1,0 +1,39 @@
+#pragma once
+// Presets: every value of the control window (its number boxes, check
+// boxes and the background source) as a small INI text with readable
+// English keys, one "key = value" a line:
+//
+//   # Flickerbox preset
+//   division = 6
+//   filters = false
+//   source = video
+//
+// Lines starting with '#' or ';' and section headers ("[...]") are
+// skipped. Loading sets each value as a person at the controls would (the
+// number typed into its box, the check box or radio button clicked), so
+// the boxes' own checks and every chain behind them apply; an unknown key
+// or a bad value is reported, naming the line and the key, and the rest is
+// still loaded. Values are applied in the file's order, the source last.
+//
+// Threads: GUI thread (the control window's widgets).
+
+#include <string>
+#include <vector>
+
+class TClassMainForm_1FF8B90;
+
+// The preset text of the control window's current values.
+std::string PresetOf(TClassMainForm_1FF8B90& scheme);
+
+// Applies `text`; answers one line per problem ("line 3: blur_radius: not
+// a whole number: 'abc'"), empty when everything was loaded.
+std::vector<std::string> ApplyPreset(TClassMainForm_1FF8B90& scheme, const std::string& text);
+
+// Reads a preset file: a regular file of at most kMaxPresetBytes. False with
+// a one-line reason otherwise.
+constexpr long kMaxPresetBytes = 64 * 1024;
+bool ReadPresetFile(const std::string& path, std::string* text, std::string* error);
+
+// Writes `text` to `path` whole or not at all (a temporary file beside it,
+// renamed). False with a one-line reason.
+bool WritePresetFile(const std::string& path, const std::string& text, std::string* error);
