@@ -29,6 +29,7 @@
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/show_recorder.h"
+#include "platform/ui_text.h"
 #include "schemes/control_window_scheme.h"
 
 namespace {
@@ -163,7 +164,16 @@ int RunFlickerbox(int argc, char** argv) {
       break;
   }
 
+  std::string language = o.Language;
+  if (language.empty()) {
+    const char* chosen = std::getenv("FLICKERBOX_LANG");
+    language = chosen && *chosen ? chosen : "ru";
+    if (language != "ru" && language != "en")
+      return Refuse("FLICKERBOX_LANG: not ru or en: " + language);
+  }
+
   TProgramHooks hooks;
+  hooks.BeforeBuild = [language] { UseUiLanguage(language); };
   std::string presetText;
   if (!o.Preset.empty()) {
     std::string error;

@@ -25,6 +25,7 @@ constexpr TOptionRow kOptions[] = {
     {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
     {"--dump-last", nullptr, "with --dump: write only the last frame"},
     {"--preset", "FILE", "load the control window's values from preset FILE at start"},
+    {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
 };
 
 const TOptionRow* FindOption(const std::string& name) {
@@ -140,6 +141,9 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.DumpLastOnly = true;
     } else if (name == "--preset") {
       o.Preset = value;
+    } else if (name == "--lang") {
+      if (value != "ru" && value != "en") return fail("--lang: not ru or en: " + value);
+      o.Language = value;
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;

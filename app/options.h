@@ -36,6 +36,9 @@ struct TProgramOptions {
   std::string DumpDir;
   bool DumpLastOnly = false;
 
+  // "ru" (the program's own texts) or "en"; "" = FLICKERBOX_LANG, else "ru".
+  std::string Language;
+
   // "" = the specified defaults; else a preset file loaded at start.
   std::string Preset;
 };

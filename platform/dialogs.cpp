@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gui_thread.h"
+#include "platform/ui_text.h"
 #include "platform/window_registry.h"
 
 namespace {
@@ -67,8 +68,8 @@ int RunMessageBox(int32_t owner, const std::string& text, const std::string& cap
   for (const TButtonSpec& b : buttons)
     if (b.Id == kIdCancel || (buttons.size() == 1 && b.Id == kIdOk)) escapeId = b.Id;
   if (gEnded.load()) return escapeId;
-  QMessageBox box(IconOf(style), QString::fromStdString(caption), QString::fromStdString(text),
-                  QMessageBox::NoButton, WindowFromHandle(owner));
+  QMessageBox box(IconOf(style), UiText(caption), UiText(text), QMessageBox::NoButton,
+                  WindowFromHandle(owner));
   std::vector<QPushButton*> made;
   for (const TButtonSpec& b : buttons) made.push_back(box.addButton(b.Qt));
   const size_t wantedDefault = (style & 0xF00) == kMbDefaultButton2 ? 1
@@ -88,7 +89,7 @@ int RunMessageBox(int32_t owner, const std::string& text, const std::string& cap
 // "*.mp3" stays a bare pattern list; "Tracks|*.mp3;*.wav|All|*.*" becomes
 // "Tracks (*.mp3 *.wav);;All (*.*)".
 QString QtFilter(const std::string& filter) {
-  const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+  const QStringList parts = UiText(filter).split(QLatin1Char('|'));
   if (parts.size() < 2) return QString(parts.value(0)).replace(QLatin1Char(';'), QLatin1Char(' '));
   QStringList filters;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
@@ -108,7 +109,7 @@ std::string RunFileDialog(const TDialogRequest& r) {
                             : start + QLatin1Char('/') + QString::fromStdString(r.FileName);
   }
   QWidget* owner = WindowFromHandle(r.OwnerHandle);
-  const QString title = QString::fromStdString(r.Title);
+  const QString title = UiText(r.Title);
   const QString path = r.Kind == TDialogRequest::SaveFile
                            ? QFileDialog::getSaveFileName(owner, title, start, QtFilter(r.Filter))
                            : QFileDialog::getOpenFileName(owner, title, start, QtFilter(r.Filter));

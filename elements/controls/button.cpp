@@ -7,6 +7,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
+#include "platform/ui_text.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ TQVButton::~TQVButton() { delete default_key_.data(); }
 void TQVButton::Click() { FireCopy(OnClick, Data); }
 
 void TQVButton::Init() {
-  button_->setText(ToQString(Caption));
+  button_->setText(UiText(Caption));
   if (Default) {
     button_->setDefault(true);
     if (!default_key_) {

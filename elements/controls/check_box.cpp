@@ -4,6 +4,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
+#include "platform/ui_text.h"
 
 TQVCheckBox::TQVCheckBox(QWidget* parent) : TQVWin(parent) {
   InstallProcessHintManager();
@@ -17,7 +18,7 @@ TQVCheckBox::TQVCheckBox(QWidget* parent) : TQVWin(parent) {
   SetControl(box_);
 }
 
-void TQVCheckBox::SetCaption(const std::string& caption) { box_->setText(ToQString(caption)); }
+void TQVCheckBox::SetCaption(const std::string& caption) { box_->setText(UiText(caption)); }
 
 void TQVCheckBox::SetChecked(int32_t inverted) { box_->setChecked(inverted == 0); }
 

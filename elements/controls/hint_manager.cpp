@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "engine/win/qt_convert.h"
+#include "platform/ui_text.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ class TQVHintManager::TTool : public QObject {
     tip_ = new TTipWindow(control->window(), settings.Shape == 0);
     tip_->SetLook(FontFromRec(settings.Font), ToQColor(settings.Font.Color), ToQColor(settings.BackColor),
                   settings.Margin);
-    tip_->SetText(ToQString(text));
+    tip_->SetText(UiText(text));
     tip_->hide();
     show_timer_.setSingleShot(true);
     pop_timer_.setSingleShot(true);
@@ -148,7 +149,7 @@ class TQVHintManager::TTool : public QObject {
   }
 
   void SetText(const std::string& text) {
-    if (tip_) tip_->SetText(ToQString(text));
+    if (tip_) tip_->SetText(UiText(text));
   }
 
   QWidget* Tip() const { return tip_.data(); }

@@ -5,6 +5,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
+#include "platform/ui_text.h"
 
 TQVLabel::TQVLabel(QWidget* parent) : TQVWin(parent) {
   InstallProcessHintManager();
@@ -28,7 +29,7 @@ void TQVLabel::SetAutoSize(bool autoSize) { auto_size_ = autoSize; }
 
 void TQVLabel::Init() {
   TQVWin::Init();
-  label_->setText(ToQString(Caption));
+  label_->setText(UiText(Caption));
   if (HoverColor != 0 || HoverUnderline) HookMouseEnterLeave();
   if (auto_size_) {
     const QSize text = label_->sizeHint();

@@ -6,6 +6,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
+#include "platform/ui_text.h"
 
 // Paints from a copy of the settings, so it never reads the element.
 class TQVPanel::TPanelWidget : public QWidget {
@@ -76,7 +77,7 @@ TQVPanel::TQVPanel(QWidget* parent) : TQVWin(parent) {
 void TQVPanel::Init() {
   TQVWin::Init();
   TPanelWidget::TLook look;
-  look.Caption = ToQString(Caption);
+  look.Caption = UiText(Caption);
   look.InnerBevel = InnerBevel;
   look.OuterBevel = OuterBevel;
   look.BevelWidth = BevelWidth;

@@ -4,6 +4,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
+#include "platform/ui_text.h"
 
 TQVRadioButton::TQVRadioButton(QWidget* parent) : TQVWin(parent) {
   InstallProcessHintManager();
@@ -14,7 +15,7 @@ TQVRadioButton::TQVRadioButton(QWidget* parent) : TQVWin(parent) {
   SetControl(button_);
 }
 
-void TQVRadioButton::SetCaption(const std::string& caption) { button_->setText(ToQString(caption)); }
+void TQVRadioButton::SetCaption(const std::string& caption) { button_->setText(UiText(caption)); }
 
 void TQVRadioButton::SetChecked(int32_t inverted) {
   if (inverted == 0) {

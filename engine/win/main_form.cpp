@@ -18,6 +18,7 @@
 #include "platform/screen.h"
 #include "platform/surface_widget.h"
 #include "platform/window_manager.h"
+#include "platform/ui_text.h"
 
 namespace {
 // Every live form in creation order (GUI thread only).
@@ -107,7 +108,7 @@ TQVMainForm::~TQVMainForm() {
 }
 
 void TQVMainForm::SetCaption(const std::string& caption) {
-  if (QWidget* w = Control()) w->setWindowTitle(ToQString(caption));
+  if (QWidget* w = Control()) w->setWindowTitle(UiText(caption));
 }
 
 void TQVMainForm::SetBorderStyle(int32_t style) {

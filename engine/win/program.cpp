@@ -131,6 +131,7 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   ClearProgramEndRequest();
   ResumeDialogs();
   MarkOrderlyEnd(false);
+  if (hooks.BeforeBuild) hooks.BeforeBuild();
 
   if (argc > 1 && std::strcmp(argv[1], "/iq") == 0) {
     SetTerminationHandler([] { EndDialogs(); });

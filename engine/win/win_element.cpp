@@ -15,6 +15,7 @@
 #include "platform/key_state.h"
 #include "platform/system_colors.h"
 #include "platform/window_registry.h"
+#include "platform/ui_text.h"
 
 namespace {
 THintManager* gHintManager = nullptr;
@@ -278,7 +279,7 @@ void TQVWin::SetUpHint(THintManager* manager) {
     hint_manager_ = process;
     process->Register(this, Hint);
   } else if (QWidget* w = Control()) {
-    w->setToolTip(ToQString(Hint));
+    w->setToolTip(UiText(Hint));
   }
 }
 
