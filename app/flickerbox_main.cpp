@@ -1,6 +1,9 @@
 #include "app/flickerbox_main.h"
 
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QScreen>
+#include <QWindow>
 #include <QObject>
 #include <QShortcut>
 #include <QWidget>
@@ -25,12 +28,14 @@
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
 #include "platform/audio_devices.h"
+#include "platform/app.h"
 #include "platform/audio_engine.h"
 #include "platform/dialogs.h"
 #include "platform/program_end.h"
 #include "platform/show_recorder.h"
 #include "platform/ui_text.h"
 #include "schemes/control_window_scheme.h"
+#include "schemes/output_window_scheme.h"
 
 namespace {
 const char* const kPresetSaveTitle = "сохранение пресета";
@@ -108,6 +113,53 @@ void InstallPresetKeys(TClassMainForm_1FF8B90& scheme) {
   });
 }
 
+// The screens, the primary one first: the numbers --screen takes.
+std::vector<QScreen*> NumberedScreens() {
+  std::vector<QScreen*> screens{QGuiApplication::primaryScreen()};
+  for (QScreen* screen : QGuiApplication::screens())
+    if (screen != screens.front()) screens.push_back(screen);
+  return screens;
+}
+
+QScreen* ScreenNumbered(int number) {
+  const std::vector<QScreen*> screens = NumberedScreens();
+  return number >= 0 && number < int(screens.size()) && screens[size_t(number)]
+             ? screens[size_t(number)]
+             : nullptr;
+}
+
+int ListScreens(int argc, char** argv) {
+  if (!DisplayAvailable(argc, argv)) {
+    ReportNoDisplay();
+    return 1;
+  }
+  if (DisplayRefuses(argc, argv)) {
+    ReportRefusedDisplay();
+    return 1;
+  }
+  QGuiApplication app(argc, argv);
+  const std::vector<QScreen*> screens = NumberedScreens();
+  for (size_t i = 0; i < screens.size(); ++i) {
+    const QRect g = screens[i]->geometry();
+    std::printf("%zu  %s  %dx%d+%d+%d\n", i, screens[i]->name().toStdString().c_str(), g.width(),
+                g.height(), g.x(), g.y());
+  }
+  return 0;
+}
+
+// The output window leaves the screen the window system gave it for
+// `screen`, maximised there (its double click still toggles it).
+void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
+  if (!screen || !scheme.OutputWindow || !scheme.OutputWindow->Current) return;
+  auto* output = dynamic_cast<TClassChildFormEx_2069970*>(scheme.OutputWindow->Current->Scheme);
+  QWidget* window = output && output->OutputForm ? output->OutputForm->Control() : nullptr;
+  if (!window) return;
+  window->showNormal();
+  if (window->windowHandle()) window->windowHandle()->setScreen(screen);
+  window->setGeometry(screen->availableGeometry());
+  window->showMaximized();
+}
+
 int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
   run.Frames = o.Frames;
   run.Seed = o.Seed.value_or(kRandomSeed);
@@ -159,6 +211,8 @@ int RunFlickerbox(int argc, char** argv) {
       return 0;
     case TProgramOptions::TAction::ListDevices:
       return ListDevices();
+    case TProgramOptions::TAction::ListScreens:
+      return ListScreens(argc, argv);
     case TProgramOptions::TAction::Info:
     case TProgramOptions::TAction::Run:
       break;
@@ -173,7 +227,12 @@ int RunFlickerbox(int argc, char** argv) {
   }
 
   TProgramHooks hooks;
-  hooks.BeforeBuild = [language] { UseUiLanguage(language); };
+  hooks.BeforeBuild = [language, screen = o.Screen] {
+    UseUiLanguage(language);
+    if (screen && !ScreenNumbered(*screen))
+      return Refuse("no screen " + std::to_string(*screen) + " (see --list-screens)");
+    return 0;
+  };
   std::string presetText;
   if (!o.Preset.empty()) {
     std::string error;
@@ -181,10 +240,11 @@ int RunFlickerbox(int argc, char** argv) {
   }
   // The preset's values are in place before the first frame; the keys that
   // save and load presets come with the control window.
-  hooks.AfterStart = [presetText, path = o.Preset](TSchemeBase& root) {
+  hooks.AfterStart = [presetText, path = o.Preset, screen = o.Screen](TSchemeBase& root) {
     auto& scheme = static_cast<TClassMainForm_1FF8B90&>(root);
     if (!path.empty()) ReportPresetProblems(path, ApplyPreset(scheme, presetText));
     InstallPresetKeys(scheme);
+    if (screen) MaximiseOutputOn(scheme, ScreenNumbered(*screen));
   };
   if (o.Headless) {
     auto run = std::make_shared<THeadlessRun>();

@@ -25,6 +25,8 @@ constexpr TOptionRow kOptions[] = {
     {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
     {"--dump-last", nullptr, "with --dump: write only the last frame"},
     {"--preset", "FILE", "load the control window's values from preset FILE at start"},
+    {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
+    {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
 };
 
@@ -110,6 +112,11 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.Action = TProgramOptions::TAction::Help;
     } else if (name == "--list-devices") {
       if (o.Action == TProgramOptions::TAction::Run) o.Action = TProgramOptions::TAction::ListDevices;
+    } else if (name == "--list-screens") {
+      if (o.Action == TProgramOptions::TAction::Run) o.Action = TProgramOptions::TAction::ListScreens;
+    } else if (name == "--screen") {
+      if (!ParseUnsigned(value, 63, number)) return fail("--screen: not a screen number: " + value);
+      o.Screen = static_cast<int>(number);
     } else if (name == "--capture-device") {
       o.CaptureDevice = value;
     } else if (name == "--output-device") {
@@ -155,6 +162,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (!o.RecordFile.empty()) return fail("--record cannot be combined with --headless");
     if (!o.CaptureDevice.empty() || !o.OutputDevice.empty())
       return fail("--headless plays and hears nothing: no device can be chosen");
+    if (o.Screen) return fail("--headless shows nothing: no screen can be chosen");
   } else {
     if (o.Frames != 0) return fail("--frames needs --headless");
     if (!o.Picture.empty()) return fail("--picture needs --headless");

@@ -12,7 +12,7 @@
 #include <vector>
 
 struct TProgramOptions {
-  enum class TAction { Run, Info, Help, ListDevices };
+  enum class TAction { Run, Info, Help, ListDevices, ListScreens };
   TAction Action = TAction::Run;
 
   // "" = the system's default device.
@@ -35,6 +35,10 @@ struct TProgramOptions {
   // after the last one with DumpLastOnly).
   std::string DumpDir;
   bool DumpLastOnly = false;
+
+  // The screen the output window is maximised on (0 = primary); unset =
+  // where the window system puts it.
+  std::optional<int> Screen;
 
   // "ru" (the program's own texts) or "en"; "" = FLICKERBOX_LANG, else "ru".
   std::string Language;

@@ -131,7 +131,12 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
   ClearProgramEndRequest();
   ResumeDialogs();
   MarkOrderlyEnd(false);
-  if (hooks.BeforeBuild) hooks.BeforeBuild();
+  if (hooks.BeforeBuild) {
+    if (const int code = hooks.BeforeBuild()) {
+      ReleaseTerminationSignals();
+      return code;
+    }
+  }
 
   if (argc > 1 && std::strcmp(argv[1], "/iq") == 0) {
     SetTerminationHandler([] { EndDialogs(); });

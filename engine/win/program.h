@@ -19,8 +19,9 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme);
 // What the command line adds to a run; empty functions add nothing.
 struct TProgramHooks {
   // Once the application exists, before the "/iq" box or the root scheme is
-  // made (GUI thread): what the windows' texts depend on.
-  std::function<void()> BeforeBuild;
+  // made (GUI thread): what the windows depend on. Answers 0 to go on, else
+  // the exit code to end with (it has said why).
+  std::function<int()> BeforeBuild;
   // After the main form started, before the event loop (GUI thread).
   std::function<void(TSchemeBase& root)> AfterStart;
   // Runs in place of the event loop and answers the exit code; the scheme

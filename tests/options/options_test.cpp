@@ -93,6 +93,10 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--headless", "--frames", "1", "--dump-last"}, "needs --dump"},
       {{"--headless", "--frames", "1", "--record", "a.mp4"}, "cannot be combined"},
       {{"--headless", "--frames", "1", "--capture-device", "x"}, "no device"},
+      {{"--headless", "--frames", "1", "--screen", "1"}, "no screen"},
+      {{"--screen", "left"}, "not a screen number"},
+      {{"--screen", "64"}, "not a screen number"},
+      {{"--lang", "fr"}, "not ru or en"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -122,10 +126,11 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
     EXPECT_EQ(p.Error.find("unknown option"), std::string::npos) << name;
     ++named;
   }
-  EXPECT_EQ(named, 12);
+  EXPECT_EQ(named, 16);
   for (const char* option : {"--list-devices", "--capture-device", "--output-device", "--record",
                              "--record-fps", "--seed", "--frames", "--headless", "--dump",
-                             "--picture", "--help"})
+                             "--picture", "--help", "--preset", "--lang", "--list-screens",
+                             "--screen"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }

@@ -146,6 +146,27 @@ TEST(ProgramOptions, APresetAtStartChangesTheFrames) {
             ReadText(TempDir() + "without/frame-00002.png"));
 }
 
+// Two screens side by side on the offscreen platform: --list-screens
+// numbers them from the primary one, --screen takes a number it lists and
+// refuses one it does not.
+TEST(ProgramOptions, ScreensAreListedAndChosen) {
+  const std::string config = TempDir() + "screens.json";
+  std::ofstream(config) << R"({"screens": [)"
+                        << R"({"name": "left", "x": 0, "y": 0, "width": 1280, "height": 720},)"
+                        << R"({"name": "right", "x": 1280, "y": 0, "width": 1920, "height": 1080}]})";
+  const std::string env = "QT_QPA_PLATFORM=offscreen:configfile=" + config + " SDL_AUDIODRIVER=dummy";
+  const TLaunch list = Launch("--list-screens", env);
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "0  left  1280x720+0+0\n1  right  1920x1080+1280+0\n");
+  const TLaunch unknown = Launch("--screen 2", env);
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("flickerbox: no screen 2 (see --list-screens)"), std::string::npos)
+      << unknown.err;
+  // Runs on the second screen until SIGTERM ends it the usual way.
+  const TLaunch second = Launch("--screen 1", env + " timeout --preserve-status -s TERM 3");
+  EXPECT_EQ(second.status, 0) << second.err;
+}
+
 TEST(ProgramOptions, HelpListsTheOptions) {
   const TLaunch run = Launch("--help");
   EXPECT_EQ(run.status, 0);
