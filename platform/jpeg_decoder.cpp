@@ -90,6 +90,9 @@ struct TJob {
   TJpegHeader Header;
   TBitmap* Out;
   bool BitmapReady;
+  bool FourComponents;  // CMYK rows to turn into BGR as they come
+  JDIMENSION Converted;  // rows turned so far
+  JDIMENSION BatchEnd;   // the row after the batch being read
   JSAMPROW Rows[16];
 };
 
@@ -112,6 +115,9 @@ void InitJob(TJob& job, const uint8_t* data, size_t size) {
   job.Created = false;
   job.Out = nullptr;
   job.BitmapReady = false;
+  job.FourComponents = false;
+  job.Converted = 0;
+  job.BatchEnd = 0;
 }
 
 // Creates the decompressor and reads the header; true when a header was read.
@@ -150,7 +156,10 @@ bool PrepareOutput(TJob* job) {
     info.quantize_colors = TRUE;
     info.desired_number_of_colors = 236;
   } else if (info.out_color_space == JCS_CMYK || info.out_color_space == JCS_YCCK) {
+    // The library turns YCCK into CMYK; CmykRowsToBgr does the rest.
+    info.out_color_space = JCS_CMYK;
     format = pf32Bit;
+    job->FourComponents = true;
   } else {
     info.out_color_space = JCS_EXT_BGR;
   }
@@ -181,6 +190,33 @@ void TakePalette(TJob* job) {
   job->Out->SetPalette(std::move(palette));
 }
 
+// CMYK rows (C, M, Y, K a pixel, as the library hands out CMYK and YCCK
+// pictures) become blue, green, red and 0 in place. Adobe's programs, and
+// every tool that follows them (libjpeg writes the Adobe marker with every
+// four-component picture), store the components inverted: 255 is no ink.
+void CmykRowsToBgr(TJob* job, JDIMENSION first, JDIMENSION count) {
+  job->Converted = first + count;
+  const bool inverted = job->Info.saw_Adobe_marker != 0;
+  const int32_t width = int32_t(job->Header.Width);
+  for (JDIMENSION i = 0; i < count; ++i) {
+    uint8_t* p = job->Out->Row(int32_t(first + i));
+    for (int32_t x = 0; x < width; ++x, p += 4) {
+      uint32_t c = p[0], m = p[1], y = p[2], k = p[3];
+      if (!inverted) {
+        c = 255 - c;
+        m = 255 - m;
+        y = 255 - y;
+        k = 255 - k;
+      }
+      // (a * b + 127) / 255: the product of two 8-bit fractions, rounded.
+      p[0] = uint8_t((y * k + 127) / 255);
+      p[1] = uint8_t((m * k + 127) / 255);
+      p[2] = uint8_t((c * k + 127) / 255);
+      p[3] = 0;
+    }
+  }
+}
+
 // Errors that mean the picture cannot be decoded here at all, rather than
 // damage found on the way: no rows exist to hand out.
 bool IsRefusal(int code) {
@@ -191,11 +227,15 @@ bool IsRefusal(int code) {
 // 0: no picture; 1: decoding stopped by an error after the bitmap existed;
 // 2: decoded to the end.
 int RunDecode(TJob* job) {
-  if (setjmp(job->Error.Jump))
-    return job->BitmapReady && !job->Progress.TooManyScans &&
-                   !IsRefusal(job->Error.Base.msg_code)
-               ? 1
-               : 0;
+  if (setjmp(job->Error.Jump)) {
+    if (!job->BitmapReady || job->Progress.TooManyScans || IsRefusal(job->Error.Base.msg_code))
+      return 0;
+    // The batch the damage interrupted: its rows decoded before it, and
+    // the untouched ones (black either way for inverted components).
+    if (job->FourComponents && job->BatchEnd > job->Converted)
+      CmykRowsToBgr(job, job->Converted, job->BatchEnd - job->Converted);
+    return 1;
+  }
   if (!StartJob(job)) return 0;
   if (!PrepareOutput(job)) return 0;
   job->BitmapReady = true;
@@ -206,7 +246,10 @@ int RunDecode(TJob* job) {
     JDIMENSION count = job->Info.output_height - first;
     if (count > 16) count = 16;
     for (JDIMENSION i = 0; i < count; ++i) job->Rows[i] = job->Out->Row(int32_t(first + i));
-    if (jpeg_read_scanlines(&job->Info, job->Rows, count) == 0) break;
+    job->BatchEnd = first + count;
+    const JDIMENSION read = jpeg_read_scanlines(&job->Info, job->Rows, count);
+    if (job->FourComponents) CmykRowsToBgr(job, first, read);
+    if (read == 0) break;
   }
   jpeg_finish_decompress(&job->Info);
   return 2;

@@ -7,9 +7,11 @@
 // - greyscale pictures: 8 bits per pixel through the library's colour
 //   quantisation to at most 236 levels (Floyd-Steinberg dithering, the
 //   library's default); the palette is the library's colour map;
-// - pictures whose output colour space is CMYK or YCCK: 32 bits per pixel
-//   holding the four decoded components in the library's order (C, M, Y, K
-//   in bytes 0..3), not converted to RGB;
+// - CMYK and YCCK pictures: 32 bits per pixel, blue, green, red, 0, turned
+//   from the four components as photo tools do without a colour profile
+//   (R = (1 - C) * (1 - K), ...); the components count as inverted, as
+//   Adobe stores them, when the picture carries the Adobe marker (every
+//   libjpeg-made one does);
 // - everything else: 24 bits per pixel, blue, green, red.
 //
 // Failures never end the process: libjpeg's errors are caught. Threads:

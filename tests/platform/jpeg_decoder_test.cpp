@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -86,27 +87,108 @@ INSTANTIATE_TEST_SUITE_P(
       return n.substr(0, n.find('.'));
     });
 
-// The four components come out unconverted. djpeg turns them into RGB for
-// its PPM by the inverted-CMYK rule (R = C * K / 255, rounded), which the
-// test applies to our components.
-TEST(JpegDecoder, CmykKeepsTheFourComponents) {
-  const std::string jpg = SourceDir() + "/tests/fixtures/jpeg/cmyk.jpg";
-  const std::vector<uint8_t> data = ReadFile(jpg);
-  ASSERT_FALSE(data.empty());
+// Writes `rgb` (a PNM) as a four-component JPEG through libjpeg, the
+// components inverted as Adobe stores them: libjpeg marks the file with the
+// Adobe marker, transform 0 (plain CMYK) or 2 (YCCK). Answers false on
+// failure.
+bool WriteCmykJpeg(const std::string& path, const TPnm& rgb, J_COLOR_SPACE stored) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  jpeg_compress_struct info;
+  jpeg_error_mgr err;
+  info.err = jpeg_std_error(&err);
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, f);
+  info.image_width = JDIMENSION(rgb.Width);
+  info.image_height = JDIMENSION(rgb.Height);
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, stored);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(size_t(rgb.Width) * 4);
+  while (info.next_scanline < info.image_height) {
+    const uint8_t* px = &rgb.Pixels[size_t(info.next_scanline) * rgb.Width * 3];
+    for (int x = 0; x < rgb.Width; ++x, px += 3) {
+      const int k = std::min({255 - px[0], 255 - px[1], 255 - px[2]});
+      for (int c = 0; c < 3; ++c) {
+        const int ink = k == 255 ? 0 : (255 - px[c] - k) * 255 / (255 - k);
+        row[size_t(x) * 4 + c] = uint8_t(255 - ink);  // inverted, as Adobe
+      }
+      row[size_t(x) * 4 + 3] = uint8_t(255 - k);
+    }
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&info, &r, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  return std::fclose(f) == 0;
+}
+
+// Six bars 16 pixels wide: red, green, yellow, blue, magenta, cyan.
+TPnm ColourBars() {
+  static const uint8_t kBars[6][3] = {{255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                      {0, 0, 255},   {255, 0, 255}, {0, 255, 255}};
+  TPnm p;
+  p.Width = 96;
+  p.Height = 16;
+  p.Channels = 3;
+  p.Pixels.resize(size_t(p.Width) * p.Height * 3);
+  for (int y = 0; y < p.Height; ++y)
+    for (int x = 0; x < p.Width; ++x)
+      for (int c = 0; c < 3; ++c) p.Pixels[(size_t(y) * p.Width + x) * 3 + c] = kBars[x / 16][c];
+  return p;
+}
+
+// CMYK and YCCK pictures come out in the colours ImageMagick shows for them
+// (its own conversion, no colour profile): photo tools write both with the
+// components inverted. The YCCK bars are ImageMagick's own file
+// (`convert bars.png -colorspace CMYK`); the plain CMYK bars are written by
+// libjpeg in the test, as ImageMagick cannot write that transform.
+TEST(JpegDecoder, CmykAndYcckComeOutInTheToolsColours) {
+  const std::string plain = TempDir() + "plain_cmyk.jpg";
+  ASSERT_TRUE(WriteCmykJpeg(plain, ColourBars(), JCS_CMYK));
+  const std::string madeYcck = TempDir() + "libjpeg_ycck.jpg";
+  ASSERT_TRUE(WriteCmykJpeg(madeYcck, ColourBars(), JCS_YCCK));
+  const std::string fixtures = SourceDir() + "/tests/fixtures/jpeg/";
+  for (const std::string& jpg :
+       {fixtures + "ycck_bars.jpg", fixtures + "cmyk.jpg", plain, madeYcck}) {
+    SCOPED_TRACE(jpg);
+    const std::vector<uint8_t> data = ReadFile(jpg);
+    ASSERT_FALSE(data.empty());
+    TBitmap bmp;
+    ASSERT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::Complete);
+    ASSERT_EQ(bmp.PixelFormat(), pf32Bit);
+    const std::string refPath = TempDir() + "cmyk_ref.ppm";
+    std::remove(refPath.c_str());
+    const std::string convert = "convert '" + jpg + "' -colorspace sRGB -depth 8 '" + refPath + "'";
+    ASSERT_EQ(jpeg_tools::Run(convert), 0);
+    const TPnm ref = ReadPnm(refPath);
+    ASSERT_EQ(ref.Width, bmp.Width());
+    ASSERT_EQ(ref.Height, bmp.Height());
+    int worst = 0;
+    for (int y = 0; y < ref.Height; ++y)
+      for (int x = 0; x < ref.Width; ++x) {
+        const uint32_t c = bmp.Pixel(x, y);  // 0x00BBGGRR
+        const uint8_t* r = &ref.Pixels[(size_t(y) * ref.Width + x) * ref.Channels];
+        for (int ch = 0; ch < 3; ++ch)
+          worst = std::max(worst, std::abs(int((c >> (8 * ch)) & 0xFF) - int(r[ch])));
+      }
+    EXPECT_LE(worst, 2) << "largest difference from ImageMagick's colours";
+  }
+
+  // The bars themselves: red stays red, yellow yellow, ...
+  const std::vector<uint8_t> data = ReadFile(fixtures + "ycck_bars.jpg");
   TBitmap bmp;
   ASSERT_EQ(DecodeJpeg(data.data(), data.size(), bmp), TJpegResult::Complete);
-  ASSERT_EQ(bmp.PixelFormat(), pf32Bit);
-  const TPnm ref = Djpeg(jpg, "");
-  ASSERT_EQ(ref.Width, bmp.Width());
-  ASSERT_EQ(ref.Height, bmp.Height());
-  for (int y = 0; y < ref.Height; ++y)
-    for (int x = 0; x < ref.Width; ++x) {
-      const uint8_t* p = bmp.Row(y) + 4 * x;
-      const uint8_t* r = &ref.Pixels[(size_t(y) * ref.Width + x) * 3];
-      for (int ch = 0; ch < 3; ++ch)
-        ASSERT_EQ(int(std::lround(p[ch] * double(p[3]) / 255.0)), int(r[ch]))
-            << x << "," << y << " channel " << ch;
-    }
+  const uint32_t want[6] = {0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00};
+  for (int bar = 0; bar < 6; ++bar) {
+    const uint32_t c = bmp.Pixel(bar * 60 + 30, 10);
+    for (int ch = 0; ch < 3; ++ch)
+      EXPECT_NEAR(int((c >> (8 * ch)) & 0xFF), int((want[bar] >> (8 * ch)) & 0xFF), 8)
+          << "bar " << bar << " channel " << ch;
+  }
 }
 
 // The picture stored in the program.
