@@ -1,6 +1,7 @@
 #include "schemes/audio_player_scheme.h"
 
 #include "elements/logic/hub.h"
+#include "elements/logic/memory.h"
 #include "elements/logic/timer.h"
 #include "elements/media/bass_channel_play.h"
 #include "elements/media/bass_stream_create_file.h"
@@ -50,6 +51,12 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
 
   TrackFileHub = AddHub(this, 2, 2);
 
+  // A track is announced only once its stream exists: a file that cannot be
+  // played must not bring the previous track's title back.
+  TrackName = Add<TQVMemory>();
+  AnnouncedName = Add<TQVMemory>();
+  TrackStartedHub = AddHub(this, 1, 2);
+
   // --- Links
   // 1. Stop
   Connect<&TQVHub::Send>(Edge->Inputs[0], StopHub);
@@ -64,9 +71,13 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(TrackDialog->OnSelect, TrackFileHub);
   // 4. Start a track from a file name
   Connect<&TQVHub::Send>(TrackTempFile->OnSaved, TrackFileHub);
-  Connect<&TQVEditMultiEx::Output>(TrackFileHub->OnOut[0], Edge, 0);
+  Connect<&TQVMemory::Write>(TrackFileHub->OnOut[0], TrackName);
   Connect<&TQVBASS_StreamCreateFile::Create>(TrackFileHub->OnOut[1], TrackStream);
-  Connect<&TQVBASS_ChannelPlay::Play>(TrackStream->OnCreate, TrackPlayer);
+  Connect<&TQVHub::Send>(TrackStream->OnCreate, TrackStartedHub);
+  Connect<&TQVMemory::Write>(TrackStartedHub->OnOut[0], AnnouncedName);
+  Connect<&TQVMemory::Value>(AnnouncedName->Data, TrackName);
+  Connect<&TQVEditMultiEx::Output>(AnnouncedName->OnData, Edge, 0);
+  Connect<&TQVBASS_ChannelPlay::Play>(TrackStartedHub->OnOut[1], TrackPlayer);
   // 5. Close
   Connect<&TQVHub::Send>(Edge->Inputs[2], CloseHub);
   Connect<&TQVHub::Send>(CloseHub->OnOut[0], StopHub);

@@ -12,8 +12,10 @@
 //   input 3   "загрузка mp3": pick a file and play it
 //   output 0  the file name of the track being started (text)
 //
-// A file that cannot be played is still announced; nothing plays. The end
-// of a track is not watched: it plays once.
+// A track is announced once its stream exists, just before it plays: a file
+// that cannot be played (truncated, empty, not audio) is not announced, so
+// the tag display does not show the previous track's title again; nothing
+// plays. The end of a track is not watched: it plays once.
 //
 // Threads: GUI thread.
 
@@ -24,6 +26,7 @@
 class TQVBASS_ChannelPlay;
 class TQVBASS_StreamCreateFile;
 class TQVHub;
+class TQVMemory;
 class TQVODialog;
 class TQVTempFileStream;
 class TQVTimer;
@@ -44,6 +47,9 @@ class TClassMultiElementEx_2068790 : public TClassMultiBase {
   TQVHub* CloseHub;
   TQVODialog* TrackDialog;
   TQVHub* TrackFileHub;
+  TQVMemory* TrackName;
+  TQVMemory* AnnouncedName;
+  TQVHub* TrackStartedHub;
   TSchemeBase* ParentScheme;
 
  private:

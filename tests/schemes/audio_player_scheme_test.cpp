@@ -171,11 +171,29 @@ TEST_F(AudioPlayerTest, LoadMp3PlaysThePickedFile) {
   EXPECT_EQ(Stream(), playing);
   EXPECT_TRUE(Playing());
 
-  answer = damaged;  // announced, but nothing plays
+  // Files that cannot be played: nothing plays and nothing is announced,
+  // so the tag display does not bring the previous track's title back.
+  const std::string empty = TempDir() + "empty.mp3";
+  WriteFile(empty, {});
+  const std::string text = TempDir() + "text.mp3";
+  const std::string words = "This is not a song, only a few words of text.\n";
+  WriteFile(text, std::vector<uint8_t>(words.begin(), words.end()));
+  const std::string truncated = TempDir() + "truncated.mp3";
+  const auto whole = *ReadStoredResource("STREAM0");
+  WriteFile(truncated, std::vector<uint8_t>(whole.begin(), whole.begin() + 300));
+  for (const std::string& bad : {damaged, empty, text, truncated}) {
+    SCOPED_TRACE(bad);
+    answer = bad;
+    Input(3);
+    EXPECT_EQ(Announced.got.size(), 2u) << "announced: " << Announced.got.back();
+    EXPECT_EQ(Stream(), 0u);
+    EXPECT_FALSE(Audio().IsPlaying(playing));
+  }
+
+  answer = good;  // a good one after them is announced as before
   Input(3);
-  EXPECT_EQ(Announced.got.back(), damaged);
-  EXPECT_EQ(Stream(), 0u);
-  EXPECT_FALSE(Audio().IsPlaying(playing));
+  EXPECT_EQ(Announced.got, (std::vector<std::string>{stored, good, good}));
+  EXPECT_TRUE(Playing());
 }
 
 }  // namespace audio_player_test
