@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
 
 #include <atomic>
@@ -60,6 +63,25 @@ QMessageBox::Icon IconOf(int style) {
   }
 }
 
+// Room the window manager's title bar takes besides the caption: the
+// window's icon, the minimise, maximise and close boxes, the margins.
+constexpr int kTitleBarExtras = 130;
+
+// A message box sizes itself to its text and buttons only: a short text
+// under a longer caption leaves the caption cut in the title bar ("Qo…").
+// A spacer as wide as the caption (in the bold face title bars use) plus
+// the title bar's own parts keeps it readable; QMessageBox overrides a
+// minimum width set on itself, so the spacer goes into its layout.
+void FitCaption(QMessageBox& box) {
+  QFont titleFont = QApplication::font();
+  titleFont.setBold(true);
+  const int wanted = QFontMetrics(titleFont).horizontalAdvance(box.windowTitle()) + kTitleBarExtras;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // GUI thread.
 int RunMessageBox(int32_t owner, const std::string& text, const std::string& caption, int style) {
   if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return 0;
@@ -78,6 +100,7 @@ int RunMessageBox(int32_t owner, const std::string& text, const std::string& cap
   box.setDefaultButton(made[wantedDefault < made.size() ? wantedDefault : 0]);
   for (size_t i = 0; i < buttons.size(); ++i)
     if (buttons[i].Id == escapeId) box.setEscapeButton(made[i]);
+  FitCaption(box);
   box.exec();
   QAbstractButton* clicked = box.clickedButton();
   for (size_t i = 0; i < made.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -60,6 +61,7 @@ struct TBoxClicker {
   QString Default;
   QString Title;
   QString Text;
+  int Width = 0;
 
   void Arm() {
     QTimer::singleShot(0, [this] {
@@ -67,6 +69,7 @@ struct TBoxClicker {
       if (!box) return Arm();
       Title = box->windowTitle();
       Text = box->text();
+      Width = box->width();
       for (QAbstractButton* b : box->buttons()) Buttons << b->text().remove(QLatin1Char('&'));
       if (box->defaultButton()) Default = box->defaultButton()->text().remove(QLatin1Char('&'));
       for (QAbstractButton* b : box->buttons()) {
@@ -101,6 +104,22 @@ TEST_F(DialogsTest, QtMessageBoxShowsTheButtonSetAndAnswersWindowsIds) {
     EXPECT_EQ(clicker.Default, QString::fromLatin1(c.Default)) << c.Style;
     EXPECT_EQ(clicker.Title, QStringLiteral("Qorvel Info"));
     EXPECT_EQ(clicker.Text, QStringLiteral("Сделано в Qorvel."));
+  }
+}
+
+// A box with a short text and a longer caption ("/iq") is wide enough for
+// the caption in the title bar's bold face, with room for the title bar's
+// icon and boxes: the window manager cut it to "Qo… fo" at 156 pixels.
+TEST_F(DialogsTest, QtMessageBoxIsWideEnoughForItsCaption) {
+  QFont bold = QApplication::font();
+  bold.setBold(true);
+  for (const char* caption : {"Qorvel Info", "A caption a good deal longer than the text"}) {
+    TBoxClicker clicker;
+    clicker.Clicks = QStringLiteral("OK");
+    clicker.Arm();
+    EXPECT_EQ(ShowMessageBox(0, "Сделано в Qorvel.", caption, kMbOk), kIdOk);
+    const int needed = QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(caption)) + 100;
+    EXPECT_GE(clicker.Width, needed) << caption;
   }
 }
 
