@@ -23,6 +23,7 @@ extern "C" {
 
 #include "platform/audio_engine.h"
 #include "platform/surface.h"
+#include "platform/window_overlays.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -288,6 +289,8 @@ void TShowRecorder::Impl::Sample() {
           std::memcpy(f->pixels.data() + rowBytes * size_t(y), surface.Row(y), rowBytes);
       });
       queued = !gone && f->width > 0 && f->height > 0;
+      // The tag labels and any other child window over the picture.
+      if (queued) PaintOverlays(handle, f->pixels.data(), f->width, f->height, size_t(f->width) * 4);
     }
     guard.lock();
     if (queued) {

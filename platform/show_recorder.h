@@ -3,7 +3,8 @@
 // H.264 + AAC; .mkv: the same streams in Matroska) through FFmpeg.
 //
 // A sampler thread copies the surface at a fixed rate into one of a few
-// frame buffers and queues it; an encoder thread encodes and writes. When
+// frame buffers, with the child windows shown over it (the tag labels,
+// window_overlays.h), and queues it; an encoder thread encodes and writes. When
 // the encoder falls behind and no buffer is free, the frame is dropped and
 // counted: nobody ever waits for the encoder, least of all the GUI thread
 // (the copy takes the surface's own lock for as long as one memcpy).

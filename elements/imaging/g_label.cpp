@@ -11,7 +11,10 @@
 
 #include "engine/win/qt_convert.h"
 #include "platform/raster.h"
+#include "platform/surface.h"
 #include "platform/system_colors.h"
+#include "platform/window_overlays.h"
+#include "platform/window_registry.h"
 
 namespace {
 
@@ -86,8 +89,34 @@ TqvGLabel::TqvGLabel(QWidget* parent) : TQVWin(parent) {
 }
 
 TqvGLabel::~TqvGLabel() {
+  WithdrawOverlay(this);
   // The base frees the window after this destructor has freed the pictures.
   if (Control()) view_->Detach();
+}
+
+void TqvGLabel::PublishPlace(bool picture) {
+  QWidget* w = Control();
+  QWidget* parent = w ? w->parentWidget() : nullptr;
+  if (!parent) return;
+  // The surface beneath: the topmost earlier sibling under the label that
+  // keeps a surface (the picture box filling the output window), else the
+  // parent itself.
+  int32_t surface = 0;
+  QPoint origin;
+  for (QObject* child : parent->children()) {
+    if (child == w) break;
+    auto* sibling = qobject_cast<QWidget*>(child);
+    if (!sibling || sibling->isWindow() || !sibling->geometry().intersects(w->geometry())) continue;
+    const int32_t handle = HandleOfWindow(sibling);
+    if (handle > 0 && SurfaceSize(handle, nullptr, nullptr)) {
+      surface = handle;
+      origin = sibling->pos();
+    }
+  }
+  if (surface == 0) surface = HandleOfWindow(parent);
+  if (surface <= 0) return;
+  const QPoint at = w->pos() - origin;
+  PublishOverlay(this, surface, at.x(), at.y(), w->isVisible(), picture ? &picture_ : nullptr);
 }
 
 uint32_t TqvGLabel::DrawnColor() const {
@@ -135,6 +164,11 @@ bool TqvGLabel::HandleMessage(QObject* watched, QEvent* event) {
   QWidget* w = Control();
   if (!w || watched != w) return consumed;
   switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Show:
+    case QEvent::Hide:
+      PublishPlace(false);
+      break;
     case QEvent::Resize:
       // Rendering resizes the label itself (AutoSize) and then renders at
       // the final size; only a size the picture does not have yet renders.
@@ -212,6 +246,7 @@ void TqvGLabel::Render() {
   if (TextGradient) Recolour(drawn, tx, ty);
 
   rendering_ = false;
+  PublishPlace(true);
   w->update();
 }
 

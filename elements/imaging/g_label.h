@@ -9,6 +9,9 @@
 //   and nothing else. Moving the label (SetLeft, every frame of the tag
 //   slide) never renders.
 // - Pictures are owned by the label and replaced at every render.
+// - The label publishes its picture and place as an overlay of the surface
+//   window beneath it (window_overlays.h): a recording of that window shows
+//   the label where the screen does.
 // - Threads: GUI thread only, like every window element.
 
 #include <QFont>
@@ -82,6 +85,10 @@ class TqvGLabel : public TQVWin {
   void Render();
   void RenderTextGradient(const QString& text, int32_t tw, int32_t th, int32_t rw, int32_t rh);
   void Recolour(uint32_t drawn, int32_t tx, int32_t ty);
+  // Tells the surface window beneath the label (window_overlays.h) where
+  // the label is, whether it shows and, with `picture`, what it shows, so
+  // that a recording of that window sees the label as a person does.
+  void PublishPlace(bool picture);
 
   View* view_;
   QFont font_;

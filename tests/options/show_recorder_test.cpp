@@ -9,18 +9,26 @@ extern "C" {
 }
 
 #include <QCoreApplication>
+#include <QRect>
+#include <QWidget>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "elements/imaging/g_label.h"
 #include "platform/audio_engine.h"
 #include "platform/show_recorder.h"
 #include "platform/surface.h"
 #include "platform/surface_widget.h"
+#include "tests/elements/imaging/tag_label_style.h"
 #include "tests/platform/audio_tools.h"
+#include "tests/platform/jpeg_tools.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -169,4 +177,68 @@ TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
   }
   EXPECT_FALSE(std::filesystem::exists(TempDir() + "unused.mp4"));
 }
+
+// The tag labels are windows of their own over the output picture: the
+// recording shows them where the screen does. A label "Test Title One" (the
+// tag display's style) over a grey picture; a frame of the file has the
+// label's black ground and its bright letters there, and grey elsewhere.
+TEST_F(ShowRecorder, TheRecordingShowsTheLabelsOverThePicture) {
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  QWidget form;
+  form.resize(320, 240);
+  TSurfaceWidget picture(&form);
+  picture.setGeometry(0, 0, 320, 240);
+  WithSurface(picture.Handle(), [](TBitmap& b) { b.FillRect(b.Bounds(), 0x808080); });
+  TqvGLabel label(&form);
+  tag_label::Apply(label, tag_label::kCyan);
+  label.Left = 40;
+  label.Top = 100;
+  label.Caption = "  Test Title One  ";
+  label.Init();
+  label.Control()->show();
+  form.show();
+  QCoreApplication::processEvents();
+  const QRect place = label.Control()->geometry();
+  ASSERT_GT(place.width(), 100);
+
+  ASSERT_TRUE(Audio().Init(-1, 44100));
+  const std::string path = TempDir() + "labels.mkv";
+  std::string error;
+  ASSERT_TRUE(recorder.Open(path, 30, &error)) << error;
+  recorder.Start(picture.Handle());
+  const auto end = std::chrono::steady_clock::now() + 500ms;
+  while (std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(10ms);
+  }
+  recorder.Finish();
+  ASSERT_EQ(recorder.Error(), "");
+
+  const std::string frame = TempDir() + "labels.ppm";
+  // The first frame: the label was there from the start of the recording.
+  ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + path + "' -frames:v 1 '" + frame + "'").c_str()),
+            0);
+  const jpeg_tools::TPnm shot = jpeg_tools::ReadPnm(frame);
+  ASSERT_GT(shot.Width, 0);
+  const double sx = shot.Width / 320.0, sy = shot.Height / 240.0;
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &shot.Pixels[(size_t(y) * shot.Width + x) * 3];
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  int dark = 0, bright = 0, inside = 0;
+  const int right = std::min(int((place.right() - 1) * sx), shot.Width);
+  for (int y = int((place.top() + 2) * sy); y < int((place.bottom() - 1) * sy); ++y)
+    for (int x = int((place.left() + 2) * sx); x < right; ++x) {
+      const auto c = at(x, y);
+      ++inside;
+      if (c[0] < 40 && c[1] < 40 && c[2] < 40) ++dark;
+      if (c[1] > 120 && c[2] > 120) ++bright;  // the cyan letters
+    }
+  EXPECT_GT(dark, inside / 3) << "the label's black ground";
+  EXPECT_GT(bright, 50) << "the letters of \"Test Title One\"";
+  // Away from the label: the picture's grey.
+  const auto grey = at(int(300 * sx), int(20 * sy));
+  for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(grey[ch], 0x80, 12);
+}
+
 }  // namespace
