@@ -12,6 +12,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "platform/media_file.h"
 #include "platform/video_frames.h"
 
 namespace {
@@ -51,53 +52,77 @@ std::string NamedCamera() {
 }
 
 std::unique_ptr<TCaptureReader> TCaptureReader::OpenCamera(const std::string& named,
-                                                           const std::atomic<bool>* abort) {
+                                                           const std::atomic<bool>* abort,
+                                                           std::string* why) {
   if (!named.empty()) {
     const size_t colon = named.find(':');
-    if (colon == std::string::npos || colon == 0) return nullptr;
-    return Open(named.substr(0, colon), named.substr(colon + 1), abort);
+    if (colon == std::string::npos || colon == 0) {
+      if (why) *why = "FLICKERBOX_CAMERA is not format:device";
+      return nullptr;
+    }
+    return Open(named.substr(0, colon), named.substr(colon + 1), abort, why);
   }
+  std::string firstWhy;
   for (int n = 0; n < kVideoNodes && !Aborted(abort); ++n) {
     const std::string node = "/dev/video" + std::to_string(n);
     if (!IsCharacterDevice(node)) continue;
-    if (auto reader = Open("v4l2", node, abort)) return reader;
+    std::string nodeWhy;
+    if (auto reader = Open("v4l2", node, abort, &nodeWhy)) return reader;
+    if (firstWhy.empty()) firstWhy = node + ": " + nodeWhy;
   }
+  if (why) *why = firstWhy.empty() ? "no camera (no /dev/video* capture device)" : firstWhy;
   return nullptr;
 }
 
 std::unique_ptr<TCaptureReader> TCaptureReader::Open(const std::string& format,
                                                      const std::string& device,
-                                                     const std::atomic<bool>* abort) {
+                                                     const std::atomic<bool>* abort,
+                                                     std::string* why) {
+  const auto refuse = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  QuietMediaLog();
   const AVInputFormat* input = VideoInputDevice(format);
-  if (!input || device.empty() || Aborted(abort)) return nullptr;
+  if (!input) return refuse("FFmpeg has no capture device format \"" + format + "\"");
+  if (device.empty()) return refuse("no device named");
+  if (Aborted(abort)) return nullptr;
 
   std::unique_ptr<TCaptureReader> reader(new TCaptureReader);
   AVFormatContext* context = avformat_alloc_context();
-  if (!context) return nullptr;
+  if (!context) return refuse("out of memory");
   context->interrupt_callback.callback = &Interrupted;
   context->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
   // A camera that stops sending must not hold the capture thread in a read.
   context->flags |= AVFMT_FLAG_NONBLOCK;
-  if (avformat_open_input(&context, device.c_str(), input, nullptr) < 0) return nullptr;
+  if (const int opened = avformat_open_input(&context, device.c_str(), input, nullptr);
+      opened < 0) {
+    return refuse("cannot open " + device + ": " + MediaErrorText(opened));
+  }
   reader->format_ = context;
 
   const AVCodec* codec = nullptr;
   const int stream = av_find_best_stream(context, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (stream < 0 || !codec) return nullptr;
+  if (stream < 0 || !codec) return refuse(device + " gives no video that can be decoded");
   const AVCodecParameters* params = context->streams[stream]->codecpar;
-  if (!VideoSizeAllowed(params->width, params->height)) return nullptr;
+  if (!VideoSizeAllowed(params->width, params->height)) {
+    return refuse(device + " gives pictures of " + std::to_string(params->width) + " x " +
+                  std::to_string(params->height) + " (at most 3840 x 2160)");
+  }
   reader->stream_ = stream;
   reader->width_ = params->width;
   reader->height_ = params->height;
   reader->timeBase_ = av_q2d(context->streams[stream]->time_base);
 
   AVCodecContext* decoder = avcodec_alloc_context3(codec);
-  if (!decoder) return nullptr;
+  if (!decoder) return refuse("out of memory");
   reader->decoder_ = decoder;
-  if (avcodec_parameters_to_context(decoder, params) < 0) return nullptr;
+  if (avcodec_parameters_to_context(decoder, params) < 0) return refuse("out of memory");
   decoder->max_pixels = kMaxVideoPixels;
   decoder->thread_count = 1;
-  if (avcodec_open2(decoder, codec, nullptr) < 0) return nullptr;
+  if (const int ok = avcodec_open2(decoder, codec, nullptr); ok < 0) {
+    return refuse(device + " gives video that cannot be decoded: " + MediaErrorText(ok));
+  }
 
   reader->packet_ = av_packet_alloc();
   reader->frame_ = av_frame_alloc();

@@ -34,13 +34,15 @@ class TCaptureReader {
   // The camera `named` ("format:device", or "" for the first /dev/video
   // node) as described above; nullptr when there is none, it cannot be
   // opened, its picture size is refused (see VideoSizeAllowed) or `abort`
-  // is set.
+  // is set; then `why`, when given, says why in a few words.
   static std::unique_ptr<TCaptureReader> OpenCamera(const std::string& named,
-                                                    const std::atomic<bool>* abort = nullptr);
+                                                    const std::atomic<bool>* abort = nullptr,
+                                                    std::string* why = nullptr);
   // Device `device` of input device format `format`; nullptr as above.
   static std::unique_ptr<TCaptureReader> Open(const std::string& format,
                                               const std::string& device,
-                                              const std::atomic<bool>* abort = nullptr);
+                                              const std::atomic<bool>* abort = nullptr,
+                                              std::string* why = nullptr);
   ~TCaptureReader();
   TCaptureReader(const TCaptureReader&) = delete;
   TCaptureReader& operator=(const TCaptureReader&) = delete;

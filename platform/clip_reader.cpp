@@ -51,21 +51,34 @@ int TClipReader::Interrupted(void* abort) {
 }
 
 std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
-                                              const std::atomic<bool>* abort) {
-  if (path.empty()) return nullptr;
+                                              const std::atomic<bool>* abort,
+                                              std::string* why) {
+  const auto refuse = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return nullptr;
+  };
+  QuietMediaLog();
+  if (path.empty()) return refuse("no file name");
   // A pipe or a device could block the open for good, and a folder is no
   // clip: only regular files are read.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return nullptr;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    return refuse(std::filesystem::exists(path, error) ? "not a regular file" : "no such file");
+  }
 
   std::unique_ptr<TClipReader> reader(new TClipReader);
   AVFormatContext* format = avformat_alloc_context();
-  if (!format) return nullptr;
+  if (!format) return refuse("out of memory");
   format->interrupt_callback.callback = &TClipReader::Interrupted;
   format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
-  if (OpenLocalMediaFile(format, path, kClipFormats) < 0) return nullptr;  // FFmpeg freed it
+  const int opened = OpenLocalMediaFile(format, path, kClipFormats);
+  if (opened < 0) {  // FFmpeg freed the context
+    return refuse("not a video clip (ASF, AVI, MP4, MKV, MPEG): " + MediaErrorText(opened));
+  }
   reader->format_ = format;
-  if (!IsClipFormat(format->iformat ? format->iformat->name : nullptr)) return nullptr;
+  if (!IsClipFormat(format->iformat ? format->iformat->name : nullptr)) {
+    return refuse("not a video clip (ASF, AVI, MP4, MKV, MPEG)");
+  }
   // Finding the stream parameters may decode a few frames: the decoders it
   // uses refuse pictures over the limit too, and run on this thread only.
   std::vector<AVDictionary*> streamOptions(format->nb_streams, nullptr);
@@ -77,13 +90,16 @@ std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
   const int found =
       avformat_find_stream_info(format, streamOptions.empty() ? nullptr : streamOptions.data());
   for (AVDictionary*& o : streamOptions) av_dict_free(&o);
-  if (found < 0) return nullptr;
+  if (found < 0) return refuse("damaged: " + MediaErrorText(found));
 
   const AVCodec* codec = nullptr;
   const int stream = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-  if (stream < 0 || !codec) return nullptr;
+  if (stream < 0 || !codec) return refuse("no video stream that can be decoded");
   const AVCodecParameters* params = format->streams[stream]->codecpar;
-  if (!VideoSizeAllowed(params->width, params->height)) return nullptr;
+  if (!VideoSizeAllowed(params->width, params->height)) {
+    return refuse("a picture size of " + std::to_string(params->width) + " x " +
+                  std::to_string(params->height) + " (at most 3840 x 2160)");
+  }
   reader->stream_ = stream;
   reader->width_ = params->width;
   reader->height_ = params->height;
@@ -92,15 +108,17 @@ std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
   }
 
   AVCodecContext* decoder = avcodec_alloc_context3(codec);
-  if (!decoder) return nullptr;
+  if (!decoder) return refuse("out of memory");
   reader->decoder_ = decoder;
-  if (avcodec_parameters_to_context(decoder, params) < 0) return nullptr;
+  if (avcodec_parameters_to_context(decoder, params) < 0) return refuse("out of memory");
   decoder->max_pixels = kMaxVideoPixels;
   // One decoding thread: a clip for the background is small, and the
   // library's own thread pool would only add threads the player cannot
   // account for.
   decoder->thread_count = 1;
-  if (avcodec_open2(decoder, codec, nullptr) < 0) return nullptr;
+  if (const int ok = avcodec_open2(decoder, codec, nullptr); ok < 0) {
+    return refuse("its video cannot be decoded: " + MediaErrorText(ok));
+  }
 
   reader->packet_ = av_packet_alloc();
   reader->frame_ = av_frame_alloc();

@@ -35,9 +35,11 @@ class TClipReader {
  public:
   // Opens `path`; nullptr when it cannot be read as a clip (missing, not a
   // regular file, another format, no video, no decoder, video of no size or
-  // too large, damaged header, `abort` set).
+  // too large, damaged header, `abort` set); then `why`, when given, says
+  // why in a few words.
   static std::unique_ptr<TClipReader> Open(const std::string& path,
-                                           const std::atomic<bool>* abort = nullptr);
+                                           const std::atomic<bool>* abort = nullptr,
+                                           std::string* why = nullptr);
   ~TClipReader();
   TClipReader(const TClipReader&) = delete;
   TClipReader& operator=(const TClipReader&) = delete;

@@ -4,12 +4,28 @@
 
 extern "C" {
 #include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
+}
+
+void QuietMediaLog() {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] {
+    if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+  });
+}
+
+std::string MediaErrorText(int code) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(code, text, sizeof text);
+  return text;
 }
 
 int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats) {
   static std::once_flag capped;
   std::call_once(capped, [] { av_max_alloc(kMaxMediaAllocation); });
+  QuietMediaLog();
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", formats, 0);

@@ -18,6 +18,15 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+// FFmpeg's own log is kept to errors and worse: its warnings about a damaged
+// or odd file (several lines a file, some a frame) would bury the one line
+// the program writes about what it refused. Called by every opening of a
+// file or device; the first call sets it for the whole process.
+void QuietMediaLog();
+
+// Why FFmpeg refused, in a few words: its own message for `code`.
+std::string MediaErrorText(int code);
+
 // Bytes; set for the whole process at the first open.
 inline constexpr size_t kMaxMediaAllocation = size_t(128) << 20;
 

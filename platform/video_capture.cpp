@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "platform/capture_reader.h"
@@ -54,7 +55,12 @@ bool TVideoCapture::Sleep(Clock::time_point until) {
 }
 
 void TVideoCapture::Run() {
-  if (auto reader = TCaptureReader::OpenCamera(camera_, &stop_)) {
+  std::string why;
+  auto reader = TCaptureReader::OpenCamera(camera_, &stop_, &why);
+  if (!reader && !stop_.load()) {
+    std::fprintf(stderr, "flickerbox: no camera picture: %s\n", why.c_str());
+  }
+  if (reader) {
     TFramePainter painter(parent_, 0);
     double origin = 0.0;  // steady-clock seconds at which the source's time 0 is due
     bool started = false;
@@ -63,7 +69,12 @@ void TVideoCapture::Run() {
       AVFrame* frame = nullptr;
       double t = 0.0;
       const TCaptureReader::TRead read = reader->Next(frame, t);
-      if (read == TCaptureReader::TRead::End) break;
+      if (read == TCaptureReader::TRead::End) {
+        if (!stop_.load()) {
+          std::fputs("flickerbox: the camera stopped sending pictures\n", stderr);
+        }
+        break;
+      }
       if (read == TCaptureReader::TRead::Again) {
         if (!Sleep(Clock::now() + kPollInterval)) break;
         continue;

@@ -12,8 +12,9 @@
 //   preview times are decoded and skipped.
 // - No camera, a device that fails to open, a camera that goes away during
 //   capture, or a parent window that is destroyed: the thread ends by
-//   itself, nothing more is drawn, nothing is reported. The object stays
-//   valid and is destroyed as usual.
+//   itself and nothing more is drawn; one line on stderr says why (not
+//   when the capture was stopped). The object stays valid and is destroyed
+//   as usual.
 // - Threads: construct and destroy on one thread (the GUI thread in this
 //   program). The capture thread never waits for the GUI thread; the
 //   destructor stops and joins it promptly and leaves the surface as it is.

@@ -1,5 +1,6 @@
 #include "elements/imaging/jpeg.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -47,9 +48,17 @@ std::vector<uint8_t> ReadData(TStream& stream, int64_t count) {
   return data;
 }
 
+// One line, and the windows stay as they are. A picture from a stream (the
+// stored one, the headless run's) has no name to give.
+void Refused(const std::string& path, const char* why) {
+  std::fprintf(stderr, "flickerbox: cannot show the picture%s%s: %s\n", path.empty() ? "" : " ",
+               path.c_str(), why);
+}
+
 }  // namespace
 
 void TQVJpeg::SetPicture(TStream* stream) {
+  path_.clear();
   std::unique_ptr<TStream> owned(stream);
   std::vector<uint8_t> data;
   if (owned) data = ReadData(*owned, owned->Size() - owned->Position());
@@ -59,11 +68,25 @@ void TQVJpeg::SetPicture(TStream* stream) {
 void TQVJpeg::Load(TData& v) {
   const std::string path = ExpandPath(ReadText(v, FileNamePin, ""));
   std::error_code ec;
-  if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return;
+  if (path.empty()) return;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    Refused(path, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
+    return;
+  }
   Discard();
+  path_ = path;
   TFileStream file(path, TFileStream::Mode::Read);
-  if (!file.IsOpen()) return;
-  TakeData(ReadData(file, file.Size()));
+  if (!file.IsOpen()) {
+    Refused(path, "it cannot be read");
+    return;
+  }
+  const int64_t size = file.Size();
+  if (size > kMaxDataBytes) {
+    Refused(path, "too large for a picture");
+    return;
+  }
+  TakeData(ReadData(file, size));
+  if (width_ == 0) Refused(path, size == 0 ? "an empty file" : "not a JPEG picture");
 }
 
 const TBitmap* TQVJpeg::Decoded() {
@@ -72,6 +95,7 @@ const TBitmap* TQVJpeg::Decoded() {
   auto fresh = std::make_unique<TBitmap>();
   if (DecodeJpeg(data_.data(), data_.size(), *fresh) == TJpegResult::None) {
     decodeFailed_ = true;
+    Refused(path_, "damaged, too large or of a colour space that cannot be shown");
     return nullptr;
   }
   bitmap_ = std::move(fresh);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/element.h"
@@ -32,7 +33,8 @@ class TQVJpeg : public TElement {
   // Reads the file name (pin, else the incoming value), expanded by the
   // path rule (text_utils.h). No such regular file: nothing changes.
   // Otherwise the picture is replaced by the file's contents (an empty,
-  // unreadable or too long file leaves no picture).
+  // unreadable or too long file leaves no picture). A file refused here or
+  // by the decoder gets one line on stderr with its name and why.
   void Load(TData& v);
   // Decodes if needed and fires the bitmap, which stays valid until the
   // next successful Load, the next SetPicture or destruction; no picture,
@@ -56,4 +58,5 @@ class TQVJpeg : public TElement {
   bool progressive_ = false;
   std::unique_ptr<TBitmap> bitmap_;
   bool decodeFailed_ = false;
+  std::string path_;  // the file the picture came from; empty for a stream
 };

@@ -8,6 +8,7 @@
 
 #include "engine/text_utils.h"
 #include "tests/platform/jpeg_tools.h"
+#include "tests/support/stderr_capture.h"
 
 using namespace jpeg_tools;
 
@@ -115,9 +116,18 @@ TEST_F(Jpeg, UnreadableDataLeavesNoPicture) {
   WriteFile(text, {'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
   for (const std::string& path : {empty, text}) {
     jpeg.SetPicture(StreamOf(MakeJpeg("good.jpg", 8, 8, 3, "")));
+    StderrCapture said;
     Load(path);
     EXPECT_EQ(jpeg.PictureWidth(), 0u) << path;
     Get();
+    // One line names the file and says why; the windows stay as they are.
+    EXPECT_EQ(said.Lines(), 1) << said.Text();
+    EXPECT_EQ(said.Lines("flickerbox: cannot show the picture " + path + ": "), 1) << said.Text();
+  }
+  {
+    StderrCapture said;
+    Load(TempDir() + "missing.jpg");
+    EXPECT_NE(said.Text().find("missing.jpg: no such file"), std::string::npos) << said.Text();
   }
   jpeg.SetPicture(nullptr);
   Get();

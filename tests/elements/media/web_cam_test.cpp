@@ -11,6 +11,7 @@
 #include "tests/elements/media/video_fixtures.h"
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/probes.h"
+#include "tests/support/stderr_capture.h"
 
 namespace web_cam_test {
 
@@ -117,11 +118,17 @@ TEST_F(WebCamTest, NoCameraDrawsNothingAndStaysUsable) {
   for (const char* device : devices) {
     SCOPED_TRACE(device);
     Camera(device);
+    StderrCapture said;
     Start(parent);
     EXPECT_TRUE(cam.Capturing());
+    // One line says that there is no camera picture and why.
+    // (FFmpeg may add its own errors, nothing below them.)
+    EXPECT_TRUE(WaitFor([&] { return said.Lines("flickerbox: ") >= 1; }));
     Pause(100);
     EXPECT_TRUE(parent.AllWhite());
     Stop();
+    EXPECT_EQ(said.Lines("flickerbox: no camera picture: "), 1) << said.Text();
+    EXPECT_EQ(said.Lines("flickerbox: "), 1) << said.Text();
   }
   EXPECT_EQ(ThreadCount(), before);
   EXPECT_EQ(started.Calls, int(std::size(devices)));
