@@ -74,7 +74,9 @@ bool TFramePainter::Draw(const AVFrame& frame, const TVideoRect& rect, bool stre
   const TVideoRect previous = drawn_;
   const uint32_t background = background_;
   const bool alive = WithSurface(window_, [&](TBitmap& surface) {
-    if (!previous.Empty() && !(previous == area && scaled)) {
+    if (clearAround_ && scaled) {
+      surface.FillRect(surface.Bounds(), background);
+    } else if (!previous.Empty() && !(previous == area && scaled)) {
       surface.FillRect(MakeRect(previous.X, previous.Y, previous.X + previous.Width,
                                 previous.Y + previous.Height),
                        background);
@@ -95,5 +97,6 @@ bool TFramePainter::Draw(const AVFrame& frame, const TVideoRect& rect, bool stre
   });
   if (!alive) return false;
   drawn_ = scaled ? area : TVideoRect{};
+  if (scaled) clearAround_ = false;
   return true;
 }

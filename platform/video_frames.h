@@ -61,6 +61,12 @@ class TFramePainter {
 
   int32_t Window() const { return window_; }
 
+  // The next frame drawn fills the rest of the window with the background:
+  // whatever an earlier painter left there (a clip of another shape) is not
+  // part of this one's picture. Until that frame comes, the window keeps
+  // what it shows.
+  void ClearAroundNextFrame() { clearAround_ = true; }
+
  private:
   // Scales `frame` to width x height into scratch_; false when it cannot.
   bool Scale(const AVFrame& frame, int32_t width, int32_t height);
@@ -71,4 +77,5 @@ class TFramePainter {
   std::vector<uint32_t> scratch_;
   int32_t scratchStride_ = 0;  // pixels from one scratch row to the next
   TVideoRect drawn_;  // the area the latest Draw covered
+  bool clearAround_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 extern "C" {
@@ -28,12 +29,16 @@ constexpr double kLongestWait = 5.0;
 
 }  // namespace
 
-std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_t owner) {
-  if (owner <= 0 || !SurfaceSize(owner, nullptr, nullptr)) return nullptr;  // 0 is the screen
-  std::unique_ptr<TClipReader> reader = TClipReader::Open(path);
+std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_t owner,
+                                                 std::string* why) {
+  if (owner <= 0 || !SurfaceSize(owner, nullptr, nullptr)) {  // 0 is the screen
+    if (why) *why = "no window to play it in";
+    return nullptr;
+  }
+  std::unique_ptr<TClipReader> reader = TClipReader::Open(path, nullptr, why);
   if (!reader) return nullptr;
   std::unique_ptr<TVideoPlayer> player(
-      new TVideoPlayer(std::move(reader), owner, WindowBackgroundColor(owner)));
+      new TVideoPlayer(std::move(reader), path, owner, WindowBackgroundColor(owner)));
   player->shown_ = av_frame_alloc();
   if (!player->shown_) return nullptr;
   try {
@@ -44,12 +49,18 @@ std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_
   return player;
 }
 
-TVideoPlayer::TVideoPlayer(std::unique_ptr<TClipReader> reader, int32_t owner,
-                           uint32_t background)
-    : reader_(std::move(reader)), painter_(owner, background), owner_(owner) {
+TVideoPlayer::TVideoPlayer(std::unique_ptr<TClipReader> reader, std::string path,
+                           int32_t owner, uint32_t background)
+    : reader_(std::move(reader)),
+      path_(std::move(path)),
+      painter_(owner, background),
+      owner_(owner) {
   videoWidth_ = reader_->Width();
   videoHeight_ = reader_->Height();
   rect_ = TVideoRect{0, 0, videoWidth_, videoHeight_};
+  // The clip's video area is the only picture in its owner: a clip played
+  // there before, of another shape, must not show beside this one.
+  painter_.ClearAroundNextFrame();
 }
 
 TVideoPlayer::~TVideoPlayer() {
@@ -203,6 +214,14 @@ void TVideoPlayer::Run() {
   if (finished && lastDropped) Show(dropped);
   av_frame_free(&dropped);
   if (!finished) return;
+  // The picture stops here; the windows stay as they are, so this line is
+  // all a person learns of it.
+  if (!shown_->data[0]) {
+    std::fprintf(stderr, "flickerbox: the clip %s has no picture that can be decoded\n",
+                 path_.c_str());
+  } else if (outcome != TClipReader::TRead::End) {
+    std::fprintf(stderr, "flickerbox: the clip %s is damaged; it stops here\n", path_.c_str());
+  }
   if (outcome == TClipReader::TRead::End && shown_->data[0]) {
     {
       std::lock_guard guard(lock_);

@@ -16,6 +16,10 @@
 //   colour back. Whoever reads the owner's surface right after a move sees
 //   the picture where it now is, however long the next frame takes to
 //   decode.
+// - Owner: the first frame drawn fills the rest of the owner with its
+//   background colour, so nothing of a clip played there before (another
+//   shape, another place) stays beside this one; until then the owner keeps
+//   what it shows.
 // - End: after the last frame (the decoder's delayed ones included) the
 //   last frame stays and the player is ended: WaitForEnd answers true. A
 //   read error or a damaged frame size stops the clip where it is without
@@ -44,8 +48,10 @@ class TVideoPlayer {
  public:
   // Opens `path` and starts playing it into window `owner`. nullptr, with
   // nothing drawn and no thread left, when the file cannot be read as a
-  // clip, when `owner` has no surface, or when no thread can be started.
-  static std::unique_ptr<TVideoPlayer> Play(const std::string& path, int32_t owner);
+  // clip, when `owner` has no surface, or when no thread can be started;
+  // then `why`, when given, says why in a few words.
+  static std::unique_ptr<TVideoPlayer> Play(const std::string& path, int32_t owner,
+                                            std::string* why = nullptr);
   ~TVideoPlayer();
   TVideoPlayer(const TVideoPlayer&) = delete;
   TVideoPlayer& operator=(const TVideoPlayer&) = delete;
@@ -65,7 +71,8 @@ class TVideoPlayer {
   void CancelWaits();
 
  private:
-  TVideoPlayer(std::unique_ptr<TClipReader> reader, int32_t owner, uint32_t background);
+  TVideoPlayer(std::unique_ptr<TClipReader> reader, std::string path, int32_t owner,
+               uint32_t background);
 
   void Run();
   // Waits until `due` (steady clock seconds), drawing the shown frame again
@@ -80,6 +87,7 @@ class TVideoPlayer {
   bool RedrawIfMoved(std::unique_lock<std::mutex>& lock);
 
   std::unique_ptr<TClipReader> reader_;
+  const std::string path_;  // for what stderr says about it
   TFramePainter painter_;
   const int32_t owner_;
   int32_t videoWidth_ = 0;

@@ -139,6 +139,9 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   ControlForm->Font = MakeFontRec("MS Sans Serif", 8, 0, 0, 1);
   ControlForm->SetCaption("Окно контроля и отладки");
   ControlForm->SetBorderStyle(1);
+  // The '1' key makes it see-through over the output window: it is meant to
+  // float there, never buried under the output or the video buffer window.
+  ControlForm->SetStayOnTop(true);
   ControlForm->SetIcon("ICON0");
   ControlForm->Init();
   QWidget* form = ControlForm->Control();
@@ -229,7 +232,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   RecordInit->Device = -1;
 
   AudioPlayer = AddContainer(this, form, 1, 0);
-  VideoSource = AddContainer(this, form, 1, 1);
+  VideoSource = AddContainer(this, form, 2, 1);
   VideoChosenHub = AddHub(this, 1, 2);
   OutputWindow = AddContainer(this, form, 0, 13);
   KeyboardControl = AddContainer(this, form, 1, 0);
@@ -262,8 +265,8 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   PictureChosenHub = AddHub(this, 1, 3);
   CameraChosenHub = AddHub(this, 1, 2);
   CameraStopHub = AddHub(this, 2, 1);
-  VideoBuffer = AddContainer(this, form, 0, 3);
-  VideoOffHub = AddHub(this, 2, 2);  // only output 0 is linked
+  VideoBuffer = AddContainer(this, form, 0, 7);
+  VideoOffHub = AddHub(this, 2, 2);
   KeyHub = AddHub(this, 1, 2);
 
   JpgDialog = Add<TQVODialog>();
@@ -277,6 +280,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   JpgFileName = Add<TQVMemory>();
   JpgTrial = Add<TQVJpeg>();
   JpgAcceptHub = AddHub(this, 1, 2);
+  ClipPickedHub = AddHub(this, 1, 2);
 
   // --- Links
   // 1. Start-up
@@ -303,6 +307,8 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVWebCam::Stop>(CameraStopHub->OnOut[0], Camera);
   Connect<&TQVHub::Send>(PictureChosenHub->OnOut[1], VideoOffHub);
   Connect<&TQVMultiElementEx::Input>(VideoOffHub->OnOut[0], VideoBuffer, 1);
+  // The clip's pending play steps must not take the background back.
+  Connect<&TQVMultiElementEx::Input>(VideoOffHub->OnOut[1], VideoSource, 2);
   Connect<&TQVHub::Send>(PictureChosenHub->OnOut[2], ShowPictureHub);
   Connect<&TQVJpeg::GetBitmap>(ShowPictureHub->OnOut[0], Picture);
   Connect<&TQVImage::Load>(Picture->OnBitmap, SourceView);
@@ -327,10 +333,18 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVMultiElementEx::Input>(LoadAviButton->OnClick, VideoSource, 1);
   Connect<&TQVMultiElementEx::Input>(VideoSource->Outputs[0], VideoBuffer, 0);
   Connect<&TQVMultiElementEx::DataOut>(VideoSource->Pins[0], VideoBuffer, 0);
+  // A picked clip makes the video the chosen source, as the radio shows.
+  Connect<&TQVHub::Send>(VideoSource->Outputs[1], ClipPickedHub);
+  Connect<&TQVMultiElementEx::Input>(ClipPickedHub->OnOut[0], SourceSelector, 0);
+  Connect<&TQVHub::Send>(ClipPickedHub->OnOut[1], CameraStopHub);
   // 6. Video buffer window
   Connect<&TQVWin::Handle>(VideoBuffer->Pins[0], SourceView);
   Connect<&TQVWin::ActualWidth>(VideoBuffer->Pins[1], SourceView);
   Connect<&TQVWin::ActualHeight>(VideoBuffer->Pins[2], SourceView);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[3], VideoSource, 0);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[4], VideoSource, 1);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[5], VideoSource, 2);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[6], VideoSource, 3);
   // 7. Source size
   Connect<&TQVWin::SetHeight>(SourceHeightBox->OnChange, SourceView);
   Connect<&TQVWin::SetWidth>(SourceWidthBox->OnChange, SourceView);

@@ -119,6 +119,7 @@ class TClassMainForm_1FF8B90 : public TSchemeBase {
   TQVHub* CameraStopHub;
   TQVMultiElementEx* VideoBuffer;
   TQVHub* VideoOffHub;
+  TQVHub* ClipPickedHub;
   TQVHub* KeyHub;
   TQVODialog* JpgDialog;
   TQVHub* JpgFileHub;

@@ -46,7 +46,7 @@ TClassChildPanelEx_3B55A10::TClassChildPanelEx_3B55A10(TQVMultiElementEx* contai
   Window = SelectorPanel;
   QWidget* panel = SelectorPanel->Control();
 
-  AddEdge(0, 3);
+  AddEdge(1, 3);
 
   CameraRadio = AddRadio(this, panel, "Камера", 155, 65, false);
   VideoRadio = AddRadio(this, panel, "видео", 90, 55, true);
@@ -56,6 +56,7 @@ TClassChildPanelEx_3B55A10::TClassChildPanelEx_3B55A10(TQVMultiElementEx* contai
   Connect<&TQVEditMultiEx::Output>(PictureRadio->OnSelect, Edge, 0);
   Connect<&TQVEditMultiEx::Output>(CameraRadio->OnSelect, Edge, 1);
   Connect<&TQVEditMultiEx::Output>(VideoRadio->OnSelect, Edge, 2);
+  Connect<&TQVRadioButton::Select>(Edge->Inputs[0], VideoRadio);
   Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[0], PictureRadio);
   Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[1], CameraRadio);
   Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[2], VideoRadio);

@@ -6,6 +6,8 @@
 // answers which button is selected.
 //
 // Container points (the outside is the control window scheme):
+//   input 0               selects "видео" without a click (a clip was
+//                         picked); reports nothing
 //   outputs 0, 1, 2       "картинка", "Камера", "видео" clicked (empty value)
 //   data outputs 0, 1, 2  whether "картинка", "Камера", "видео" is
 //                         selected (1 or 0)

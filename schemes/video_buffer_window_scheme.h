@@ -1,39 +1,36 @@
 #pragma once
 // The video buffer window: a hidden, borderless, white 400 x 400 window the
 // clip player draws into, letterboxed. When the video has started the window
-// is shown, its pixel column x = 10 is scanned from the top for the first
-// row that is not white, and from then on, every 10 ms, the band of the
-// window that holds the picture (that row down to as far from the bottom)
-// is copied, stretched to the size of the control window's picture box and
-// drawn into it; the frame chain takes the background from there.
+// is shown and, every 10 ms, the clip's own rectangle in it (as the player
+// reports it through data pins 3 to 6) is copied, stretched to the size of
+// the control window's picture box and drawn into it; the frame chain takes
+// the background from there.
 //
-// A column that is white all the way down (no clip drawn yet, or a clip that
-// leaves column 10 white) gives no band: nothing is copied, and the column
-// is scanned again every 100 ms until a picture shows up or input 1 stops
-// the video. A band of height 0 or less copies nothing.
+// The rectangle comes from the player rather than from the window's pixels:
+// a clip of any shape (landscape, portrait, square) and a clip whose picture
+// starts white are copied exactly, with none of the white bars. While
+// nothing plays the rectangle is empty and nothing is copied.
 //
 // Container points (the outside is the control window scheme):
-//   input 0        the video source has started the clip: show, scan, copy
-//   input 1        another background was chosen: stop copying, hide
-//   input 2        the window's opacity (as the form's SetAlphaBlend)
-//   data output 0  the window's handle, for the clip player
-//   data pin 0     the picture box's window handle
-//   data pins 1, 2 the picture box's client width and height
+//   input 0         the video source has started the clip: show, copy
+//   input 1         another background was chosen: stop copying, hide
+//   input 2         the window's opacity (as the form's SetAlphaBlend)
+//   data output 0   the window's handle, for the clip player
+//   data pin 0      the picture box's window handle
+//   data pins 1, 2  the picture box's client width and height
+//   data pins 3..6  the clip's rectangle in the window: left, top, width,
+//                   height
 //
-// Threads: GUI thread; both timers tick there. The copy takes whatever frame
-// the player's thread has drawn into the window's surface at that moment.
+// Threads: GUI thread; the copy timer ticks there. The copy takes whatever
+// frame the player's thread has drawn into the window's surface at that
+// moment.
 
 #include "engine/container.h"
 
-class TQVFor;
 class TQVHub;
-class TQVIf_else;
 class TQVImg_Bmp;
 class TQVImg_Copy;
-class TQVImg_GetPoint;
 class TQVMainForm;
-class TQVMath;
-class TQVMemory;
 class TQVResize;
 class TQVSwitch;
 class TQVTimer;
@@ -47,18 +44,9 @@ class TClassChildFormEx_3B55F90 : public TClassMultiBase {
   TQVImg_Copy* FrameCopy;
   TQVImg_Bmp* FrameDraw;
   TQVResize* FrameResize;
-  TQVImg_GetPoint* EdgeProbe;
-  TQVFor* RowScan;
-  TQVTimer* ScanTimer;
-  TQVIf_else* NotWhite;
-  TQVHub* FoundHub;
-  TQVMath* BandHeight;
-  TQVMemory* White;
   TQVTimer* CopyTimer;
-  TQVMemory* BandTop;
   TQVHub* ShowHub;
   TQVSwitch* VisibleSwitch;
   TQVHub* HideHub;
-  TQVMath* DoubleTop;
   TSchemeBase* ParentScheme;
 };

@@ -32,7 +32,7 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme), clipStream_(LoadResourceStream("STREAM1")) {
   // --- Elements
-  AddEdge(2, 0);
+  AddEdge(3, 4);
 
   ClipTempFile = Add<TQVTempFileStream>();
   ClipTempFile->Stream = clipStream_.get();
@@ -64,13 +64,14 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
   SaveOnceSwitch->SetCount(2);
 
   AfterSaveHub = AddHub(this, 1, 2);
-  ClipStopHub = AddHub(this, 2, 1);
+  ClipStopHub = AddHub(this, 3, 1);
   SecondPlayTimer = AddPlayTimer(this);
 
   SourceIndex = Add<TQVChanelToIndex>();
   SourceIndex->Count = 2;
 
-  StoredClipHub = AddHub(this, 1, 2);
+  // Its third output wants the clip's play steps.
+  StoredClipHub = AddHub(this, 1, 3);
   PickedClipHub = AddHub(this, 1, 2);
 
   ClipFileSelect = Add<TQVGetIndexData>();
@@ -79,11 +80,26 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
   PickedClipName = Add<TQVMemory>();
   PickedClipName->SetDefault(IntegerValue(1));
 
+  // Whether the pending play steps may still play: another background
+  // chosen meanwhile (input 2) turns them into nothing, so the clip never
+  // takes the picture box back from the source the radio buttons show.
+  PlayWanted = Add<TQVMemory>();
+  PlayWanted->SetDefault(IntegerValue(1));
+  PlayOn = Add<TQVMemory>();
+  PlayOn->SetDefault(IntegerValue(1));
+  PlayOff = Add<TQVMemory>();
+  PlayOff->SetDefault(IntegerValue(0));
+  PlayGate = AddGate(this);
+  RunningGate = AddGate(this);
+  VideoOffHub = AddHub(this, 1, 2);
+  ClipPickedHub = AddHub(this, 1, 3);
+
   // --- Links
   // 1. Stored clip requested
   Connect<&TQVHub::Send>(Edge->Inputs[0], StoredClipHub);
   Connect<&TQVChanelToIndex::Signal>(StoredClipHub->OnOut[0], SourceIndex, 0);
   Connect<&TQVIndexToChanel::Route>(StoredClipHub->OnOut[1], SaveOnceSwitch);
+  Connect<&TQVMemory::Clear>(StoredClipHub->OnOut[2], PlayOn);
   // 2. Picked clip requested; a chosen file is started like the stored clip
   Connect<&TQVHub::Send>(Edge->Inputs[1], PickedClipHub);
   Connect<&TQVChanelToIndex::Signal>(PickedClipHub->OnOut[0], SourceIndex, 1);
@@ -91,7 +107,11 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(PickHub->OnOut[0], ClipStopHub);
   Connect<&TQVODialog::Execute>(PickHub->OnOut[1], ClipDialog);
   Connect<&TQVMemory::Write>(ClipDialog->OnSelect, PickedClipName);
-  Connect<&TQVHub::Send>(PickedClipName->OnData, RestartHub);
+  // A picked clip makes the video the background (output 1) and plays.
+  Connect<&TQVHub::Send>(PickedClipName->OnData, ClipPickedHub);
+  Connect<&TQVMemory::Clear>(ClipPickedHub->OnOut[0], PlayOn);
+  Connect<&TQVEditMultiEx::Output>(ClipPickedHub->OnOut[1], Edge, 1);
+  Connect<&TQVHub::Send>(ClipPickedHub->OnOut[2], RestartHub);
   // 3. File selection
   Connect<&TQVGetIndexData::Select>(SourceIndex->OnIndex, ClipFileSelect);
   Connect<&TQVTempFileStream::FileName>(ClipFileSelect->Data[0], ClipTempFile);
@@ -110,13 +130,28 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(RestartHub->OnOut[0], ClipStopHub);
   Connect<&TQVDirectShowPlayer::Stop>(ClipStopHub->OnOut[0], ClipPlayer);
   Connect<&TQVTimer::Start>(RestartHub->OnOut[1], FirstPlayTimer);
-  // 6. Play twice
-  Connect<&TQVHub::Send>(FirstPlayTimer->OnTimer, PlayHub);
+  // 6. Play twice, unless another background was chosen meanwhile
+  Connect<&TQVIndexToChanel::Route>(FirstPlayTimer->OnTimer, PlayGate);
   Connect<&TQVTimer::Start>(FirstPlayTimer->OnStop, SecondPlayTimer);
-  Connect<&TQVHub::Send>(SecondPlayTimer->OnTimer, PlayHub);
+  Connect<&TQVIndexToChanel::Route>(SecondPlayTimer->OnTimer, PlayGate);
+  Connect<&TQVMemory::Value>(PlayGate->IndexPin, PlayWanted);
+  Connect<&TQVHub::Send>(PlayGate->OnChannel[1], PlayHub);
   Connect<&TQVDirectShowPlayer::Play>(PlayHub->OnOut[0], ClipPlayer);
   Connect<&TQVDirectShowPlayer::FitWindow>(PlayHub->OnOut[1], ClipPlayer);
-  Connect<&TQVEditMultiEx::Output>(SecondPlayTimer->OnStop, Edge, 0);
+  Connect<&TQVIndexToChanel::Route>(SecondPlayTimer->OnStop, RunningGate);
+  Connect<&TQVMemory::Value>(RunningGate->IndexPin, PlayWanted);
+  Connect<&TQVEditMultiEx::Output>(RunningGate->OnChannel[1], Edge, 0);
+  // 7. Another background was chosen: the video stops, pending steps lapse
+  Connect<&TQVHub::Send>(Edge->Inputs[2], VideoOffHub);
+  Connect<&TQVMemory::Clear>(VideoOffHub->OnOut[0], PlayOff);
+  Connect<&TQVHub::Send>(VideoOffHub->OnOut[1], ClipStopHub);
+  Connect<&TQVMemory::Write>(PlayOn->OnData, PlayWanted);
+  Connect<&TQVMemory::Write>(PlayOff->OnData, PlayWanted);
+  // 8. The clip's rectangle in the window, for the video buffer's copy
+  Connect<&TQVDirectShowPlayer::VideoLeft>(Edge->DataOutputs[0], ClipPlayer);
+  Connect<&TQVDirectShowPlayer::VideoTop>(Edge->DataOutputs[1], ClipPlayer);
+  Connect<&TQVDirectShowPlayer::VideoWidth>(Edge->DataOutputs[2], ClipPlayer);
+  Connect<&TQVDirectShowPlayer::VideoHeight>(Edge->DataOutputs[3], ClipPlayer);
   AttachEdge(container);
 }
 

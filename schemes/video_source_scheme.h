@@ -7,12 +7,17 @@
 // second after that once more, then output 0 says the video is running.
 //
 // Container points (the outside is the control window scheme):
-//   input 0     the video source was chosen: play the stored clip
-//   input 1     "загрузка AVI": stop, pick a file, and play it once picked
-//               (a cancelled dialog leaves the player stopped)
-//   output 0    the video is running (empty value)
-//   data pin 0  the window the clip plays in
-//
+//   input 0          the video source was chosen: play the stored clip
+//   input 1          "загрузка AVI": stop, pick a file, and play it once
+//                    picked (a cancelled dialog leaves the player stopped)
+//   input 2          another background was chosen: the player stops and
+//                    play steps still pending do nothing, output 0 included
+//   output 0         the video is running (empty value)
+//   output 1         a clip was picked: the video is now the background
+//   data pin 0       the window the clip plays in
+//   data outputs 0-3 the clip's rectangle in that window (left, top, width,
+//                    height); 0 each while nothing plays
+
 // A picked clip stays the clip until input 0 selects the stored one again.
 // A clip that cannot be played shows nothing.
 //
@@ -58,6 +63,13 @@ class TClassMultiElementEx_2068A50 : public TClassMultiBase {
   TQVHub* PickedClipHub;
   TQVGetIndexData* ClipFileSelect;
   TQVMemory* PickedClipName;
+  TQVMemory* PlayWanted;
+  TQVMemory* PlayOn;
+  TQVMemory* PlayOff;
+  TQVIndexToChanel* PlayGate;
+  TQVIndexToChanel* RunningGate;
+  TQVHub* VideoOffHub;
+  TQVHub* ClipPickedHub;
   TSchemeBase* ParentScheme;
 
  private:

@@ -29,6 +29,8 @@ void TQVRadioButton::SetChecked(int32_t inverted) {
   button_->setAutoExclusive(true);
 }
 
+void TQVRadioButton::Select(TData&) { button_->setChecked(true); }
+
 void TQVRadioButton::Checked(TData& v) { MakeInteger(v, checked_.load() ? 1 : 0); }
 
 void TQVRadioButton::Init() {

@@ -25,6 +25,10 @@ class TQVRadioButton : public TQVWin {
   void SetCaption(const std::string& caption);
   void SetChecked(int32_t inverted);
 
+  // Selects this button (the others of the group clear) without firing
+  // OnSelect: the program itself changed the choice, no person clicked.
+  void Select(TData& v);
+
   // Data output: 1 selected, 0 not.
   void Checked(TData& v);
 

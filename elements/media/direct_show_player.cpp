@@ -1,6 +1,7 @@
 #include "elements/media/direct_show_player.h"
 
 #include <cmath>
+#include <cstdio>
 #include <system_error>
 
 #include "engine/convert.h"
@@ -21,8 +22,13 @@ void TQVDirectShowPlayer::Play(TData& v) {
   const std::string file = ReadText(v, FileNamePin, FileName);
   owner_ = ReadInteger(v, HandlePin, 0);
   loaded_ = true;
-  player_ = TVideoPlayer::Play(file, owner_);
-  if (!player_) return;
+  std::string why;
+  player_ = TVideoPlayer::Play(file, owner_, &why);
+  if (!player_) {
+    // The windows stay as they are; this line is all a person gets.
+    std::fprintf(stderr, "flickerbox: cannot play the clip %s: %s\n", file.c_str(), why.c_str());
+    return;
+  }
   try {
     watch_ = std::thread([this, player = player_.get()] {
       if (player->WaitForEnd()) FireEmpty(OnEnd);
@@ -71,6 +77,20 @@ void TQVDirectShowPlayer::Stop(TData&) {
 void TQVDirectShowPlayer::StopThreads() {
   if (OnWatchThread()) return;
   StopPlayback();
+}
+
+void TQVDirectShowPlayer::VideoLeft(TData& v) {
+  MakeInteger(v, player_ ? player_->Rect().X : 0);
+}
+
+void TQVDirectShowPlayer::VideoTop(TData& v) { MakeInteger(v, player_ ? player_->Rect().Y : 0); }
+
+void TQVDirectShowPlayer::VideoWidth(TData& v) {
+  MakeInteger(v, player_ ? player_->Rect().Width : 0);
+}
+
+void TQVDirectShowPlayer::VideoHeight(TData& v) {
+  MakeInteger(v, player_ ? player_->Rect().Height : 0);
 }
 
 void TQVDirectShowPlayer::StopPlayback() {

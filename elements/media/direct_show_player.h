@@ -6,7 +6,8 @@
 //
 // The clip's video area starts at (0, 0, the clip's own size), as an owned
 // video window does, until FitWindow letterboxes it. A clip that cannot be
-// opened, has no video or is damaged shows nothing and reports nothing.
+// opened, has no video or is damaged shows nothing; one line on stderr
+// names the file and says why.
 //
 // Threads
 // - Play, FitWindow, Stop and the destructor run on the GUI thread.
@@ -50,6 +51,15 @@ class TQVDirectShowPlayer : public TElement {
   // happens when nothing was played.
   void Stop(TData& v);
   void StopThreads() override;
+
+  // Data outputs: the video area in the owner's client area (left, top,
+  // width, height), as FitWindow left it; 0 each while nothing plays (no
+  // Play since the last Stop, or a clip that could not be opened). The
+  // video buffer copies exactly this rectangle, whatever the clip's shape.
+  void VideoLeft(TData& v);
+  void VideoTop(TData& v);
+  void VideoWidth(TData& v);
+  void VideoHeight(TData& v);
 
   int32_t OwnerWindow() const { return owner_; }
 

@@ -41,7 +41,12 @@ Qt::WindowFlags BorderFlags(int32_t style) {
   const Qt::WindowFlags custom = Qt::Window | Qt::CustomizeWindowHint;
   switch (style) {
     case 0: return Qt::Window | Qt::FramelessWindowHint;
-    case 1: return custom | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint;
+    // The close box is asked for too: some window managers (openbox) draw
+    // it whatever the hints say, and a close ends the program cleanly, so
+    // every desktop shows the same caption bar.
+    case 1:
+      return custom | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+             Qt::WindowCloseButtonHint;
     case 2: return Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     case 3: return custom | Qt::WindowTitleHint;
@@ -54,6 +59,11 @@ Qt::WindowFlags BorderFlags(int32_t style) {
     default: return Qt::Window;
   }
 }
+
+// The border styles whose frame cannot be sized (single, dialog, tool
+// window): the form keeps the size it was made with, and the window manager,
+// told so through equal smallest and largest sizes, offers no maximise box.
+bool FixedSize(int32_t style) { return style == 1 || style == 3 || style == 4; }
 
 // The position store a key names, its group already open: the ini file in
 // the program's folder for "name.ini\section", else the user's settings
@@ -113,7 +123,17 @@ void TQVMainForm::SetCaption(const std::string& caption) {
 
 void TQVMainForm::SetBorderStyle(int32_t style) {
   if (style < 0 || style > 9) return;
-  if (QWidget* w = Control()) w->setWindowFlags(BorderFlags(style));
+  border_style_ = style;
+  QWidget* w = Control();
+  if (!w) return;
+  Qt::WindowFlags flags = BorderFlags(style);
+  if (stay_on_top_) flags |= Qt::WindowStaysOnTopHint;
+  w->setWindowFlags(flags);
+}
+
+void TQVMainForm::SetStayOnTop(bool on) {
+  stay_on_top_ = on;
+  if (QWidget* w = Control()) w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
 }
 
 void TQVMainForm::SetIcon(const std::string& resourceName) {
@@ -132,6 +152,7 @@ void TQVMainForm::Init() {
   // A widget's size is its client size; ResizeControl keeps a dimension <= 0.
   if (ClientSized) ResizeControl(Width, Height);
   if (Placement == TPlacement::CentreOnScreen) CentreOnScreen();
+  if (QWidget* w = Control(); w && FixedSize(border_style_)) w->setFixedSize(w->size());
 }
 
 void TQVMainForm::CentreOnScreen() {

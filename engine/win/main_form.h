@@ -37,8 +37,14 @@ class TQVMainForm : public TQVWin {
   enum class TPlacement { None, CentreOnScreen } Placement = TPlacement::None;
 
   void SetCaption(const std::string& caption);
-  // 0..9 as the Windows border styles; values above 9 are ignored.
+  // 0..9 as the Windows border styles; values above 9 are ignored. Styles
+  // 1 (single), 3 (dialog) and 4 (tool window) make a form of fixed size
+  // from Init on: it cannot be resized or maximised by the user.
   void SetBorderStyle(int32_t style);
+  // Keeps the form above the program's other windows (and the desktop's),
+  // as a form that floats over a full-screen picture must be; the window
+  // manager's stacking does it, on every desktop that follows the EWMH.
+  void SetStayOnTop(bool on);
   // The stored icon of that resource name; an unknown name (or empty) takes
   // the application's icon.
   void SetIcon(const std::string& resourceName);
@@ -93,6 +99,8 @@ class TQVMainForm : public TQVWin {
 
   TSurfaceWidget* window_ = nullptr;
   bool is_main_form_ = false;
+  int32_t border_style_ = -1;  // as last set; -1: Qt's default frame
+  bool stay_on_top_ = false;
   bool first_show_done_ = false;
   bool forced_close_ = false;
   int32_t remembered_alpha_ = 0;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real program as a user would, on a virtual 1920x1080 display with
 # a window manager: both windows appear with their captions and sizes, the
-# output window fills the screen and its pixels change from frame to frame
-# once "картинка" is chosen, a double click toggles its size, the '1' key
+# control window stays above the output and video buffer windows at a fixed
+# size, the output window fills the screen and its pixels change from frame
+# to frame once "картинка" is chosen, a double click toggles its size, the '1' key
 # toggles the control window's opacity, and SIGTERM ends the program with
 # exit code 0. Skipped (exit 77) where xvfb-run, openbox, xdotool or
 # ImageMagick is missing.
@@ -53,6 +54,34 @@ size() { xdotool getwindowgeometry "$1" | sed -n 's/.*Geometry: //p'; }
 [ "$(size "$control")" = "821x616" ] || fail "control window is $(size "$control")"
 wait_for '[ "$(size "$output")" = "1920x1080" ]' || fail "output window is $(size "$output")"
 
+# The control window floats above the output window from the start, and
+# above the video buffer window once the clip shows (about two seconds in),
+# without anybody raising it; it has a fixed size: no maximise, no resize.
+stacking() { xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g'; }
+above() {  # true when window $1 is stacked above window $2 (bottom first)
+  local pos=0 a=-1 b=-1 id
+  for id in $(stacking); do
+    [ $((id)) -eq $(($1)) ] && a=$pos
+    [ $((id)) -eq $(($2)) ] && b=$pos
+    pos=$((pos + 1))
+  done
+  [ "$b" -ge 0 ] && [ "$a" -gt "$b" ]
+}
+wait_for 'above "$control" "$output"' 5 || fail "the output window covers the control window"
+wait_for '[ -n "$(find_window "видео буфер")" ]' 20 || fail "the video buffer window did not appear"
+buffer=$(find_window "видео буфер")
+sleep 0.5
+above "$control" "$buffer" || fail "the video buffer window covers the control window"
+above "$control" "$output" || fail "the output window covers the control window"
+actions=$(xprop -id "$control" _NET_WM_ALLOWED_ACTIONS)
+case "$actions" in
+  *MAXIMIZE* | *RESIZE*) fail "the control window can be maximised or resized: $actions" ;;
+esac
+case "$actions" in
+  *MINIMIZE*CLOSE* | *CLOSE*MINIMIZE*) ;;
+  *) fail "the control window lost its minimise or close box: $actions" ;;
+esac
+
 # Raise the control window, switch the two moving pictures off (they are
 # most of a frame's work, which a debug build on a busy machine does slower
 # than the frames come, and the program then answers the mouse and the keys
@@ -62,6 +91,7 @@ sleep 0.3
 xdotool mousemove --window "$control" 488 440 click 1
 xdotool mousemove --window "$control" 600 365 click 1
 sleep 1
+above "$control" "$output" || fail "choosing картинка buried the control window"
 
 # The right part of the screen, clear of the control window.
 shot() { import -window root -crop 600x500+1200+400 "$1"; }

@@ -2,7 +2,9 @@
 // selection memory's order, timer frames at the period box's value and none
 // while sound drives the frames, the '1' key flipping the control window's
 // opacity, choosing the still picture and the double click on the output
-// window, and a picked JPEG that does not decode.
+// window, a picked JPEG that does not decode, the clip's delayed start that
+// gives way to another chosen source, a picked clip that becomes the chosen
+// source, and the control window floating at a fixed size.
 
 #include <gtest/gtest.h>
 
@@ -14,7 +16,7 @@
 #include <QTest>
 
 #include <cstdlib>
-
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@
 #include "engine/win/main_form.h"
 #include "platform/dialogs.h"
 #include "platform/key_state.h"
+#include "platform/resource_store.h"
 #include "platform/surface.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
@@ -41,6 +44,8 @@
 #include "schemes/source_memory_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
+#include "schemes/video_buffer_window_scheme.h"
+#include "schemes/video_source_scheme.h"
 #include "tests/support/probes.h"
 #include "tests/support/test_support.h"
 
@@ -367,6 +372,88 @@ TEST_F(ControlWindowTest, PickedJpegReplacesThePictureOnlyWhenItDecodes) {
     EXPECT_EQ(int(s_->Picture->PictureWidth()), c.width);
   }
   EXPECT_TRUE(boxes_.empty());
+}
+
+// The play steps of the video source a moment apart instead of a second.
+void QuickPlaySteps(TClassMainForm_1FF8B90* s) {
+  auto* video = static_cast<TClassMultiElementEx_2068A50*>(s->VideoSource->Current->Scheme);
+  video->FirstPlayTimer->SetIntervalProperty(40);
+  video->SecondPlayTimer->SetIntervalProperty(40);
+}
+
+TClassChildFormEx_3B55F90* BufferOf(TClassMainForm_1FF8B90* s) {
+  return static_cast<TClassChildFormEx_3B55F90*>(s->VideoBuffer->Current->Scheme);
+}
+
+// "картинка" chosen while the stored clip's delayed start is pending: the
+// start does nothing, the buffer window never shows, the picture stays.
+TEST_F(ControlWindowTest, PictureChosenDuringTheClipsDelayedStartStaysTheBackground) {
+  QuickPlaySteps(s_);
+  Tap running;
+  running.Insert(s_->VideoSource->Outputs[0]);
+  Start();
+  Click(Selector()->PictureRadio);
+  const uint32_t picture = WindowPixel(s_->SourceView->WindowHandle(), 100, 100);
+  QTest::qWait(400);  // well past both play steps
+  EXPECT_EQ(running.Count(), 0) << "the clip's start was cancelled";
+  EXPECT_FALSE(BufferOf(s_)->BufferForm->Control()->isVisible());
+  EXPECT_FALSE(BufferOf(s_)->CopyTimer->IsRunning());
+  EXPECT_TRUE(static_cast<QRadioButton*>(Selector()->PictureRadio->Control())->isChecked());
+  EXPECT_EQ(WindowPixel(s_->SourceView->WindowHandle(), 100, 100), picture);
+}
+
+// "загрузка AVI" with the picture or the camera chosen: the picked clip
+// makes "видео" the chosen source (radio button, buffer window, camera
+// stopped). A cancelled pick changes nothing.
+TEST_F(ControlWindowTest, PickingAClipMakesTheVideoTheChosenSource) {
+  setenv("FLICKERBOX_CAMERA", "lavfi:testsrc=size=160x120:rate=10", 1);
+  QuickPlaySteps(s_);
+  const auto clip = ReadStoredResource("STREAM1");
+  ASSERT_TRUE(clip.has_value());
+  const std::string picked = TempDir() + "picked.avi";
+  std::ofstream(picked, std::ios::binary)
+      .write(reinterpret_cast<const char*>(clip->data()), std::streamsize(clip->size()));
+  auto radio = [&](TQVRadioButton* r) { return static_cast<QRadioButton*>(r->Control())->isChecked(); };
+  StartWithPicture();
+  Click(s_->PicturesCheck);  // the moving pictures off: quicker frames
+
+  for (TQVRadioButton* chosen : {Selector()->PictureRadio, Selector()->CameraRadio}) {
+    SCOPED_TRACE(chosen == Selector()->CameraRadio ? "camera" : "picture");
+    Click(chosen);
+    ASSERT_TRUE(radio(chosen));
+    EXPECT_EQ(s_->Camera->Capturing(), chosen == Selector()->CameraRadio);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !BufferOf(s_)->BufferForm->Control()->isVisible(); }, 3000));
+
+    pick_.clear();  // cancelled
+    Click(s_->LoadAviButton);
+    EXPECT_TRUE(radio(chosen));
+    EXPECT_EQ(s_->Camera->Capturing(), chosen == Selector()->CameraRadio);
+
+    pick_ = picked;
+    Click(s_->LoadAviButton);
+    EXPECT_TRUE(radio(Selector()->VideoRadio));
+    EXPECT_FALSE(radio(chosen));
+    EXPECT_FALSE(s_->Camera->Capturing()) << "the camera stops";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return BufferOf(s_)->CopyTimer->IsRunning(); }, 5000));
+    EXPECT_TRUE(BufferOf(s_)->BufferForm->Control()->isVisible());
+  }
+  unsetenv("FLICKERBOX_CAMERA");
+}
+
+// The control window floats above the output and the video buffer window
+// (the '1' key makes it see-through over them), has a fixed size and so no
+// maximise box; its close box ends the program cleanly and stays.
+TEST_F(ControlWindowTest, TheControlWindowStaysOnTopAtAFixedSize) {
+  QWidget* control = s_->ControlForm->Control();
+  const Qt::WindowFlags flags = control->windowFlags();
+  EXPECT_TRUE(flags & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
+  EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+  EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(control->minimumSize(), QSize(821, 616));
+  EXPECT_EQ(control->maximumSize(), QSize(821, 616));
+  EXPECT_FALSE(Output()->OutputForm->Control()->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(BufferOf(s_)->BufferForm->Control()->windowFlags() & Qt::WindowStaysOnTopHint);
 }
 
 }  // namespace control_window_test

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
 #include <QTest>
 #include <QWidget>
 
@@ -19,31 +20,33 @@ namespace video_buffer_test {
 constexpr uint32_t kTopColour = 0x0000C0;
 constexpr uint32_t kBottomColour = 0xC00000;
 
-// Letterboxes a "clip" into the window: white around rows first..last, the
-// picture's upper half in one colour and its lower half in another, and
-// `whiteRows` white rows at its top in column 10 only.
-void DrawClip(int32_t handle, int first, int last, int whiteRows = 0) {
+// Letterboxes a "clip" into the window: white around `clip`, the picture's
+// upper half in one colour and its lower half in another, and `whiteRows`
+// white rows at its top.
+void DrawClip(int32_t handle, const QRect& clip, int whiteRows = 0) {
   ASSERT_TRUE(WithSurface(handle, [&](TBitmap& s) {
     s.FillRect(s.Bounds(), 0xFFFFFF);
-    const int middle = (first + last + 1) / 2;
-    s.FillRect(TRect{0, first, s.Width(), middle}, kTopColour);
-    s.FillRect(TRect{0, middle, s.Width(), last + 1}, kBottomColour);
-    for (int y = first; y < first + whiteRows; ++y) s.SetPixel(10, y, 0xFFFFFF);
+    const int middle = clip.top() + clip.height() / 2;
+    s.FillRect(TRect{clip.left(), clip.top(), clip.right() + 1, middle}, kTopColour);
+    s.FillRect(TRect{clip.left(), middle, clip.right() + 1, clip.bottom() + 1}, kBottomColour);
+    s.FillRect(TRect{clip.left(), clip.top(), clip.right() + 1, clip.top() + whiteRows}, 0xFFFFFF);
   }));
 }
 
 // The video buffer window in a container whose pins name a 200 x 200
-// picture box.
+// picture box and the clip's rectangle the player reports.
 class VideoBufferTest : public testing::Test {
  protected:
   VideoBufferTest() {
     Target.resize(200, 200);
-    Box.SetPointCounts(0, 3);
+    Box.SetPointCounts(0, 7);
     TargetHandle.Value = IntegerValue(Target.Handle());
     TargetSide.Value = IntegerValue(200);
     Connect<&probes::Answer::Give>(Box.Pins[0], &TargetHandle);
     Connect<&probes::Answer::Give>(Box.Pins[1], &TargetSide);
     Connect<&probes::Answer::Give>(Box.Pins[2], &TargetSide);
+    for (int i = 0; i < 4; ++i) Connect<&probes::Answer::Give>(Box.Pins[3 + i], &Clip[i]);
+    SetClip(QRect());
     Box.SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_3B55F90>);
     ClearTarget();
   }
@@ -54,6 +57,10 @@ class VideoBufferTest : public testing::Test {
     TData v;
     Box.DataOut(v, 0);
     return ToInteger(v);
+  }
+  void SetClip(const QRect& r) {
+    const int32_t values[4] = {r.x(), r.y(), r.width(), r.height()};
+    for (int i = 0; i < 4; ++i) Clip[i].Value = IntegerValue(values[i]);
   }
   void Input(uint16_t n, TData v = {}) { Box.Input(v, n); }
   bool Shown() { return Scheme().BufferForm->Control()->isVisible(); }
@@ -69,37 +76,42 @@ class VideoBufferTest : public testing::Test {
   TSurfaceWidget Target;
   TQVMultiElementEx Box{nullptr};
   probes::Answer TargetHandle, TargetSide;
+  probes::Answer Clip[4];
 };
 
-TEST_F(VideoBufferTest, TheBandOfTheLetterboxedClipIsCopiedIntoThePictureBox) {
-  struct Case {
-    int first, last, whiteRows;
-    int bandTop, bandHeight;
+// Whatever the clip's shape, and whatever colour its first rows have, the
+// band copied is the clip's own rectangle: no white bar reaches the picture
+// box. (A scan of column 10 for the first row that is not white found no
+// portrait clip at all, and cut a clip whose top rows are white.)
+TEST_F(VideoBufferTest, TheClipsOwnRectangleIsCopiedIntoThePictureBox) {
+  const struct {
+    QRect Clip;
+    int WhiteRows;
+  } cases[] = {
+      {QRect(0, 50, 400, 300), 0},   // a 320 x 240 clip in the 400 x 400 window
+      {QRect(0, 50, 400, 300), 10},  // white at the clip's top
+      {QRect(50, 0, 300, 400), 0},   // a 240 x 320 (portrait) clip
+      {QRect(0, 0, 400, 400), 0},    // a square one
   };
-  const Case cases[] = {
-      {50, 349, 0, 50, 300},   // a 320 x 240 clip in the 400 x 400 window
-      {50, 349, 10, 60, 280},  // white at the clip's top in column 10
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.whiteRows);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Clip.width() * 1000 + c.WhiteRows);
     ClearTarget();
-    DrawClip(WindowHandle(), c.first, c.last, c.whiteRows);
+    DrawClip(WindowHandle(), c.Clip, c.WhiteRows);
+    SetClip(c.Clip);
     Input(0);
     EXPECT_TRUE(Shown());
     ASSERT_TRUE(Copied());
-    TData top;
-    Scheme().BandTop->Value(top);
-    EXPECT_EQ(ToInteger(top), c.bandTop);
     const TBitmap* band = Scheme().FrameCopy->ResultBitmap();
     ASSERT_NE(band, nullptr);
-    EXPECT_EQ(band->Width(), 400);
-    EXPECT_EQ(band->Height(), c.bandHeight);
-    EXPECT_FALSE(Scheme().ScanTimer->IsRunning()) << "one scan that finds the picture";
+    EXPECT_EQ(band->Width(), c.Clip.width());
+    EXPECT_EQ(band->Height(), c.Clip.height());
     EXPECT_TRUE(Scheme().CopyTimer->IsRunning());
     // Stretched over the whole picture box: no white bar is copied.
-    EXPECT_EQ(TargetAt(100, 2), kTopColour);
-    EXPECT_EQ(TargetAt(100, 197), kBottomColour);
-    EXPECT_EQ(TargetAt(199, 199), kBottomColour);
+    const int whiteEnd = c.WhiteRows * 200 / c.Clip.height();
+    EXPECT_EQ(TargetAt(100, whiteEnd / 2), c.WhiteRows ? 0xFFFFFFu : kTopColour);
+    EXPECT_EQ(TargetAt(0, whiteEnd + 2), kTopColour);
+    EXPECT_EQ(TargetAt(199, 197), kBottomColour);
+    EXPECT_EQ(TargetAt(0, 199), kBottomColour);
 
     Input(1);  // another background was chosen
     EXPECT_FALSE(Shown());
@@ -110,27 +122,18 @@ TEST_F(VideoBufferTest, TheBandOfTheLetterboxedClipIsCopiedIntoThePictureBox) {
   }
 }
 
-TEST_F(VideoBufferTest, AWhiteColumnCopiesNothingAndIsScannedAgain) {
-  Input(0);  // the window is still white: the clip has not drawn yet
-  QTest::qWait(250);
-  EXPECT_EQ(Scheme().FrameCopy->ResultBitmap(), nullptr) << "no band, nothing copied";
+TEST_F(VideoBufferTest, NoClipPlayingCopiesNothing) {
+  Input(0);  // the player reports no rectangle: nothing plays
+  QTest::qWait(100);
+  const TBitmap* none = Scheme().FrameCopy->ResultBitmap();
+  EXPECT_TRUE(!none || none->Empty()) << "no band, nothing copied";
   EXPECT_EQ(TargetAt(100, 10), 0x123456u);
-  EXPECT_FALSE(Scheme().CopyTimer->IsRunning());
-  EXPECT_TRUE(Scheme().ScanTimer->IsRunning()) << "waiting for a picture";
 
-  DrawClip(WindowHandle(), 80, 319);  // the stored clip's place: 320 x 192
+  DrawClip(WindowHandle(), QRect(0, 80, 400, 240));  // the stored clip's place: 320 x 192
+  SetClip(QRect(0, 80, 400, 240));
   ASSERT_TRUE(Copied());
-  TData top;
-  Scheme().BandTop->Value(top);
-  EXPECT_EQ(ToInteger(top), 80);
   EXPECT_EQ(Scheme().FrameCopy->ResultBitmap()->Height(), 240);
-
-  // Stopping the video while the window is white ends the scanning too.
   Input(1);
-  WithSurface(WindowHandle(), [](TBitmap& s) { s.FillRect(s.Bounds(), 0xFFFFFF); });
-  Input(0);
-  Input(1);
-  EXPECT_FALSE(Scheme().ScanTimer->IsRunning());
   EXPECT_FALSE(Shown());
 }
 

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QRect>
+#include <QSize>
 #include <QTest>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,11 +18,13 @@
 #include "elements/logic/memory.h"
 #include "elements/logic/timer.h"
 #include "elements/media/temp_file_stream.h"
+#include "engine/win/main_form.h"
 #include "platform/dialogs.h"
 #include "platform/resource_store.h"
 #include "platform/surface.h"
 #include "platform/surface_widget.h"
 #include "schemes/video_buffer_window_scheme.h"
+#include "tests/elements/media/video_fixtures.h"
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/probes.h"
 #include "tests/support/test_support.h"
@@ -49,11 +54,13 @@ class VideoSourceTest : public testing::Test {
     Picture.resize(200, 200);
     PictureHandle.Value = IntegerValue(Picture.Handle());
     PictureSide.Value = IntegerValue(200);
-    Buffer.SetPointCounts(0, 3);
+    Buffer.SetPointCounts(0, 7);
     Connect<&probes::Answer::Give>(Buffer.Pins[0], &PictureHandle);
     Connect<&probes::Answer::Give>(Buffer.Pins[1], &PictureSide);
     Connect<&probes::Answer::Give>(Buffer.Pins[2], &PictureSide);
-    Source.SetPointCounts(1, 1);
+    for (uint16_t i = 0; i < 4; ++i)
+      Connect<&TQVMultiElementEx::DataOut>(Buffer.Pins[3 + i], &Source, i);
+    Source.SetPointCounts(2, 1);
     // Output 0 reaches the buffer's input 0 through a counting tap.
     Connect<&TQVMultiElementEx::Input>(Source.Outputs[0], &Buffer, 0);
     Running.Splice(Source.Outputs[0]);
@@ -80,10 +87,25 @@ class VideoSourceTest : public testing::Test {
   bool WaitForStarts(int n) {
     return QTest::qWaitFor([&] { return Running.Calls >= n; }, 3000);
   }
-  int BandTop() {
+  // The clip's rectangle in the buffer window, as the buffer copies it.
+  QRect ClipRect() {
+    int32_t r[4];
+    for (uint16_t i = 0; i < 4; ++i) {
+      TData v;
+      Source.DataOut(v, i);
+      r[i] = ToInteger(v);
+    }
+    return QRect(r[0], r[1], r[2], r[3]);
+  }
+  // The band copied last: its size.
+  QSize Copied() {
+    const TBitmap* band = BufferScheme().FrameCopy->ResultBitmap();
+    return band ? QSize(band->Width(), band->Height()) : QSize();
+  }
+  int32_t BufferWindow() {
     TData v;
-    BufferScheme().BandTop->Value(v);
-    return v.Kind == dtInteger ? v.IntValue : -1;
+    Buffer.DataOut(v, 0);
+    return ToInteger(v);
   }
   std::string SelectedFile() {
     TData v;
@@ -117,10 +139,8 @@ TEST_F(VideoSourceTest, StoredClipIsWrittenOncePlayedTwiceAndBecomesTheBackgroun
   EXPECT_EQ(Running.Calls, 1) << "output 0 fires once, after the second step";
 
   // The stored clip (320 x 192) letterboxed in the 400 x 400 window.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return BandTop() >= 0; }, 3000));
-  EXPECT_EQ(BandTop(), 80);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return BufferScheme().FrameCopy->ResultBitmap(); }, 3000));
-  EXPECT_EQ(BufferScheme().FrameCopy->ResultBitmap()->Height(), 240);
+  EXPECT_EQ(ClipRect(), QRect(0, 80, 400, 240));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == QSize(400, 240); }, 3000));
 
   Input(0);
   EXPECT_EQ(Scheme().ClipTempFile->CurrentFileName(), file) << "written only once";
@@ -150,7 +170,7 @@ TEST_F(VideoSourceTest, APickedClipStartsOnceChosenAndStaysTheClip) {
   EXPECT_EQ(Plays.Calls, 2);
   EXPECT_EQ(SelectedFile(), picked);
   EXPECT_EQ(Scheme().ClipTempFile->CurrentFileName(), "") << "the stored clip is not written";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return BandTop() == 80; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == QSize(400, 240); }, 3000));
 
   // Cancelled: the player is stopped, the selection stays at the picked clip.
   answer.clear();
@@ -163,6 +183,101 @@ TEST_F(VideoSourceTest, APickedClipStartsOnceChosenAndStaysTheClip) {
   Input(0);  // the video source chosen again: back to the stored clip
   ASSERT_TRUE(WaitForStarts(2));
   EXPECT_EQ(SelectedFile(), Scheme().ClipTempFile->CurrentFileName());
+}
+
+// Near a colour (0x00BBGGRR) within what MJPEG leaves of a solid clip.
+bool Near(uint32_t c, uint32_t want) {
+  if (c == kInvalidColor) return false;
+  for (int shift = 0; shift < 24; shift += 8)
+    if (std::abs(int((c >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 40) return false;
+  return true;
+}
+
+// Clips of every shape, picked one after the other: the band copied is the
+// clip's own rectangle in both directions, the picture box shows the clip
+// and nothing else, and the buffer window outside the clip is white again
+// (a new clip of another shape does not leave the old one's frame beside
+// it). The last clip is white: it is copied all the same.
+TEST_F(VideoSourceTest, ClipsOfEveryShapeAreCopiedWholeAndAloneIntoThePictureBox) {
+  struct Case {
+    const char* Name;
+    int Width, Height;
+    const char* Colour;
+    uint32_t Pixel;  // 0x00BBGGRR
+    QRect Rect;      // in the 400 x 400 buffer window
+  };
+  const Case cases[] = {
+      {"landscape.avi", 320, 192, "red", 0x0000FF, QRect(0, 80, 400, 240)},
+      {"portrait.avi", 240, 320, "blue", 0xFF0000, QRect(50, 0, 300, 400)},
+      {"square.avi", 100, 100, "lime", 0x00FF00, QRect(0, 0, 400, 400)},
+      {"landscape_again.avi", 320, 192, "red", 0x0000FF, QRect(0, 80, 400, 240)},
+      {"white.avi", 320, 240, "white", 0xFFFFFF, QRect(0, 50, 400, 300)},
+  };
+  std::string answer;
+  SetDialogResponder([&](const TDialogRequest&) { return TDialogAnswer{0, answer}; });
+  int starts = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    answer = video_fixtures::SolidClip(c.Name, c.Width, c.Height, c.Colour, 3);
+    Input(1);
+    ASSERT_TRUE(WaitForStarts(++starts));
+    EXPECT_EQ(ClipRect(), c.Rect);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == c.Rect.size(); }, 3000))
+        << Copied().width() << " x " << Copied().height();
+    // The whole picture box is the clip: no white or old strips.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const QPoint p : {QPoint(1, 1), QPoint(198, 1), QPoint(100, 100), QPoint(1, 198),
+                                 QPoint(198, 198)})
+            if (!Near(WindowPixel(Picture.Handle(), p.x(), p.y()), c.Pixel)) return false;
+          return true;
+        },
+        3000))
+        << std::hex << WindowPixel(Picture.Handle(), 1, 1) << " " << WindowPixel(Picture.Handle(), 100, 100);
+    // Outside the clip the buffer window is its white background.
+    const int32_t window = BufferWindow();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (int y = 0; y < 400; y += 7)
+            for (int x = 0; x < 400; x += 7)
+              if (!c.Rect.contains(x, y) && WindowPixel(window, x, y) != 0xFFFFFFu) return false;
+          return true;
+        },
+        3000));
+  }
+}
+
+// Another background chosen (input 2) while the clip's play steps are
+// pending: they do nothing, the video never reports running. A picked clip
+// makes the video the background again (output 1) and plays.
+TEST_F(VideoSourceTest, AnotherSourceChosenCancelsThePendingStartAndAPickComesBack) {
+  Tap picked;
+  picked.Splice(Source.Outputs[1]);
+  Input(0);
+  Input(2);  // "картинка" a moment after the start
+  QTest::qWait(250);
+  EXPECT_EQ(Plays.Calls, 0) << "no play step plays";
+  EXPECT_EQ(Running.Calls, 0) << "the buffer window is not told to copy";
+  EXPECT_FALSE(BufferScheme().BufferForm->Control()->isVisible());
+  EXPECT_TRUE(ClipRect().isEmpty());
+
+  // Chosen again: the stored clip starts as usual.
+  Input(0);
+  ASSERT_TRUE(WaitForStarts(1));
+  EXPECT_EQ(Plays.Calls, 2);
+  Input(2);
+  EXPECT_TRUE(ClipRect().isEmpty()) << "the player is stopped";
+
+  std::string answer;
+  SetDialogResponder([&](const TDialogRequest&) { return TDialogAnswer{0, answer}; });
+  Input(1);  // cancelled: nothing is chosen
+  EXPECT_EQ(picked.Calls, 0);
+  answer = video_fixtures::SolidClip("picked.avi", 320, 240);
+  Input(1);
+  EXPECT_EQ(picked.Calls, 1) << "the video is the chosen source now";
+  ASSERT_TRUE(WaitForStarts(2));
+  EXPECT_EQ(Plays.Calls, 4);
+  EXPECT_EQ(ClipRect(), QRect(0, 50, 400, 300));
 }
 
 }  // namespace video_source_test

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+extern "C" {
+#include <libavutil/log.h>
+}
+
 #include <string>
 #include <vector>
 
 #include "elements/media/direct_show_player.h"
 #include "tests/elements/media/video_fixtures.h"
 #include "tests/support/dispatch_scope.h"
+#include "tests/support/stderr_capture.h"
 
 namespace direct_show_player_test {
 
@@ -215,12 +220,23 @@ TEST_F(PlayerTest, BadFilesShowNothing) {
   for (const std::string& path : paths) {
     SCOPED_TRACE(path);
     OwnerWindow owner(64, 64);
+    StderrCapture said;
     Play(player, path, owner);
     Fit(player);
+    // One line of ours on stderr names the file and says why (FFmpeg may
+    // add its errors, nothing below them).
+    EXPECT_TRUE(WaitFor([&] { return said.Lines("flickerbox: ") >= 1; }, 3000));
     Pause(100);
     EXPECT_TRUE(owner.AllWhite());
     EXPECT_EQ(ended.Calls.load(), 0);
     Stop(player);
+    const std::string text = said.Text();
+    EXPECT_EQ(said.Lines("flickerbox: "), 1) << text;
+    const bool named = text.find("flickerbox: cannot play the clip " + path + ": ") !=
+                           std::string::npos ||
+                       text.find("flickerbox: the clip " + path + " ") != std::string::npos;
+    EXPECT_TRUE(named) << text;
+    EXPECT_LE(av_log_get_level(), AV_LOG_ERROR) << "FFmpeg's log below errors is kept quiet";
   }
 }
 

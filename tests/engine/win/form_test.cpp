@@ -248,7 +248,9 @@ TEST_F(Forms, BorderStylesMapToWindowFlags) {
   scheme.Main->SetBorderStyle(1);
   EXPECT_TRUE(w->windowFlags() & Qt::WindowTitleHint);
   EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
-  EXPECT_FALSE(w->windowFlags() & Qt::WindowCloseButtonHint) << "no close box";
+  // The close box is asked for: openbox draws it whatever the hints say,
+  // and a close ends the program cleanly, so every desktop shows it.
+  EXPECT_TRUE(w->windowFlags() & Qt::WindowCloseButtonHint);
   EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
   scheme.Main->SetBorderStyle(12);
   EXPECT_TRUE(w->windowFlags() & Qt::WindowMinimizeButtonHint) << "above 9 is ignored";
