@@ -81,7 +81,7 @@ void TQVEdit::Init() {
   box_->setPalette(palette);
   box_->setMaxLength(MaxLength > 0 ? std::min(MaxLength, kLargestLength) : kLargestLength);
   QObject::connect(box_, &QLineEdit::textChanged, [this] { TextChanged(); });
-  SetBoxText(ToQString(Text));
+  SetBoxText(ToQString(IntoRange(Text)));
   last_valid_ = box_->text();
 }
 
@@ -96,36 +96,48 @@ void TQVEdit::TextChanged() {
   armed_ = true;
 }
 
-bool TQVEdit::Check(const std::string& text, TData& out) const {
+TQVEdit::TCheck TQVEdit::Check(const std::string& text, TData& out) const {
   if (DataType == TDataType::Text) {
     MakeText(out, text);
-    return true;
+    return TCheck::Valid;
   }
   int32_t number = 0;
-  if (!ParseEditInteger(text, number)) return false;
+  if (!ParseEditInteger(text, number)) return TCheck::NotANumber;
+  if (number < MinValue || number > MaxValue) return TCheck::OutOfRange;
   MakeInteger(out, number);
-  return true;
+  return TCheck::Valid;
+}
+
+std::string TQVEdit::IntoRange(const std::string& text) const {
+  int32_t number = 0;
+  if (DataType != TDataType::Integer || !ParseEditInteger(text, number)) return text;
+  if (number < MinValue) return std::to_string(MinValue);
+  if (number > MaxValue) return std::to_string(MaxValue);
+  return text;
 }
 
 bool TQVEdit::Validate(TData& out) {
   const QString text = box_->text();
   const int caret = box_->cursorPosition();
   const std::string bytes = FromQString(text);
-  if (Check(bytes, out)) {
+  const TCheck check = Check(bytes, out);
+  if (check == TCheck::Valid) {
     last_valid_ = text;
     last_caret_ = caret;
     return true;
   }
   TData probe;
-  if (!Check(bytes + "0", probe)) {
-    // Typing on cannot make a number of it: undo.
+  // Typing on cannot bring a number outside the range back into it, nor
+  // make a number of what cannot begin one: undo.
+  if (check == TCheck::OutOfRange || Check(bytes + "0", probe) == TCheck::NotANumber) {
     armed_ = false;
     SetBoxText(last_valid_);
     box_->setCursorPosition(std::min(last_caret_, static_cast<int>(box_->text().size())));
   } else if (text.isEmpty()) {
     armed_ = false;
-    SetBoxText(QStringLiteral("0"));
-    last_valid_ = QStringLiteral("0");
+    const QString zero = ToQString(IntoRange("0"));
+    SetBoxText(zero);
+    last_valid_ = zero;
   }
   return false;
 }
@@ -136,7 +148,7 @@ void TQVEdit::SetText(TData& v) {
     return;
   }
   const int caret = box_->cursorPosition();
-  const std::string text = ReadText(v, TextPin, std::string());
+  const std::string text = IntoRange(ReadText(v, TextPin, std::string()));
   SetBoxText(ToQString(text));
   box_->setCursorPosition(std::min(caret, static_cast<int>(box_->text().size())));
 }

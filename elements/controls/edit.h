@@ -14,6 +14,12 @@
 //   the system's edit control does.
 // - Enter with OnEnter connected is consumed: a valid text fires OnEnter and
 //   (with ClearAfterEnter) empties the box without OnChange.
+// - Range: an integer box takes only numbers from MinValue to MaxValue. A
+//   keystroke that makes a number outside them is undone like one that
+//   makes no number; a text set from outside (the initial Text, SetText)
+//   that is a number outside them is replaced by the nearer end, so a
+//   value beyond the range never reaches a chain. An emptied box shows the
+//   range's value nearest to 0. The whole 32-bit range by default.
 //
 // Threads: the box lives on the GUI thread. SetText and Value, which frame
 // chains may reach from a worker, run there: a call from another thread
@@ -45,6 +51,9 @@ class TQVEdit : public TQVWin {
   uint8_t ReadOnly = 0;
   uint8_t Alignment = 0;  // 0 left, 1 right, 2 centre
   int32_t MaxLength = 0;  // 0: the largest the control takes
+  // The numbers an integer box takes (set before Init; MinValue <= MaxValue).
+  int32_t MinValue = INT32_MIN;
+  int32_t MaxValue = INT32_MAX;
 
   TLink TextPin;  // read by SetText: the pin, else the incoming value
   TLink OnEnter;
@@ -63,9 +72,13 @@ class TQVEdit : public TQVWin {
   void DoKeyDown(int32_t& key) override;
 
  private:
+  enum class TCheck : uint8_t { Valid, OutOfRange, NotANumber };
   // Validation with correction; true with the value in `out`.
   bool Validate(TData& out);
-  bool Check(const std::string& text, TData& out) const;
+  TCheck Check(const std::string& text, TData& out) const;
+  // `text` itself, or the nearer end of the range when it is an integer
+  // outside it.
+  std::string IntoRange(const std::string& text) const;
   void SetBoxText(const QString& text);
   void TextChanged();
 

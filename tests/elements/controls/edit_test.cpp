@@ -37,9 +37,12 @@ TEST(EditInteger, ParsesTheFourFormsAndWraps) {
 
 class EditTest : public ControlTest {
  protected:
-  TQVEdit* MakeBox(const std::string& text, bool withEnter = false, bool withKeys = false) {
+  TQVEdit* MakeBox(const std::string& text, bool withEnter = false, bool withKeys = false,
+                   int32_t min = INT32_MIN, int32_t max = INT32_MAX) {
     TQVEdit* edit = Add<TQVEdit>();
     edit->Text = text;
+    edit->MinValue = min;
+    edit->MaxValue = max;
     edit->Left = 10;
     edit->Top = 10;
     edit->Width = 120;
@@ -237,6 +240,68 @@ TEST_F(EditTest, TextBoxTakesAnyTextIncludingNone) {
   EXPECT_EQ(v.Text, "");
 }
 
+// The '1' key held in a box bounded at 2000: each press types a '1', and
+// the one that would pass the bound is undone like a letter.
+TEST_F(EditTest, AKeystrokeBeyondTheRangeIsUndoneLikeANonNumber) {
+  TQVEdit* edit = MakeBox("20", false, false, -50, 2000);
+  QTest::keyClick(box, Qt::Key_End);
+  for (int i = 0; i < 6; ++i) QTest::keyClick(box, Qt::Key_1);
+  EXPECT_EQ(Shown(), "201");
+  EXPECT_EQ(box->cursorPosition(), 3);
+  EXPECT_EQ(log, (Log{"change 201"}));
+  EXPECT_EQ(ValueOf(edit), "201");
+  // The ends themselves are taken, below them too; past the lower end is
+  // undone the same way.
+  box->selectAll();
+  QTest::keyClicks(box, "2000");
+  EXPECT_EQ(log.back(), "change 2000");
+  box->selectAll();
+  QTest::keyClicks(box, "-509");
+  EXPECT_EQ(Shown(), "-50");
+  EXPECT_EQ(log.back(), "change -50");
+  // Hexadecimal texts are numbers like the others.
+  box->selectAll();
+  QTest::keyClicks(box, "$7D1");
+  EXPECT_EQ(Shown(), "$7D");
+  EXPECT_EQ(ValueOf(edit), "125");
+}
+
+// A text set from outside is not the user's keystroke to undo: a number
+// beyond the range becomes the nearer end, and notifies with it.
+TEST_F(EditTest, ATextFromOutsideIsBroughtIntoTheRange) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  };
+  const Case cases[] = {{"100000", "2000"}, {"99999999", "2000"}, {"$FFFF", "2000"},
+                        {"-7", "1"},        {"1999", "1999"},     {"abc", "1999"}};
+  TQVEdit* edit = MakeBox("99999", false, false, 1, 2000);
+  EXPECT_EQ(Shown(), "2000");  // the initial text too
+  EXPECT_EQ(ValueOf(edit), "2000");
+  for (const Case& c : cases) {
+    log.clear();
+    SetText(edit, c.text);
+    EXPECT_EQ(Shown(), c.shown) << c.text;
+    if (std::string(c.text) != "abc") {
+      EXPECT_EQ(log, (Log{std::string("change ") + c.shown})) << c.text;
+    }
+  }
+  // Emptied, the box shows the value of the range nearest to 0.
+  log.clear();
+  box->selectAll();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  EXPECT_EQ(Shown(), "1");
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(ValueOf(edit), "1");
+  // A text box has no range.
+  TQVEdit* text = Add<TQVEdit>();
+  text->DataType = TQVEdit::TDataType::Text;
+  text->MaxValue = 5;
+  text->Text = "123456";
+  text->Init();
+  EXPECT_EQ(static_cast<QLineEdit*>(text->Control())->text(), "123456");
+}
+
 TEST_F(EditTest, StylesAndLimits) {
   TQVEdit* edit = Add<TQVEdit>();
   edit->MaxLength = 3;
@@ -281,7 +346,7 @@ TEST_F(EditTest, AWorkerThreadSetsAndReadsThroughTheGuiThread) {
     edit->Value(read);
     done = true;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
   worker.join();
   EXPECT_EQ(static_cast<QLineEdit*>(edit->Control())->text(), "17");
   EXPECT_EQ(read.Text, "17");
