@@ -8,13 +8,17 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -160,18 +164,45 @@ void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
   window->showMaximized();
 }
 
+// The picture file's bytes into `bytes`; "" when they were read, else the
+// refusal. Only a regular file no longer than a picture can be is read: a
+// FIFO would block for ever, /dev/zero would never end, and a huge file
+// would be read whole before it is found too large. Opened without
+// blocking and checked on what was opened, so the name cannot be swapped
+// for something else between the check and the read.
+std::string ReadPictureFile(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot read the picture " + path + ": " + std::strerror(errno);
+  std::string refusal;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    refusal = "the picture is not a regular file: " + path;
+  } else if (info.st_size > TQVJpeg::kMaxDataBytes) {
+    refusal = "the picture is too large: " + path;
+  } else {
+    bytes.resize(size_t(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    // A file that shrank meanwhile is what it now holds.
+    bytes.resize(got);
+  }
+  ::close(fd);
+  return refusal;
+}
+
 int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
   run.Frames = o.Frames;
   run.Seed = o.Seed.value_or(kRandomSeed);
   run.DumpDir = o.DumpDir;
   run.DumpLastOnly = o.DumpLastOnly;
   if (!o.Picture.empty()) {
-    std::ifstream file(o.Picture, std::ios::binary);
-    if (!file || std::filesystem::is_directory(o.Picture))
-      return Refuse("cannot read the picture " + o.Picture);
-    run.PictureBytes.assign(std::istreambuf_iterator<char>(file), {});
-    if (run.PictureBytes.size() > size_t(TQVJpeg::kMaxDataBytes))
-      return Refuse("the picture is too large: " + o.Picture);
+    const std::string refusal = ReadPictureFile(o.Picture, run.PictureBytes);
+    if (!refusal.empty()) return Refuse(refusal);
     TQVJpeg trial;
     trial.SetPicture(new TMemoryStream(
         std::vector<uint8_t>(run.PictureBytes.begin(), run.PictureBytes.end())));
@@ -260,6 +291,11 @@ int RunFlickerbox(int argc, char** argv) {
     recorder = std::make_shared<TShowRecorder>();
     std::string error;
     if (!recorder->Open(o.RecordFile, o.RecordFps, &error)) return Refuse(error);
+    // Said when it happens, not only at the end; the show goes on.
+    recorder->SetFailureCallback([](const std::string& why, bool removed) {
+      std::fprintf(stderr, "flickerbox: the recording stopped: %s%s\n", why.c_str(),
+                   removed ? " (the unfinished file was removed)" : "");
+    });
     hooks.AfterStart = [recorder, file = o.RecordFile, before = hooks.AfterStart](TSchemeBase& root) {
       before(root);
       recorder->Start(OutputWindowHandle(root));
@@ -284,5 +320,8 @@ int RunFlickerbox(int argc, char** argv) {
       });
     };
   }
-  return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+  const int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+  // A recording that failed is a run that did not do what it was asked.
+  if (code == 0 && recorder && !recorder->Error().empty()) return 1;
+  return code;
 }

@@ -1,5 +1,6 @@
 #include "platform/show_recorder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" {
@@ -64,8 +65,10 @@ struct TShowRecorder::Impl {
   AVFrame* audioFrame = nullptr;
   AVPacket* packet = nullptr;
   bool created = false;  // the file was created by Start
+  bool regular = false;  // and is a regular file, which may be removed
   bool headerWritten = false;
-  bool failed = false;  // encoder thread, then Finish
+  std::atomic<bool> failed{false};
+  std::function<void(const std::string&, bool)> onFailure;
 
   // Frames: the sampler takes free ones, the encoder gives them back.
   std::mutex lock;
@@ -107,10 +110,20 @@ struct TShowRecorder::Impl {
   bool SendAudio(const float* samples, int64_t frames);
   bool FlushAudio();
   bool Drain(AVCodecContext* ctx, AVStream* stream);
+  // Writes the file's end, closes it and removes it when the end could not
+  // be written; answers whether it was removed. Encoder thread.
+  bool EndFile();
   void Fail(const std::string& what) {
     std::lock_guard guard(lock);
     if (error.empty()) error = what;
     failed = true;
+  }
+  // What went wrong with an encoding step: the file's own write error
+  // (a full disk) when there is one, else `what`.
+  std::string Reason(const std::string& what) const {
+    if (format && format->pb && format->pb->error < 0)
+      return "cannot write " + path + ": " + AvError(format->pb->error);
+    return what;
   }
   void Release();
 };
@@ -177,12 +190,16 @@ bool TShowRecorder::Open(const std::string& path, int fps, std::string* error) {
   if (!r.videoCodec || !r.audioCodec) return fail("FFmpeg has no H.264 or AAC encoder here");
   // The file itself is created at Start: a program that ends before its
   // windows come up leaves a file of the same name as it was.
+  // An existing file is written over where it may be written (a device such
+  // as /dev/full included); a new one needs a folder to be made in.
   std::error_code ec;
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) folder = ".";
-  if (std::filesystem::is_directory(path, ec) || !std::filesystem::is_directory(folder, ec) ||
-      access(folder.c_str(), W_OK) != 0)
-    return fail("cannot create " + path);
+  const auto status = std::filesystem::status(path, ec);
+  const bool usable = std::filesystem::exists(status)
+                          ? !std::filesystem::is_directory(status) && access(path.c_str(), W_OK) == 0
+                          : std::filesystem::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
+  if (!usable) return fail("cannot create " + path);
   r.packet = av_packet_alloc();
   r.videoFrame = av_frame_alloc();
   r.audioFrame = av_frame_alloc();
@@ -215,10 +232,14 @@ void TShowRecorder::Start(int32_t surfaceHandle) {
     width = static_cast<int32_t>(width * scale);
     height = static_cast<int32_t>(height * scale);
   }
-  const int opened = avio_open(&r.format->pb, r.path.c_str(), AVIO_FLAG_WRITE);
-  if (opened < 0) r.Fail("cannot create " + r.path + ": " + AvError(opened));
-  else if (!r.Setup(width, height)) r.Fail("the encoders would not open");
+  // Through the file protocol by name: a colon in the path ("take:1.mkv")
+  // would otherwise be read as the name of a protocol.
+  const int opened = avio_open(&r.format->pb, ("file:" + r.path).c_str(), AVIO_FLAG_WRITE);
   r.created = opened >= 0;
+  struct stat info;
+  r.regular = r.created && ::stat(r.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (opened < 0) r.Fail("cannot create " + r.path + ": " + AvError(opened));
+  else if (!r.Setup(width, height)) r.Fail(r.Reason("the encoders would not open"));
   Audio().SetOutputTap(&Impl::Tap, &r);
   r.encoder = std::thread([&r] { r.Encode(); });
   r.sampler = std::thread([&r] { r.Sample(); });
@@ -246,14 +267,16 @@ void TShowRecorder::Finish() {
   }
   r.wake.notify_all();
   r.encoder.join();
-  const bool keep = r.headerWritten;
   r.Release();
-  // Without a header the file is not a video at all: no file is better.
-  if (r.created && !keep) std::remove(r.path.c_str());
+}
+
+void TShowRecorder::SetFailureCallback(std::function<void(const std::string&, bool)> callback) {
+  impl_->onFailure = std::move(callback);
 }
 
 int64_t TShowRecorder::FramesWritten() const { return impl_->written.load(); }
 int64_t TShowRecorder::FramesDropped() const { return impl_->dropped.load(); }
+int64_t TShowRecorder::FramesAsked() const { return impl_->ticks.load(); }
 std::string TShowRecorder::VideoEncoderName() const {
   return impl_->videoCodec ? impl_->videoCodec->name : "";
 }
@@ -308,30 +331,58 @@ void TShowRecorder::Impl::Sample() {
 
 void TShowRecorder::Impl::Encode() {
   std::unique_lock guard(lock);
-  for (;;) {
+  while (!failed) {
     wake.wait(guard, [&] { return stopEncoder || !queue.empty(); });
     if (queue.empty()) break;
     Frame* f = queue.front();
     queue.pop_front();
     guard.unlock();
-    if (!failed) {
-      if (!EncodeVideo(*f) || !PumpAudio(f->index + 1, false)) Fail("encoding failed");
-      else written.fetch_add(1);
-    }
+    if (!EncodeVideo(*f) || !PumpAudio(f->index + 1, false)) Fail(Reason("encoding failed"));
+    else written.fetch_add(1);
     guard.lock();
     spare.push_back(f);
   }
+  // After an error nothing more is sampled: the show goes on unrecorded.
+  if (failed) {
+    stopSampler = true;
+    wake.notify_all();
+  }
   guard.unlock();
-  if (!headerWritten) return;
-  if (!failed) PumpAudio(ticks.load(), true);
-  // The ends of both encoders and of the file are written even after an
-  // error, so that what was recorded plays.
-  avcodec_send_frame(video, nullptr);
-  Drain(video, videoStream);
-  avcodec_send_frame(audio, nullptr);
-  Drain(audio, audioStream);
-  const int closed = av_write_trailer(format);
-  if (closed < 0) Fail("cannot finish the file: " + AvError(closed));
+  const bool removed = EndFile();
+  if (failed && onFailure) {
+    std::string what;
+    {
+      std::lock_guard hold(lock);
+      what = error;
+    }
+    onFailure(what, removed);
+  }
+}
+
+bool TShowRecorder::Impl::EndFile() {
+  if (!created) return false;
+  bool finished = false;
+  if (headerWritten) {
+    if (!failed && !PumpAudio(ticks.load(), true)) Fail(Reason("encoding failed"));
+    // The ends of both encoders and of the file are written even after an
+    // error, so that what was recorded plays.
+    avcodec_send_frame(video, nullptr);
+    Drain(video, videoStream);
+    avcodec_send_frame(audio, nullptr);
+    Drain(audio, audioStream);
+    const int ended = av_write_trailer(format);
+    if (ended < 0) Fail(Reason("cannot finish the file: " + AvError(ended)));
+    finished = ended >= 0 && format->pb->error >= 0;
+  }
+  // Closing flushes what is still buffered: that can fail too.
+  const int closed = avio_closep(&format->pb);
+  if (closed < 0) Fail("cannot write " + path + ": " + AvError(closed));
+  finished = finished && closed >= 0;
+  // Without a header, or without its end, the file does not play (an MP4
+  // without its index not at all): no file is better.
+  if (finished || !regular) return false;
+  std::remove(path.c_str());
+  return true;
 }
 
 bool TShowRecorder::Impl::Setup(int width, int height) {

@@ -25,13 +25,20 @@
 //   (a fraction of a second, once) and takes the first frame.
 // - The recording's pictures end when the window is destroyed; Finish
 //   still has to be called.
+// - The path is always a file, whatever it looks like: "take:1.mkv" is
+//   not an FFmpeg protocol.
 // - Failure: Open answers false with a one-line reason; it creates
 //   nothing, and a recorder never started leaves no file.
-//   An error while encoding stops the recording; Finish then still closes
-//   the file and Error() says what happened.
+//   An error while recording (the disk is full, the encoder refuses) stops
+//   the recording at once: the sampler stops, the file is finished so that
+//   what was recorded plays, or removed when its end cannot be written (a
+//   file that is no regular file, /dev/full say, is never removed). Then
+//   the failure callback runs, once, on the recorder's encoder thread;
+//   Error() says what happened from then on. Finish still has to be called.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,12 +51,20 @@ class TShowRecorder {
 
   // Checks the container, the encoders and that `path` can be created.
   bool Open(const std::string& path, int fps, std::string* error);
+  // Runs once when the recording stops on an error, with Error()'s text and
+  // whether the unfinished file was removed; set before Start. Must not
+  // call back into the recorder's Finish.
+  void SetFailureCallback(std::function<void(const std::string& error, bool removed)> callback);
   // Creates the file and records window `surfaceHandle` from now on.
   void Start(int32_t surfaceHandle);
   void Finish();
 
   int64_t FramesWritten() const;
   int64_t FramesDropped() const;
+  // The frames the recorder's clock has asked for so far (written, dropped
+  // or still queued): the recording lasts FramesAsked() / fps seconds,
+  // however late the machine let the clock's thread run.
+  int64_t FramesAsked() const;
   // The name of the video encoder in use ("libx264", or a fallback).
   std::string VideoEncoderName() const;
   std::string Error() const;

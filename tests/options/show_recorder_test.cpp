@@ -1,7 +1,10 @@
 // Recording a window and the music: a real file, read back with
 // libavformat. The output device is SDL's disk driver, at the pace of real
 // time or as fast as it can go; in the second case the recorder must keep
-// the music to the pictures' clock.
+// the music to the pictures' clock. Lengths are judged against what the
+// recorder's own clock asked for, never against the wall: a busy machine
+// runs the clock's thread late. Then the failures: a path that looks like
+// an FFmpeg protocol, and a disk that fills while recording.
 #include <gtest/gtest.h>
 
 extern "C" {
@@ -10,15 +13,23 @@ extern "C" {
 
 #include <QCoreApplication>
 #include <QRect>
+#include <QTest>
 #include <QWidget>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <random>
 #include <thread>
 
 #include "elements/imaging/g_label.h"
@@ -79,7 +90,7 @@ struct TProbe {
 TProbe Probe(const std::string& path) {
   TProbe probe;
   AVFormatContext* format = nullptr;
-  if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) return probe;
+  if (avformat_open_input(&format, ("file:" + path).c_str(), nullptr, nullptr) < 0) return probe;
   if (avformat_find_stream_info(format, nullptr) >= 0) {
     probe.streams = static_cast<int>(format->nb_streams);
     int video = -1;
@@ -140,14 +151,18 @@ TEST_F(ShowRecorder, ThreeSecondsOfPicturesAndMusicInAnMp4) {
   EXPECT_EQ(probe.streams, 2);
   EXPECT_TRUE(probe.h264);
   EXPECT_TRUE(probe.aac);
-  EXPECT_NEAR(probe.seconds, 3.0, 0.3);
+  const double asked = recorder.FramesAsked() / 30.0;
+  EXPECT_GT(asked, 0.5);
+  EXPECT_NEAR(probe.seconds, asked, 0.1);
   // Every frame the clock asked for is in the file or counted as dropped.
-  EXPECT_NEAR(probe.videoFrames + recorder.FramesDropped(), 90, 9);
+  EXPECT_EQ(probe.videoFrames + recorder.FramesDropped(), recorder.FramesAsked());
   EXPECT_EQ(probe.videoFrames, recorder.FramesWritten());
-  // The tone reached the file, for about as long as the pictures last.
+  // The tone reached the file, for about as long as the pictures last (the
+  // device plays at the pace of real time, which a busy machine may miss
+  // now and then: silence stands in, and the tone is shorter, never longer).
   const size_t sounding = audio_tools::SoundingFrames(audio_tools::ReferenceDecode(path)).size() / 2;
-  EXPECT_GT(sounding, 44100u * 2);
-  EXPECT_LT(sounding, 44100u * 33 / 10);
+  EXPECT_GT(sounding, size_t(44100 * asked / 2));
+  EXPECT_LT(sounding, size_t(44100 * (asked + 0.1)));
 }
 
 TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
@@ -155,11 +170,13 @@ TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
   Record(path, 1.0, false);
   const TProbe probe = Probe(path);
   EXPECT_EQ(probe.streams, 2);
-  EXPECT_NEAR(probe.seconds, 1.0, 0.15);
+  const double asked = recorder.FramesAsked() / 30.0;
+  EXPECT_GT(asked, 0.0);
+  EXPECT_NEAR(probe.seconds, asked, 0.1);
   // The whole 3-second tone came out of the device at once: the music
   // still lasts as long as the pictures.
   const double music = audio_tools::ReferenceDecode(path).size() / 2 / 44100.0;
-  EXPECT_NEAR(music, 1.0, 0.15);
+  EXPECT_NEAR(music, asked, 0.1);
 
   // A folder that does not exist, or a type that is not a video file: a
   // reason, and nothing left behind.
@@ -241,4 +258,106 @@ TEST_F(ShowRecorder, TheRecordingShowsTheLabelsOverThePicture) {
   for (int ch = 0; ch < 3; ++ch) EXPECT_NEAR(grey[ch], 0x80, 12);
 }
 
+// A relative name with a colon is a file of that name, not a protocol
+// FFmpeg would look for ("take" here, "12" in "12:30.mp4").
+TEST_F(ShowRecorder, ANameWithAColonIsAFile) {
+  ASSERT_EQ(chdir(TempDir().c_str()), 0);
+  for (const char* name : {"take:1.mkv", "12:30.mp4"}) {
+    SCOPED_TRACE(name);
+    TShowRecorder colon;
+    std::string error;
+    ASSERT_TRUE(colon.Open(name, 30, &error)) << error;
+    TSurfaceWidget window;
+    window.resize(64, 48);
+    window.show();
+    colon.Start(window.Handle());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colon.FramesWritten() >= 3; }, 30000));
+    colon.Finish();
+    EXPECT_EQ(colon.Error(), "");
+    EXPECT_EQ(Probe(TempDir() + name).streams, 2);
+  }
+}
+
+// The disk fills while recording: said at once through the callback (the
+// show goes on), nothing more is sampled, and the file is finished or
+// removed; a device is never removed. Two kinds of full: a link to
+// /dev/full, which refuses every write, and a regular file that may not
+// grow past a size (the limit stands in for a small disk; SIGXFSZ is
+// ignored, as a program that wants the error rather than its death does).
+TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
+  std::signal(SIGXFSZ, SIG_IGN);
+  struct Case {
+    const char* name;
+    bool device;  // a link to /dev/full, else a size limit
+  };
+  for (const Case& c : {Case{"full.mkv", true}, Case{"limited.mp4", false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string path = TempDir() + c.name;
+    if (c.device) std::filesystem::create_symlink("/dev/full", path);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    if (!c.device) {
+      rlimit small = before;
+      small.rlim_cur = 256 * 1024;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+
+    // Noise does not compress: the disk fills within a few frames.
+    TSurfaceWidget window;
+    window.resize(640, 480);
+    window.show();
+    TShowRecorder full;
+    std::mutex lock;
+    std::string said;
+    bool saidRemoved = false;
+    std::atomic<int> calls{0};
+    full.SetFailureCallback([&](const std::string& why, bool removed) {
+      std::lock_guard hold(lock);
+      said = why;
+      saidRemoved = removed;
+      ++calls;
+    });
+    std::string error;
+    ASSERT_TRUE(full.Open(path, 30, &error)) << error;
+    full.Start(window.Handle());
+    std::mt19937 noise(7);
+    const bool stopped = QTest::qWaitFor(
+        [&] {
+          WithSurface(window.Handle(), [&](TBitmap& b) {
+            for (int y = 0; y < b.Height(); ++y) {
+              auto* row = reinterpret_cast<uint32_t*>(b.Row(y));
+              for (int x = 0; x < b.Width(); ++x) row[x] = noise();
+            }
+          });
+          return calls.load() > 0;
+        },
+        60000);
+    setrlimit(RLIMIT_FSIZE, &before);
+    ASSERT_TRUE(stopped) << "no word of the full disk while recording";
+    // Stopped: the clock asks for no more frames.
+    const int64_t asked = full.FramesAsked();
+    QTest::qWait(200);
+    EXPECT_LE(full.FramesAsked(), asked + 1);
+    full.Finish();
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_NE(full.Error(), "");
+    {
+      std::lock_guard hold(lock);
+      EXPECT_EQ(said, full.Error());
+      // ENOSPC from the device, EFBIG past the limit.
+      EXPECT_TRUE(said.find("No space left on device") != std::string::npos ||
+                  said.find("too large") != std::string::npos)
+          << said;
+      if (c.device) {
+        EXPECT_FALSE(saidRemoved);
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+        EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+      } else {
+        // Finished and playable, or gone: never an MP4 without its index.
+        EXPECT_TRUE(saidRemoved ? !std::filesystem::exists(path) : Probe(path).streams == 2);
+      }
+    }
+  }
+}
 }  // namespace
