@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
+#include <QSaveFile>
 
 #include <csignal>
 #include <cstdio>
@@ -61,7 +62,15 @@ bool Dump(int32_t handle, const std::string& path) {
     return false;
   const QImage image(copy.Bits(), copy.Width(), copy.Height(), copy.Stride(),
                      QImage::Format_RGB32);
-  return image.save(QString::fromStdString(path), "PNG");
+  // Written beside the name and renamed over it once whole: a full disk
+  // leaves no partial picture, and a picture there before stays whole.
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (!image.save(&file, "PNG")) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
 }
 }  // namespace
 

@@ -3,7 +3,9 @@
 // 2, and the headless replay, which gives the same pixels for the same seed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -238,5 +240,108 @@ TEST(ProgramOptions, HeadlessReplayFollowsTheSeedAndThePicture) {
   const std::string frame = "/frame-00002.png";
   EXPECT_NE(ReadText(stored + frame), ReadText(seeded + frame));
   EXPECT_NE(ReadText(stored + frame), ReadText(given + frame));
+}
+
+// Runs `script` (test constants) with sh and answers its exit status.
+int Shell(const std::string& script) {
+  const int raw = std::system(script.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// --record with a relative name holding a colon, and into a disk that is
+// full. The first is a file of that name, ended by Ctrl+C as usual; the
+// second says so on stderr while the show goes on, and the run's status at
+// the end is 1. Both wait for what they look for with a generous ceiling.
+TEST(ProgramOptions, RecordingFailuresAreSaidWhenTheyHappenAndInTheStatus) {
+  const std::string dir = TempDir();
+  const std::string program = FB_PROGRAM;
+  // The colon: the file appears and grows; then Ctrl+C.
+  const int colon = Shell(
+      "cd " + dir + " && " + program + " --record take:1.mkv --record-fps 10 >out1.txt 2>err1.txt"
+      " </dev/null & pid=$!; for i in $(seq 1200); do [ $(stat -c %s " + dir +
+      "take:1.mkv 2>/dev/null || echo 0) -gt 20000 ] && break; kill -0 $pid || break; "
+      "sleep 0.05; done; kill -INT $pid; wait $pid");
+  const std::string colonErr = ReadText(dir + "err1.txt");
+  EXPECT_EQ(colon, 0) << colonErr;
+  AVFormatContext* format = nullptr;
+  ASSERT_GE(avformat_open_input(&format, ("file:" + dir + "take:1.mkv").c_str(), nullptr, nullptr), 0)
+      << colonErr;
+  EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
+  EXPECT_EQ(format->nb_streams, 2u);
+  avformat_close_input(&format);
+
+  // The full disk: a link to /dev/full.
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
+  std::filesystem::create_symlink("/dev/full", dir + "full.mkv");
+  const int full = Shell(
+      program + " --record " + dir + "full.mkv >" + dir + "out2.txt 2>" + dir + "err2.txt"
+      " </dev/null & pid=$!; for i in $(seq 1200); do grep -q 'recording stopped' " + dir +
+      "err2.txt && break; kill -0 $pid || break; sleep 0.05; done; "
+      "kill -0 $pid && echo alive >" + dir + "alive.txt; kill -TERM $pid; wait $pid");
+  const std::string fullErr = ReadText(dir + "err2.txt");
+  EXPECT_NE(fullErr.find("flickerbox: the recording stopped: cannot write"), std::string::npos)
+      << fullErr;
+  EXPECT_EQ(ReadText(dir + "alive.txt"), "alive\n") << "the show goes on: " << fullErr;
+  EXPECT_EQ(full, 1) << fullErr;
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+}
+
+// --headless --picture reads only a regular file of a picture's size: a
+// link to /dev/zero, a FIFO nobody writes and a 300 MB file are refused
+// with one line and status 2, before anything is read.
+TEST(ProgramOptions, HeadlessPictureIsCheckedBeforeItIsRead) {
+  const std::string dir = TempDir();
+  std::filesystem::create_symlink("/dev/zero", dir + "zero.jpg");
+  ASSERT_EQ(mkfifo((dir + "fifo.jpg").c_str(), 0600), 0);
+  {
+    std::ofstream big(dir + "big.jpg", std::ios::binary);
+    big.put('\xFF');
+  }
+  std::filesystem::resize_file(dir + "big.jpg", uintmax_t(300) << 20);  // sparse
+  const std::vector<std::string> names = {"zero.jpg", "fifo.jpg", "big.jpg"};
+  std::vector<std::string> lines;
+  // Before the check existed these read for ever or until memory ran out:
+  // the watchdog and the memory limit end such a run, which then fails.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit = "";
+#else
+  const std::string limit = "ulimit -v 4000000; ";
+#endif
+  for (const std::string& name : names)
+    lines.push_back("--headless --frames 1 --picture " + dir + name);
+  std::vector<TLaunch> runs;
+  for (const std::string& line : lines) {
+    TLaunch run;
+    run.status = Shell("(" + limit + "exec timeout -s KILL 120 " + FB_PROGRAM + " " + line + " >" +
+                       dir + "out.txt 2>" + dir + "err.txt </dev/null)");
+    run.err = ReadText(dir + "err.txt");
+    runs.push_back(run);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(runs[i].status, 2) << runs[i].err;
+    EXPECT_EQ(LineCount(runs[i].err), 1) << runs[i].err;
+    EXPECT_EQ(runs[i].err.rfind("flickerbox: ", 0), 0u) << runs[i].err;
+  }
+}
+
+// --dump into a disk that fills: status 1, one line, and no partial picture
+// (the limit on a file's size stands in for the small disk; SIGXFSZ is
+// ignored, as the shell leaves it for the program).
+TEST(ProgramOptions, DumpToAFullDiskLeavesNoPartialPicture) {
+  const std::string dir = TempDir() + "frames";
+  const int status = Shell("(trap '' XFSZ; ulimit -f 8; exec " + std::string(FB_PROGRAM) +
+                           " --headless --frames 2 --dump " + dir + " >" + TempDir() +
+                           "out.txt 2>" + TempDir() + "err.txt </dev/null)");
+  const std::string err = ReadText(TempDir() + "err.txt");
+  EXPECT_EQ(status, 1) << err;
+  EXPECT_NE(err.find("flickerbox: cannot write " + dir + "/frame-00001.png"), std::string::npos)
+      << err;
+  int left = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    ADD_FAILURE() << "left behind: " << entry.path();
+    ++left;
+  }
+  EXPECT_EQ(left, 0);
 }
 }  // namespace
