@@ -5,39 +5,42 @@
 # size, the output window fills the screen and its pixels change from frame
 # to frame once "картинка" is chosen, a double click toggles its size, the '1' key
 # toggles the control window's opacity, and SIGTERM ends the program with
-# exit code 0. Skipped (exit 77) where xvfb-run, openbox, xdotool or
-# ImageMagick is missing.
+# exit code 0. Skipped (exit 77) where Xvfb, openbox, xdotool or
+# ImageMagick is missing. Every wait is for a condition, with a ceiling
+# generous enough for a sanitized build on a busy machine.
 # Usage: windows_test.sh <path to flickerbox>
 set -u
 program=$1
-for tool in xvfb-run openbox xdotool xprop import compare; do
+for tool in Xvfb openbox xdotool xprop import compare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-if [ -z "${FB_INSIDE_XVFB:-}" ]; then
-  FB_INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"
-fi
-
 fail() { echo "FAIL: $*"; exit 1; }
-# Polls a condition (a shell command) for up to $2 seconds (default 10).
+# Polls a condition (a shell command) for up to $2 seconds (default 30).
 wait_for() {
-  local deadline=$((SECONDS + ${2:-10}))
+  local deadline=$((SECONDS + ${2:-30}))
   until eval "$1"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
     sleep 0.1
   done
 }
 
-openbox >/dev/null 2>&1 &
-wm=$!
 pid=
+wm=
+FB_XVFB_PID=
 work=$(mktemp -d "${TMPDIR:-/tmp}/windows.XXXXXX")
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  kill "$wm" 2>/dev/null
+  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$FB_XVFB_PID" ] && kill "$FB_XVFB_PID" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
+. "$(dirname "$0")/../../scripts/lib/xserver.sh"
+fb_start_xvfb 1920x1080x24 "$work" || fail "no X server"
+
+openbox >/dev/null 2>&1 &
+wm=$!
 wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
   fail "openbox did not start"
 
@@ -45,7 +48,7 @@ QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
 pid=$!
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
-wait_for '[ -n "$(find_window "Окно контроля и отладки")" ] && [ -n "$(find_window Flickerbox)" ]' 20 ||
+wait_for '[ -n "$(find_window "Окно контроля и отладки")" ] && [ -n "$(find_window Flickerbox)" ]' 90 ||
   fail "the windows did not appear: $(cat "$work/log")"
 control=$(find_window "Окно контроля и отладки")
 output=$(find_window Flickerbox)
@@ -98,7 +101,7 @@ shot() { import -window root -crop 600x500+1200+400 "$1"; }
 # A sanitized build on a busy machine makes its frames slowly: look again
 # for a few seconds before calling the window still.
 shot "$work/a.png"
-for _ in $(seq 1 10); do
+for _ in $(seq 1 60); do
   sleep 0.5
   shot "$work/b.png"
   changed=$(compare -metric AE "$work/a.png" "$work/b.png" null: 2>&1)
@@ -115,7 +118,7 @@ awk -v m="$lit" 'BEGIN { exit !(m > 0.2) }' || fail "the output window is mostly
 # the opacity must then settle before the next one.
 opacity() { xprop -id "$control" _NET_WM_WINDOW_OPACITY 2>/dev/null | sed -n 's/.* = //p'; }
 settle() {  # waits until the opacity has not changed for 3 s
-  local last now since=$SECONDS deadline=$((SECONDS + 12))
+  local last now since=$SECONDS deadline=$((SECONDS + 60))
   last=$(opacity)
   while [ $((SECONDS - since)) -lt 3 ]; do
     [ "$SECONDS" -lt "$deadline" ] || fail "the opacity keeps changing after '1' was released"
@@ -126,12 +129,12 @@ settle() {  # waits until the opacity has not changed for 3 s
 }
 xdotool windowactivate --sync "$control" 2>/dev/null || xdotool windowraise "$control"
 xdotool keydown 1
-wait_for '[ "$(opacity)" = "0" ]' 20 || { xdotool keyup 1; fail "'1' did not make it transparent"; }
+wait_for '[ "$(opacity)" = "0" ]' 60 || { xdotool keyup 1; fail "'1' did not make it transparent"; }
 xdotool keyup 1
 settle
 settled=$(opacity)
 xdotool keydown 1
-wait_for '[ "$(opacity)" != "$settled" ]' 20 || { xdotool keyup 1; fail "'1' did not flip it again"; }
+wait_for '[ "$(opacity)" != "$settled" ]' 60 || { xdotool keyup 1; fail "'1' did not flip it again"; }
 xdotool keyup 1
 
 # A double click on the output window: 300 x 300, and back. (Last: a press

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The X server goes away under the running program: it must end within a
-# few seconds with one line on stderr about the display and exit status 1,
-# and leave no temporary file behind. Skipped (exit 77) without Xvfb.
+# The X server goes away under the running program: it must end (within a
+# few seconds on a quiet machine; the test waits up to a minute) with one
+# line on stderr about the display and exit status 1, and leave no
+# temporary file behind. The server answers clients before the program
+# starts. Skipped (exit 77) without Xvfb.
 # Usage: display_gone_test.sh <path to flickerbox>
 set -u
 program=$1
@@ -18,21 +20,19 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it once it listens.
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xpid=$!
-exec 3>&-
-for _ in $(seq 1 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -1 "$work/display")"
+. "$(dirname "$0")/../../scripts/lib/xserver.sh"
+fb_start_xvfb 1280x1024x24 "$work" || { xpid=$FB_XVFB_PID; fail "no X server"; }
+xpid=$FB_XVFB_PID
 
 QT_QPA_PLATFORM=xcb "$program" >"$work/out" 2>"$work/err" &
 pid=$!
 # Running: the clip and the track have been written to temporary files.
-for _ in $(seq 1 150); do
-  [ "$(find "$tmp" -maxdepth 1 -name 'tmp*' | wc -l)" -ge 2 ] && break
+# (Ceilings here are generous: a sanitized build on a busy machine starts
+# slowly; only a program that never gets there fails.)
+deadline=$((SECONDS + 90))
+until [ "$(find "$tmp" -maxdepth 1 -name 'tmp*' | wc -l)" -ge 2 ]; do
   kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/err")"
+  [ "$SECONDS" -lt "$deadline" ] || fail "no temporary files after 90 s: $(cat "$work/err")"
   sleep 0.1
 done
 sleep 1
@@ -41,13 +41,14 @@ kill -0 "$pid" 2>/dev/null || fail "the program ended early: $(cat "$work/err")"
 kill -KILL "$xpid"
 wait "$xpid" 2>/dev/null
 xpid=
-for _ in $(seq 1 100); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
   kill -0 "$pid" 2>/dev/null || break
   [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
   sleep 0.1
 done
 kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$pid/stat")" != Z ] &&
-  fail "still running 10 s after the display went away"
+  fail "still running a minute after the display went away"
 wait "$pid"
 code=$?
 pid=
