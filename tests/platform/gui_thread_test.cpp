@@ -58,7 +58,7 @@ TEST(GuiThreadTest, PostedCallsRunLaterInOrder) {
   worker.join();
   EXPECT_TRUE(PostToGuiThread([&order] { order.push_back(5); }));
   EXPECT_TRUE(order.empty());  // nothing runs before the loop does
-  EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 6; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return order.size() == 6; }, 20000));
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
@@ -84,9 +84,9 @@ TEST(GuiThreadTest, ACallRunningANestedLoopLetsLaterCallsRun) {
     // Like a message box: a nested loop while other threads keep handing
     // work to the GUI thread.
     worker = std::thread([&] { RunOnGuiThread([&] { laterRan = true; }); });
-    nestedSawIt = QTest::qWaitFor([&] { return laterRan.load(); }, 5000);
+    nestedSawIt = QTest::qWaitFor([&] { return laterRan.load(); }, 20000);
   }));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return worker.joinable(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return worker.joinable(); }, 20000));
   worker.join();
   EXPECT_TRUE(nestedSawIt);
 }

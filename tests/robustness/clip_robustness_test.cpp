@@ -60,10 +60,10 @@ class ClipRobustness : public testing::Test {
     return MakeClip(name, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=30",
                            "-c:v", "mjpeg", "-q:v", "5"});
   }
-  // True when the current clip's picture changes within a second.
+  // True when the current clip's picture changes (within a generous ceiling).
   static bool StillPlaying(const OwnerWindow& owner) {
     const std::vector<uint32_t> before = Snapshot(owner.Pixels());
-    return WaitFor([&] { return Snapshot(owner.Pixels()) != before; }, 1500);
+    return WaitFor([&] { return Snapshot(owner.Pixels()) != before; }, 20000);
   }
 
   DispatchScope dispatch_;

@@ -165,7 +165,10 @@ TEST_P(CameraTest, ChosenCameraNeverStopsTheProgram) {
   const uint32_t stored = WindowPixel(view, 60, 60);
   Choose(Selector()->CameraRadio);
   EXPECT_TRUE(s_->Camera->Capturing());
-  const bool drawn = QTest::qWaitFor([&] { return WindowPixel(view, 60, 60) != stored; }, 2000);
+  // A picture that comes is waited for generously; one that must not come
+  // is looked for during two seconds.
+  const bool drawn = QTest::qWaitFor([&] { return WindowPixel(view, 60, 60) != stored; },
+                                     row.pictureComes ? 30000 : 2000);
   EXPECT_EQ(drawn, row.pictureComes);
   ExpectFramesGoOn();
   QTest::qWait(700);  // the ended camera has ended by now

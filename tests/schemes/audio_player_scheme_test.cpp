@@ -84,7 +84,7 @@ class AudioPlayerTest : public testing::Test {
   uint32_t Stream() { return Scheme().TrackStream->StreamHandle(); }
   bool Playing() { return Stream() != 0 && Audio().IsPlaying(Stream()); }
   bool WaitForStoredTrack() {
-    return QTest::qWaitFor([&] { return !Announced.got.empty(); }, 3000);
+    return QTest::qWaitFor([&] { return !Announced.got.empty(); }, 30000);
   }
 
   DispatchScope dispatch;

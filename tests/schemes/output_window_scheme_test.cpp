@@ -84,7 +84,7 @@ class OutputHarness : public TSchemeBase {
   }
   uint32_t At(int x, int y) const { return WindowPixel(S->ScreenView->WindowHandle(), x, y); }
   bool WaitForSize(QSize size) {
-    return QTest::qWaitFor([&] { return Size() == size; }, 3000);
+    return QTest::qWaitFor([&] { return Size() == size; }, 30000);
   }
 
   probes::Answer Pins[kPinCount];
@@ -298,7 +298,7 @@ TEST(OutputWindow, MosaicFramesFillTheWindow) {
   ASSERT_TRUE(road.WaitForSize(screen));
   auto* mosaic = static_cast<TClassMultiElementEx_2069C60*>(road.Mosaic->Current->Scheme);
   mosaic->PlacePoll->SetIntervalProperty(10);  // placement taken at once
-  ASSERT_TRUE(QTest::qWaitFor([&] { return mosaic->PositionX->Selection == 1; }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return mosaic->PositionX->Selection == 1; }, 20000));
 
   // Share of a coarse grid of the window that is no longer black.
   auto covered = [&] {

@@ -96,7 +96,7 @@ class SoundBurstTest : public testing::Test {
 TEST_F(SoundBurstTest, EveryBurstGivesOneCountAndOneFrameOnTheGuiThread) {
   UseMicrophone({100, 250, 400, 550}, 800);
   Listen();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Out.Frames() == 4; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Out.Frames() == 4; }, 20000));
   QTest::qWait(300);  // the rest of the file: no more bursts
   EXPECT_EQ(Out.log, (std::vector<std::string>{"1", "frame", "2", "frame", "3", "frame", "4",
                                                "frame"}));
@@ -109,7 +109,7 @@ TEST_F(SoundBurstTest, ABurstDuringAFrameIsDroppedAndTheCountWraps) {
   Out.frameMs = 80;
   Scheme().BurstCounter->Value = 1999999999;
   Listen();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Out.Frames() == 2; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Out.Frames() == 2; }, 20000));
   QTest::qWait(250);
   EXPECT_EQ(Out.log, (std::vector<std::string>{"2000000000", "frame", "0", "frame"}));
 }

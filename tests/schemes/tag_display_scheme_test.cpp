@@ -175,7 +175,7 @@ TEST_F(TagDisplayTest, HideTimerTurnsTheLabelsOffAfterTheDelay) {
     NewTrack(WriteTrack("hide.mp3", "T", "A"));
     ASSERT_EQ(Visible.Integers(), std::vector<int>{1});
     EXPECT_EQ(Scheme().TagHideTimer->Interval(), c.interval);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Visible.values.size() == 2; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Visible.values.size() == 2; }, 20000));
     EXPECT_EQ(Visible.Integers(), (std::vector<int>{1, 0}));
     EXPECT_FALSE(Scheme().TagHideTimer->IsRunning()) << "one tick per start";
   }

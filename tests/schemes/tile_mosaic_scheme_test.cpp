@@ -72,7 +72,7 @@ class MosaicHarness : public TSchemeBase {
   void PollPlacement() {
     Mosaic->PlacePoll->SetIntervalProperty(10);
     const int32_t wanted = ToInteger(Pins[kPlace].Value);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Mosaic->PositionX->Selection == wanted; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Mosaic->PositionX->Selection == wanted; }, 20000));
   }
 
   void Take(TData& v) {

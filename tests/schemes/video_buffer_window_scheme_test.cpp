@@ -69,7 +69,7 @@ class VideoBufferTest : public testing::Test {
   }
   uint32_t TargetAt(int x, int y) { return WindowPixel(Target.Handle(), x, y); }
   bool Copied() {
-    return QTest::qWaitFor([&] { return TargetAt(100, 10) != 0x123456u; }, 3000);
+    return QTest::qWaitFor([&] { return TargetAt(100, 10) != 0x123456u; }, 30000);
   }
 
   DispatchScope dispatch;

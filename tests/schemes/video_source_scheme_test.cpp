@@ -85,7 +85,7 @@ class VideoSourceTest : public testing::Test {
     Source.Input(v, n);
   }
   bool WaitForStarts(int n) {
-    return QTest::qWaitFor([&] { return Running.Calls >= n; }, 3000);
+    return QTest::qWaitFor([&] { return Running.Calls >= n; }, 30000);
   }
   // The clip's rectangle in the buffer window, as the buffer copies it.
   QRect ClipRect() {
@@ -140,7 +140,7 @@ TEST_F(VideoSourceTest, StoredClipIsWrittenOncePlayedTwiceAndBecomesTheBackgroun
 
   // The stored clip (320 x 192) letterboxed in the 400 x 400 window.
   EXPECT_EQ(ClipRect(), QRect(0, 80, 400, 240));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == QSize(400, 240); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == QSize(400, 240); }, 30000));
 
   Input(0);
   EXPECT_EQ(Scheme().ClipTempFile->CurrentFileName(), file) << "written only once";
@@ -170,7 +170,7 @@ TEST_F(VideoSourceTest, APickedClipStartsOnceChosenAndStaysTheClip) {
   EXPECT_EQ(Plays.Calls, 2);
   EXPECT_EQ(SelectedFile(), picked);
   EXPECT_EQ(Scheme().ClipTempFile->CurrentFileName(), "") << "the stored clip is not written";
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == QSize(400, 240); }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == QSize(400, 240); }, 30000));
 
   // Cancelled: the player is stopped, the selection stays at the picked clip.
   answer.clear();

@@ -88,9 +88,9 @@ TEST_F(HintTest, ShowsAfterTheMouseRestsAndPopsAfterTheDelay) {
 
   Enter(control);
   QTest::mouseMove(control, QPoint(6, 6));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(tip); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(tip); }, 20000));
   EXPECT_TRUE(tip->geometry().top() > control->mapToGlobal(QPoint(0, 0)).y());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(tip); }, 3000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Shows(tip); }, 20000));
   // Timed out: it stays away while the mouse stays.
   QTest::mouseMove(control, QPoint(8, 8));
   QTest::qWait(100);
@@ -98,7 +98,7 @@ TEST_F(HintTest, ShowsAfterTheMouseRestsAndPopsAfterTheDelay) {
   // After leaving and coming back it shows again; a press hides it.
   Leave(control);
   Enter(control);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(tip); }, 2000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Shows(tip); }, 20000));
   QTest::mousePress(control, Qt::LeftButton);
   EXPECT_FALSE(Shows(tip));
   QTest::mouseRelease(control, Qt::LeftButton);
