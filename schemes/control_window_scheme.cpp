@@ -20,6 +20,7 @@
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "schemes/audio_player_scheme.h"
+#include "schemes/frame_budget.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -72,8 +73,10 @@ TQVButton* AddButton(TSchemeBase* s, QWidget* form, const char* caption, const c
 
 TQVEdit* AddEdit(TSchemeBase* s, QWidget* form, const char* text, int32_t left, int32_t top,
                  int32_t width, int32_t height, uint32_t color, uint32_t fontColor,
-                 TQVEdit::TDataType type = TQVEdit::TDataType::Integer) {
+                 TQVEdit::TDataType type = TQVEdit::TDataType::Integer,
+                 int32_t maxValue = INT32_MAX) {
   TQVEdit* edit = s->Add<TQVEdit>(form);
+  edit->MaxValue = maxValue;
   Place(edit, left, top, width, height);
   edit->Text = text;
   edit->Color = color;
@@ -180,8 +183,10 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   DivisionLabel =
       AddLabel(this, form, "степень деления картинки", 620, 45, 140, 17, kLabelColor);
   DivisionBox = AddEdit(this, form, "6", 765, 40, 40, 25, 0xFF0000, 0xFFFF);
-  SourceHeightBox = AddEdit(this, form, "200", 760, 70, 45, 25, kTeal, 0xFFFF);
-  SourceWidthBox = AddEdit(this, form, "200", 605, 70, 45, 25, kTeal, 0xFFFF);
+  SourceHeightBox = AddEdit(this, form, "200", 760, 70, 45, 25, kTeal, 0xFFFF,
+                            TQVEdit::TDataType::Integer, kMaxSourceSide);
+  SourceWidthBox = AddEdit(this, form, "200", 605, 70, 45, 25, kTeal, 0xFFFF,
+                           TQVEdit::TDataType::Integer, kMaxSourceSide);
   FramePeriodLabel =
       AddLabel(this, form, "частота кадров от тайчера в мс", 570, 105, 165, 17, kLabelColor);
   FramePeriodBox = AddEdit(this, form, "100", 740, 100, 65, 25, kLabelColor, 0);
@@ -192,7 +197,8 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
                300, 20, kTeal, false);
   BackgroundTitle =
       AddLabel(this, form, "Источник фонового изображения", 600, 320, 180, 17, 0xFFFF);
-  IntensityBox = AddEdit(this, form, "20", 740, 130, 65, 25, kLabelColor, 0);
+  IntensityBox = AddEdit(this, form, "20", 740, 130, 65, 25, kLabelColor, 0,
+                         TQVEdit::TDataType::Integer, kMaxIntensity);
   BlurLabel = AddLabel(this, form, "размытие", 680, 165, 55, 17, kLabelColor);
   BlurBox = AddEdit(this, form, "5", 740, 160, 65, 25, 0xFF00, 0);
   NegativeCheck = AddCheck(this, form, "негатив", 735, 225, 70, 20, 0xFF00, false);
@@ -202,9 +208,11 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   LoadAviButton = AddButton(this, form, "загрузка AVI", "", 470, 330, 100, 25);
   LoadJpgButton = AddButton(this, form, "загрузка JPG", kLoadJpgHint, 470, 355, 100, 25);
   PicturesCheck = AddCheck(this, form, "вкл/выкл 2х картинок", 480, 430, 135, 20, kTeal, true);
-  PictureHeightBox = AddEdit(this, form, "200", 735, 455, 65, 25, 0xFF00, 0);
+  PictureHeightBox = AddEdit(this, form, "200", 735, 455, 65, 25, 0xFF00, 0,
+                             TQVEdit::TDataType::Integer, kMaxPictureSide);
   PictureWidthLabel = AddLabel(this, form, "ширина", 540, 460, 47, 17, kLabelColor);
-  PictureWidthBox = AddEdit(this, form, "200", 595, 455, 65, 25, 0xFF00, 0);
+  PictureWidthBox = AddEdit(this, form, "200", 595, 455, 65, 25, 0xFF00, 0,
+                            TQVEdit::TDataType::Integer, kMaxPictureSide);
   StepLabel = AddLabel(this, form, "шаг", 700, 430, 28, 17, kLabelColor);
   StepBox = AddEdit(this, form, "10", 735, 425, 65, 25, 0xFF0000, 0xFFFF);
   PicturesTitle =
@@ -281,6 +289,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   JpgTrial = Add<TQVJpeg>();
   JpgAcceptHub = AddHub(this, 1, 2);
   ClipPickedHub = AddHub(this, 1, 2);
+  FrameBudget = Add<TFrameBudget>();
 
   // --- Links
   // 1. Start-up
@@ -371,7 +380,19 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[1], OutputWindow, 1);
   Connect<&TQVEdit::Value>(Mosaic->Pins[2], DivisionBox);
   Connect<&TQVResize::Result>(Mosaic->Pins[3], FrameResize);
-  Connect<&TQVEdit::Value>(Mosaic->Pins[4], IntensityBox);
+  Connect<&TFrameBudget::Intensity>(Mosaic->Pins[4], FrameBudget);
+  Connect<&TQVEdit::Value>(FrameBudget->IntensityPin, IntensityBox);
+  Connect<&TQVMultiElementEx::DataOut>(FrameBudget->WidthPin, OutputWindow, 0);
+  Connect<&TQVMultiElementEx::DataOut>(FrameBudget->HeightPin, OutputWindow, 1);
+  Connect<&TQVEdit::Value>(FrameBudget->DivisionPin, DivisionBox);
+  Connect<&TQVCheckBox::Checked>(FrameBudget->FiltersPin, FiltersCheck);
+  Connect<&TQVEdit::Value>(FrameBudget->BlurPin, BlurBox);
+  Connect<&TQVCheckBox::Checked>(FrameBudget->GlowPin, GlowCheck);
+  Connect<&TQVCheckBox::Checked>(FrameBudget->NegativePin, NegativeCheck);
+  Connect<&TQVCheckBox::Checked>(FrameBudget->PicturesPin, PicturesCheck);
+  Connect<&TQVEdit::Value>(FrameBudget->PictureWidthPin, PictureWidthBox);
+  Connect<&TQVEdit::Value>(FrameBudget->PictureHeightPin, PictureHeightBox);
+  Connect<&TQVCheckBox::Checked>(FrameBudget->RotationPin, RotationCheck);
   Connect<&TQVCheckBox::Checked>(Mosaic->Pins[5], SampleRandomCheck);
   Connect<&TQVCheckBox::Checked>(Mosaic->Pins[6], PlaceRandomCheck);
   Connect<&TQVMultiElementEx::DataOut>(OutputWindow->Pins[0], Mosaic, 0);

@@ -39,9 +39,25 @@ class TQVMessage;
 class TQVODialog;
 class TQVResize;
 class TQVWebCam;
+class TFrameBudget;
 
 // The tooltip of "загрузка JPG".
 inline constexpr const char* kLoadJpgHint = "загрузка картинки JPG в окно источника";
+
+// The largest numbers the control window's boxes take (the README lists
+// them with their reasons). Every one is far above the start values, so
+// what the boxes allowed before up to these numbers draws exactly as it
+// did; beyond them a keystroke is undone and a value set from outside is
+// brought back to the bound. Boxes whose numbers cost nothing (division,
+// step, blur, frame period, tag delay) keep the whole 32-bit range.
+//
+// A frame runs on the GUI thread from start to end, and the moving
+// pictures are stretched, turned and drawn once per tile: the intensity
+// bounds the tiles of a frame, the sizes the memory and the work per tile,
+// and the frame budget (frame_budget.h) the work of the tiles together.
+inline constexpr int32_t kMaxIntensity = 1000;    // 1001 tiles a frame
+inline constexpr int32_t kMaxSourceSide = 1024;   // "исходная ширина/высота"
+inline constexpr int32_t kMaxPictureSide = 1024;  // the moving pictures' width and height
 
 class TClassMainForm_1FF8B90 : public TSchemeBase {
  public:
@@ -129,6 +145,9 @@ class TClassMainForm_1FF8B90 : public TSchemeBase {
   TQVMemory* JpgFileName;
   TQVJpeg* JpgTrial;
   TQVHub* JpgAcceptHub;
+  // Between the intensity box and the mosaic: fewer tiles when they are
+  // heavy, so that no frame holds the GUI thread for long (frame_budget.h).
+  TFrameBudget* FrameBudget;
 };
 
 std::unique_ptr<TSchemeBase> BuildControlWindowScheme();
