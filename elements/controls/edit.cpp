@@ -127,8 +127,8 @@ bool TQVEdit::Validate(TData& out) {
     return true;
   }
   TData probe;
-  // Typing on cannot bring a number outside the range back into it, nor
-  // make a number of what cannot begin one: undo.
+  // A number outside the range is undone (more digits only take a number
+  // past the upper end further out), and so is what cannot begin a number.
   if (check == TCheck::OutOfRange || Check(bytes + "0", probe) == TCheck::NotANumber) {
     armed_ = false;
     SetBoxText(last_valid_);

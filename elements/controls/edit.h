@@ -19,7 +19,9 @@
 //   makes no number; a text set from outside (the initial Text, SetText)
 //   that is a number outside them is replaced by the nearer end, so a
 //   value beyond the range never reaches a chain. An emptied box shows the
-//   range's value nearest to 0. The whole 32-bit range by default.
+//   range's value nearest to 0. The whole 32-bit range by default. (A lower
+//   end above 0 would undo the first digits of numbers on their way to it:
+//   lower ends are meant to be 0 or below.)
 //
 // Threads: the box lives on the GUI thread. SetText and Value, which frame
 // chains may reach from a worker, run there: a call from another thread
