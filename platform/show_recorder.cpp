@@ -377,9 +377,10 @@ bool TShowRecorder::Impl::EndFile() {
   // Closing flushes what is still buffered: that can fail too.
   const int closed = avio_closep(&format->pb);
   if (closed < 0) Fail("cannot write " + path + ": " + AvError(closed));
-  finished = finished && closed >= 0;
-  // Without a header, or without its end, the file does not play (an MP4
-  // without its index not at all): no file is better.
+  finished = finished && closed >= 0 && written.load() > 0;
+  // Without a header, without its end or without a single picture (the
+  // program ended before the first frame came) the file does not play (an
+  // MP4 without its index not at all): no file is better.
   if (finished || !regular) return false;
   std::remove(path.c_str());
   return true;

@@ -28,7 +28,8 @@
 // - The path is always a file, whatever it looks like: "take:1.mkv" is
 //   not an FFmpeg protocol.
 // - Failure: Open answers false with a one-line reason; it creates
-//   nothing, and a recorder never started leaves no file.
+//   nothing, and a recorder never started, or finished before its first
+//   frame, leaves no file.
 //   An error while recording (the disk is full, the encoder refuses) stops
 //   the recording at once: the sampler stops, the file is finished so that
 //   what was recorded plays, or removed when its end cannot be written (a
