@@ -300,8 +300,9 @@ TEST(ProgramOptions, HeadlessPictureIsCheckedBeforeItIsRead) {
   std::filesystem::resize_file(dir + "big.jpg", uintmax_t(300) << 20);  // sparse
   const std::vector<std::string> names = {"zero.jpg", "fifo.jpg", "big.jpg"};
   std::vector<std::string> lines;
-  // Before the check existed these read for ever or until memory ran out:
-  // the watchdog and the memory limit end such a run, which then fails.
+  // A program that read them would block for ever or until memory ran out:
+  // the time limit and the memory limit (not under the sanitizers, which
+  // reserve vast address space) end such a run, which then fails.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const std::string limit = "";
 #else
