@@ -2,38 +2,38 @@
 # run).
 #
 # fb_start_xvfb SCREEN FOLDER starts Xvfb with the screen SCREEN (for
-# example 1920x1080x24) on a display number nobody uses, and returns once
-# the server answers a client: Xvfb writes its number as soon as it listens,
-# which on a busy machine is well before it serves the first connection, and
-# a program that connects in between fails to open the display. It exports
-# DISPLAY and sets FB_XVFB_PID; FOLDER keeps its log. Returns non-zero (with
-# the log on stderr) when the server ended or did not answer within a
+# example 1920x1080x24) and returns once the server answers a client, so a
+# program started next never finds it still coming up (on a busy machine a
+# server listens well before it serves its first connection). It exports
+# DISPLAY and sets FB_XVFB_PID; FOLDER keeps the server's log. Returns
+# non-zero (with the log on stderr) when no server answered within a
 # minute.
+#
+# The display number is drawn at random from 200 to 999, away from the
+# numbers other tests' servers take (-displayfd and xvfb-run count up from
+# 0 and 99): servers started at the same moment could otherwise race for
+# one. A number in use is left for the next.
 fb_start_xvfb() {
-  local screen=$1 folder=$2 number_file="$2/xvfb.display" fd
-  : >"$number_file"
-  # -displayfd: the server picks a free number itself, so two tests that
-  # start servers at the same moment never race for one.
-  exec {fd}>"$number_file"
-  Xvfb -displayfd "$fd" -screen 0 "$screen" -nolisten tcp >"$folder/xvfb.log" 2>&1 &
-  FB_XVFB_PID=$!
-  exec {fd}>&-
-  local deadline=$((SECONDS + 60))
-  until [ -n "$(head -1 "$number_file" 2>/dev/null)" ]; do
-    if ! kill -0 "$FB_XVFB_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-      echo "Xvfb did not start: $(cat "$folder/xvfb.log")" >&2
-      return 1
-    fi
-    sleep 0.1
+  local screen=$1 folder=$2 number deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    number=$((200 + RANDOM % 800))
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    Xvfb ":$number" -screen 0 "$screen" -nolisten tcp >"$folder/xvfb.log" 2>&1 &
+    FB_XVFB_PID=$!
+    export DISPLAY=":$number"
+    until fb_x_answers; do
+      kill -0 "$FB_XVFB_PID" 2>/dev/null || break
+      [ "$SECONDS" -lt "$deadline" ] || break
+      sleep 0.1
+    done
+    # Answered by our own server (not one that took the number first and
+    # made ours give up).
+    kill -0 "$FB_XVFB_PID" 2>/dev/null && fb_x_answers && return 0
+    kill "$FB_XVFB_PID" 2>/dev/null
+    wait "$FB_XVFB_PID" 2>/dev/null
   done
-  export DISPLAY=":$(head -1 "$number_file")"
-  until fb_x_answers; do
-    if ! kill -0 "$FB_XVFB_PID" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
-      echo "Xvfb on $DISPLAY does not answer: $(cat "$folder/xvfb.log")" >&2
-      return 1
-    fi
-    sleep 0.1
-  done
+  echo "no X server answered within a minute: $(cat "$folder/xvfb.log")" >&2
+  return 1
 }
 
 # Whether the server of $DISPLAY answers a client: xdpyinfo (x11-utils)

@@ -102,8 +102,11 @@ TEST_F(AudioPlayerTest, TheStoredTrackStartsBySelfThroughATemporaryFile) {
   EXPECT_EQ(file.substr(0, 3), "tmp");
   EXPECT_EQ(file.substr(file.size() - 3), "mp3");
   EXPECT_EQ(FileBytes(name), *ReadStoredResource("STREAM0"));
-  EXPECT_TRUE(Playing());
-  EXPECT_TRUE(QTest::qWaitFor(OutputHasSound, 3000)) << "samples reach the disk output";
+  // Started: the disk driver, with no delay between blocks, may have
+  // played the whole track by the time a busy machine looks, so what is
+  // asked is that it started and that its samples reached the output.
+  EXPECT_NE(Stream(), 0u);
+  EXPECT_TRUE(QTest::qWaitFor(OutputHasSound, 30000)) << "samples reach the disk output";
   QTest::qWait(60);
   EXPECT_EQ(Announced.got.size(), 1u) << "the auto-start ticks once";
   EXPECT_FALSE(Scheme().AutoStartTimer->IsRunning());
