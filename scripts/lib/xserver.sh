@@ -18,7 +18,10 @@ fb_start_xvfb() {
   while [ "$SECONDS" -lt "$deadline" ]; do
     number=$((200 + RANDOM % 800))
     [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
-    Xvfb ":$number" -screen 0 "$screen" -nolisten tcp >"$folder/xvfb.log" 2>&1 &
+    # -noreset: a server resets when its last client leaves, and refuses
+    # connections while it does; the probe below, and a program's own trial
+    # connection, are such last clients.
+    Xvfb ":$number" -screen 0 "$screen" -nolisten tcp -noreset >"$folder/xvfb.log" 2>&1 &
     FB_XVFB_PID=$!
     export DISPLAY=":$number"
     until fb_x_answers; do
