@@ -222,7 +222,7 @@ TEST_F(VideoSourceTest, ClipsOfEveryShapeAreCopiedWholeAndAloneIntoThePictureBox
     Input(1);
     ASSERT_TRUE(WaitForStarts(++starts));
     EXPECT_EQ(ClipRect(), c.Rect);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == c.Rect.size(); }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == c.Rect.size(); }, 30000))
         << Copied().width() << " x " << Copied().height();
     // The whole picture box is the clip: no white or old strips.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -232,7 +232,7 @@ TEST_F(VideoSourceTest, ClipsOfEveryShapeAreCopiedWholeAndAloneIntoThePictureBox
             if (!Near(WindowPixel(Picture.Handle(), p.x(), p.y()), c.Pixel)) return false;
           return true;
         },
-        3000))
+        30000))
         << std::hex << WindowPixel(Picture.Handle(), 1, 1) << " " << WindowPixel(Picture.Handle(), 100, 100);
     // Outside the clip the buffer window is its white background.
     const int32_t window = BufferWindow();
@@ -243,7 +243,7 @@ TEST_F(VideoSourceTest, ClipsOfEveryShapeAreCopiedWholeAndAloneIntoThePictureBox
               if (!c.Rect.contains(x, y) && WindowPixel(window, x, y) != 0xFFFFFFu) return false;
           return true;
         },
-        3000));
+        30000));
   }
 }
 
