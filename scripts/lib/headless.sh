@@ -47,3 +47,16 @@ fb_program() {
   [ -x "$program" ] || { echo "no program at $program (build it first)" >&2; exit 2; }
   readlink -f "$program"
 }
+
+# True once process $1 holds (blocks) or catches SIGTERM: before that (the
+# first few tens of milliseconds, while the dynamic loader runs) a signal
+# kills it outright.
+fb_takes_sigterm() {
+  local name mask
+  while read -r name mask; do
+    case $name in
+      SigBlk: | SigCgt:) [ $(((0x$mask >> 14) & 1)) -eq 1 ] && return 0 ;;
+    esac
+  done <"/proc/$1/status" 2>/dev/null
+  return 1
+}

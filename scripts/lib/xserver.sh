@@ -50,3 +50,21 @@ fb_x_answers() {
     [ -S "/tmp/.X11-unix/X${DISPLAY#:}" ]
   fi
 }
+
+# fb_wait_for CONDITION [SECONDS] polls a shell condition every 0.1 s for up
+# to SECONDS (default 30); non-zero when it never held.
+fb_wait_for() {
+  local deadline=$((SECONDS + ${2:-30}))
+  until eval "$1"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+# fb_start_openbox starts openbox on $DISPLAY, sets FB_WM_PID and returns
+# once it manages the screen; non-zero when it did not within 30 s.
+fb_start_openbox() {
+  openbox >/dev/null 2>&1 &
+  FB_WM_PID=$!
+  fb_wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
+}

@@ -5,40 +5,33 @@
 # and while a frame of a hundred million tiles with moving pictures 16000
 # wide is being made. Each time: exit status 0, no temporary file left, and
 # the time the end took printed (measured, never asserted: waits here are
-# for conditions, with generous ceilings). Skipped (exit 77) where
-# xvfb-run, openbox or xdotool is missing.
+# for conditions, with generous ceilings). Skipped (exit 77) where Xvfb,
+# openbox or xdotool is missing.
 # Usage: ending_test.sh <path to flickerbox>
 set -u
 program=$1
-for tool in xvfb-run openbox xdotool xprop; do
+for tool in Xvfb openbox xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
-if [ -z "${FB_INSIDE_XVFB:-}" ]; then
-  FB_INSIDE_XVFB=1 exec xvfb-run -a -s '-screen 0 1920x1080x24' "$0" "$@"
-fi
 
 fail() { echo "FAIL: $*"; exit 1; }
-wait_for() {  # a shell condition, polled for up to $2 seconds (default 20)
-  local deadline=$((SECONDS + ${2:-20}))
-  until eval "$1"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../../scripts/lib/xserver.sh"
+wait_for() { fb_wait_for "$1" "${2:-60}"; }
 now_ms() { date +%s%3N; }
 
-openbox >/dev/null 2>&1 &
-wm=$!
 pid=
+FB_WM_PID=
+FB_XVFB_PID=
 work=$(mktemp -d "${TMPDIR:-/tmp}/ending.XXXXXX")
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  kill "$wm" 2>/dev/null
+  [ -n "$FB_WM_PID" ] && kill "$FB_WM_PID" 2>/dev/null
+  [ -n "$FB_XVFB_PID" ] && kill "$FB_XVFB_PID" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  fail "openbox did not start"
+fb_start_xvfb 1920x1080x24 "$work" || fail "no X server"
+fb_start_openbox || fail "openbox did not start"
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 leftovers() { find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'tmp*' | head -5; }

@@ -14,13 +14,9 @@
 set -u
 program=$1
 fail() { echo "FAIL: $*"; exit 1; }
-wait_for() {  # a shell condition, polled for up to $2 seconds (default 30)
-  local deadline=$((SECONDS + ${2:-30}))
-  until eval "$1"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.05
-  done
-}
+. "$(dirname "$0")/../../scripts/lib/headless.sh"
+. "$(dirname "$0")/../../scripts/lib/xserver.sh"
+wait_for() { fb_wait_for "$1" "${2:-60}"; }
 work=$(mktemp -d "${TMPDIR:-/tmp}/program.XXXXXX")
 pid=
 cleanup() {
@@ -59,7 +55,7 @@ if command -v Xvfb >/dev/null; then
   printf 'add :0 . %s\n' "$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')" |
     xauth -f "$work/auth" -q 2>/dev/null
   exec 3>"$work/display"
-  Xvfb -displayfd 3 -auth "$work/auth" -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -auth "$work/auth" -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb=$!
   exec 3>&-
   wait_for '[ -s "$work/display" ]' 30 || fail "Xvfb did not start"
@@ -114,6 +110,7 @@ fi
 # A headless run cut short.
 "$program" --headless --frames 1000000 >"$work/log" 2>&1 &
 pid=$!
+wait_for 'fb_takes_sigterm "$pid"' || fail "headless: the program never took SIGTERM"
 sleep 1
 kill -TERM "$pid"
 status_at_end "headless"

@@ -16,33 +16,22 @@ for tool in Xvfb openbox xdotool xprop import compare; do
 done
 
 fail() { echo "FAIL: $*"; exit 1; }
-# Polls a condition (a shell command) for up to $2 seconds (default 30).
-wait_for() {
-  local deadline=$((SECONDS + ${2:-30}))
-  until eval "$1"; do
-    [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
+. "$(dirname "$0")/../../scripts/lib/xserver.sh"
+wait_for() { fb_wait_for "$@"; }
 
 pid=
-wm=
+FB_WM_PID=
 FB_XVFB_PID=
 work=$(mktemp -d "${TMPDIR:-/tmp}/windows.XXXXXX")
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$wm" ] && kill "$wm" 2>/dev/null
+  [ -n "$FB_WM_PID" ] && kill "$FB_WM_PID" 2>/dev/null
   [ -n "$FB_XVFB_PID" ] && kill "$FB_XVFB_PID" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-. "$(dirname "$0")/../../scripts/lib/xserver.sh"
 fb_start_xvfb 1920x1080x24 "$work" || fail "no X server"
-
-openbox >/dev/null 2>&1 &
-wm=$!
-wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-  fail "openbox did not start"
+fb_start_openbox || fail "openbox did not start"
 
 QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
 pid=$!

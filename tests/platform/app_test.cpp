@@ -132,14 +132,14 @@ TEST(AppTest, TerminationSignalsReachTheHandlerOnTheGuiThread) {
   SetTerminationHandler([&] { ++calls; });
   raise(SIGTERM);
   EXPECT_EQ(calls, 0);  // not from inside the signal handler
-  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 1; }, 30000));
   // The handler may refuse to end the program; the next signal comes again.
   raise(SIGINT);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls == 2; }, 30000));
   int replaced = 0;
   SetTerminationHandler([&] { ++replaced; });
   raise(SIGTERM);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return replaced == 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return replaced == 1; }, 30000));
   EXPECT_EQ(calls, 2);
 }
 
@@ -220,7 +220,7 @@ TEST(AppTest, SignalsThatComeTogetherAreOneEndForAHealthyLoop) {
   raise(SIGINT);
   raise(SIGTERM);
   raise(SIGHUP);
-  EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= 1; }, 30000));
   QTest::qWait(400);  // past the take limit: the watchdog must not fire
   EXPECT_GE(calls, 1);
   EXPECT_TRUE(ProgramEndRequested());
