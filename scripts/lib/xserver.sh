@@ -68,3 +68,17 @@ fb_start_openbox() {
   FB_WM_PID=$!
   fb_wait_for 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"'
 }
+
+# fb_start_desktop SCREEN FOLDER: a virtual X server (fb_start_xvfb) with
+# openbox managing it; fb_stop_desktop ends both (safe to call twice, or
+# after a start that failed half-way).
+fb_start_desktop() {
+  fb_start_xvfb "$1" "$2" || return 1
+  fb_start_openbox
+}
+fb_stop_desktop() {
+  [ -n "${FB_WM_PID:-}" ] && kill "$FB_WM_PID" 2>/dev/null
+  [ -n "${FB_XVFB_PID:-}" ] && kill "$FB_XVFB_PID" 2>/dev/null
+  FB_WM_PID=
+  FB_XVFB_PID=
+}

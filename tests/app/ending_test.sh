@@ -20,18 +20,14 @@ wait_for() { fb_wait_for "$1" "${2:-60}"; }
 now_ms() { date +%s%3N; }
 
 pid=
-FB_WM_PID=
-FB_XVFB_PID=
 work=$(mktemp -d "${TMPDIR:-/tmp}/ending.XXXXXX")
 cleanup() {
   [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  [ -n "$FB_WM_PID" ] && kill "$FB_WM_PID" 2>/dev/null
-  [ -n "$FB_XVFB_PID" ] && kill "$FB_XVFB_PID" 2>/dev/null
+  fb_stop_desktop
   rm -rf "$work"
 }
 trap cleanup EXIT
-fb_start_xvfb 1920x1080x24 "$work" || fail "no X server"
-fb_start_openbox || fail "openbox did not start"
+fb_start_desktop 1920x1080x24 "$work" || fail "no X server with openbox"
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 leftovers() { find "$TMPDIR" -mindepth 1 -maxdepth 1 -name 'tmp*' | head -5; }
