@@ -133,14 +133,7 @@ QScreen* ScreenNumbered(int number) {
 }
 
 int ListScreens(int argc, char** argv) {
-  if (!DisplayAvailable(argc, argv)) {
-    ReportNoDisplay();
-    return 1;
-  }
-  if (DisplayRefuses(argc, argv)) {
-    ReportRefusedDisplay();
-    return 1;
-  }
+  if (!DisplayUsable(argc, argv)) return 1;
   QGuiApplication app(argc, argv);
   const std::vector<QScreen*> screens = NumberedScreens();
   for (size_t i = 0; i < screens.size(); ++i) {

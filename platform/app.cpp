@@ -279,6 +279,18 @@ void ReportRefusedDisplay() {
              stderr);
 }
 
+bool DisplayUsable(int argc, char** argv) {
+  if (!DisplayAvailable(argc, argv)) {
+    ReportNoDisplay();
+    return false;
+  }
+  if (DisplayRefuses(argc, argv)) {
+    ReportRefusedDisplay();
+    return false;
+  }
+  return true;
+}
+
 void ReportNoDisplay() {
   std::fputs("flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
              stderr);

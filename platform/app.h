@@ -60,6 +60,9 @@ bool DisplayRefuses(int argc, char** argv);
 // The one line that explains a refusing display.
 void ReportRefusedDisplay();
 
+// Both checks above, in order; false after the one line that says why.
+bool DisplayUsable(int argc, char** argv);
+
 // Runs `handler` on the GUI thread when the process gets SIGINT or SIGTERM.
 void SetTerminationHandler(std::function<void()> handler);
 

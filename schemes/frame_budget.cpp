@@ -27,13 +27,6 @@ constexpr int64_t kKeptTurnsUpTo = 50000;  // pixels of a picture
 constexpr int64_t kTileCall = 50000;
 
 int32_t Rounded(double r) { return RoundHalfEven(r); }
-
-int64_t Pull(const TLink& pin, int64_t fallback) {
-  TData v;
-  PullData(pin, v);
-  if (v.Kind == dtNoValue || v.Kind == dtEmpty) return fallback;
-  return ToInteger(v);
-}
 }  // namespace
 
 int64_t TileWork(const TFrameLoad& load) {
@@ -69,17 +62,17 @@ void TFrameBudget::Intensity(TData& v) {
   PullData(IntensityPin, v);
   if (v.Kind != dtInteger) return;
   TFrameLoad load;
-  load.Width = int32_t(Pull(WidthPin, 0));
-  load.Height = int32_t(Pull(HeightPin, 0));
-  load.Division = int32_t(Pull(DivisionPin, 0));
-  load.Filters = Pull(FiltersPin, 0) != 0;
-  load.BlurRadius = int32_t(Pull(BlurPin, 0));
-  load.Glow = Pull(GlowPin, 0) != 0;
-  load.Negative = Pull(NegativePin, 0) != 0;
-  load.Pictures = Pull(PicturesPin, 0) != 0;
-  load.PictureWidth = int32_t(Pull(PictureWidthPin, 0));
-  load.PictureHeight = int32_t(Pull(PictureHeightPin, 0));
-  load.Rotation = Pull(RotationPin, 0) != 0;
+  load.Width = PullInteger(WidthPin);
+  load.Height = PullInteger(HeightPin);
+  load.Division = PullInteger(DivisionPin);
+  load.Filters = PullInteger(FiltersPin) != 0;
+  load.BlurRadius = PullInteger(BlurPin);
+  load.Glow = PullInteger(GlowPin) != 0;
+  load.Negative = PullInteger(NegativePin) != 0;
+  load.Pictures = PullInteger(PicturesPin) != 0;
+  load.PictureWidth = PullInteger(PictureWidthPin);
+  load.PictureHeight = PullInteger(PictureHeightPin);
+  load.Rotation = PullInteger(RotationPin) != 0;
   const int64_t most = MostTilesPerFrame(load);
   if (int64_t(v.IntValue) + 1 > most) v.IntValue = int32_t(most - 1);
 }

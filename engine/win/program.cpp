@@ -205,14 +205,8 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
     ReleaseTerminationSignals();
     return 1;
   }
-  if (!DisplayAvailable(argc, argv)) {
+  if (!DisplayUsable(argc, argv)) {
     ReleaseTerminationSignals();
-    ReportNoDisplay();
-    return 1;
-  }
-  if (DisplayRefuses(argc, argv)) {
-    ReleaseTerminationSignals();
-    ReportRefusedDisplay();
     return 1;
   }
   std::vector<TStartMessage> startMessages;
