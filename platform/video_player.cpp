@@ -16,7 +16,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Now() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+double WallNow() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 Clock::time_point ToTimePoint(double seconds) {
   return Clock::time_point(
@@ -41,6 +41,9 @@ std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_
       new TVideoPlayer(std::move(reader), path, owner, WindowBackgroundColor(owner)));
   player->shown_ = av_frame_alloc();
   if (!player->shown_) return nullptr;
+  // Joined here, on the caller's thread: the render waits for the first
+  // frame from now on, not only once the thread has begun.
+  if (render_clock::Running()) player->follower_ = std::make_unique<render_clock::TFollower>();
   try {
     player->thread_ = std::thread([p = player.get()] { p->Run(); });
   } catch (const std::system_error&) {
@@ -151,7 +154,25 @@ bool TVideoPlayer::RedrawIfMoved(std::unique_lock<std::mutex>& lock) {
   return alive;
 }
 
+double TVideoPlayer::Now() const {
+  return follower_ ? double(render_clock::NowUs()) / 1e6 : WallNow();
+}
+
+bool TVideoPlayer::WaitOnRenderClock(double due) {
+  const auto dueUs = static_cast<int64_t>(std::llround(due * 1e6));
+  for (;;) {
+    {
+      std::unique_lock guard(lock_);
+      if (stop_.load()) return false;
+      if (!RedrawIfMoved(guard)) return false;
+    }
+    // A short slice, so that a stop is seen while the render stands still.
+    if (follower_->WaitUntil(dueUs, 5)) return !stop_.load();
+  }
+}
+
 bool TVideoPlayer::WaitUntil(double due) {
+  if (follower_) return WaitOnRenderClock(due);
   const Clock::time_point until = ToTimePoint(due);
   std::unique_lock guard(lock_);
   for (;;) {
@@ -210,6 +231,9 @@ void TVideoPlayer::Run() {
     if (timed) lastShown = t;
   }
 
+  // Nothing more is due on the render clock: it need not wait for this
+  // thread any more.
+  if (follower_) follower_->Leave();
   const bool finished = !stop_.load() && !ownerGone_.load();
   if (finished && lastDropped) Show(dropped);
   av_frame_free(&dropped);

@@ -31,6 +31,9 @@
 //   thread may destroy a player at any time; the destructor stops and joins
 //   the thread promptly (a blocked read is interrupted) and leaves the
 //   owner's surface as it is.
+// - Clock: a player made while the render clock runs (render_clock.h)
+//   follows it: its frames are due at the render clock's times, and the
+//   render waits for each to be drawn before it looks at the owner.
 
 #include <atomic>
 #include <condition_variable>
@@ -40,6 +43,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/render_clock.h"
 #include "platform/video_frames.h"
 
 class TClipReader;
@@ -79,6 +83,9 @@ class TVideoPlayer {
   // when the rectangle moves meanwhile. False when asked to stop or when the
   // owner is gone.
   bool WaitUntil(double due);
+  bool WaitOnRenderClock(double due);
+  // Seconds on the clock the player follows.
+  double Now() const;
   // Waits for the end, redrawing on rectangle moves.
   void Linger();
   bool Show(AVFrame* frame);
@@ -107,5 +114,7 @@ class TVideoPlayer {
   bool rectMoved_ = false;     // under lock_
   bool ended_ = false;         // under lock_
   bool waitsCancelled_ = false;  // under lock_
+  // Set when the player follows the render clock.
+  std::unique_ptr<render_clock::TFollower> follower_;
   std::thread thread_;
 };

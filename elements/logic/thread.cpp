@@ -78,15 +78,17 @@ struct TQVThread::Worker {
   std::shared_ptr<SyncCall> sync;   // under lock: the hand-over in progress
 };
 
-TQVThread::TQVThread() = default;
+TQVThread::TQVThread() : clocked_(render_clock::Running()) {}
 
 TQVThread::~TQVThread() {
+  StopClockPasses();
   std::lock_guard guard(startLock_);
   EndWorker();
 }
 
 void TQVThread::StopThreads() {
   if (tCurrentPass == this || EndingHere()) return;
+  if (clocked_) return StopClockPasses();
   std::lock_guard guard(startLock_);
   EndWorker();
 }
@@ -99,6 +101,7 @@ bool TQVThread::EndingHere() const {
 
 void TQVThread::Start(TData&) {
   if (tCurrentPass == this || EndingHere()) return;
+  if (clocked_) return StartOnClock();
   std::lock_guard guard(startLock_);
   if (worker_) {
     if (!Restart && worker_->running.load() == 1) return;
@@ -119,7 +122,36 @@ void TQVThread::Start(TData&) {
   worker_ = std::move(worker);
 }
 
+void TQVThread::StartOnClock() {
+  if (passEvent_ != 0) {
+    if (!Restart) return;
+    render_clock::Cancel(passEvent_);
+  }
+  passEvent_ = render_clock::At(render_clock::NowUs() + int64_t(std::max<int32_t>(Delay, 0)) * 1000,
+                                [this] {
+                                  passEvent_ = 0;
+                                  ClockPass();
+                                });
+}
+
+void TQVThread::ClockPass() {
+  {
+    PassMark mark(this);
+    inClockPass_ = true;
+    FireEmpty(OnExecute);
+    FireEmpty(OnSyncExecute);
+    inClockPass_ = false;
+  }
+  if (!RunOnce && passEvent_ == 0) StartOnClock();
+}
+
+void TQVThread::StopClockPasses() {
+  if (passEvent_ != 0) render_clock::Cancel(passEvent_);
+  passEvent_ = 0;
+}
+
 bool TQVThread::IsRunning() {
+  if (clocked_) return passEvent_ != 0 || inClockPass_;
   // This thread holds startLock_ already, further up in EndWorker.
   if (EndingHere()) return worker_ && worker_->running.load() == 1;
   std::lock_guard guard(startLock_);

@@ -20,6 +20,11 @@
 // - A Start that comes from inside the running pass itself (behind
 //   OnExecute or OnSyncExecute) is ignored, whatever Restart says: that pass
 //   cannot be ended from within. So is StopThreads from there.
+// - On the render clock (render_clock.h: the element was made while it
+//   runs) there is no worker: each pass is an event of that clock, Delay
+//   after its Start, firing OnExecute and then OnSyncExecute on the GUI
+//   thread. A Start while a pass is waiting or running is taken as it is
+//   above, so bursts are dropped the same way.
 // - Misuse: destroying the element while another thread is inside Start, or
 //   from inside its own pass.
 
@@ -29,6 +34,7 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
+#include "platform/render_clock.h"
 
 class TQVThread : public TElement {
  public:
@@ -73,6 +79,14 @@ class TQVThread : public TElement {
   // holds startLock_ while it serves the GUI queue).
   bool EndingHere() const;
 
+  // The render clock's passes, GUI thread only.
+  void StartOnClock();
+  void ClockPass();
+  void StopClockPasses();
+
   std::mutex startLock_;
   std::unique_ptr<Worker> worker_;
+  const bool clocked_;
+  render_clock::TEventId passEvent_ = 0;
+  bool inClockPass_ = false;
 };

@@ -13,7 +13,9 @@ int EffectivePeriod(int32_t ms) {
 }
 }  // namespace
 
-TQVTimer::TQVTimer() : timer_(std::make_unique<QTimer>()) {
+TQVTimer::TQVTimer() {
+  if (render_clock::Running()) return;
+  timer_ = std::make_unique<QTimer>();
   timer_->setInterval(EffectivePeriod(interval_));
   // Queued, so that the timeout returns to the event dispatcher at once:
   // Qt never re-activates a timer whose own timeout is still running, so a
@@ -23,7 +25,35 @@ TQVTimer::TQVTimer() : timer_(std::make_unique<QTimer>()) {
                    Qt::QueuedConnection);
 }
 
-TQVTimer::~TQVTimer() { timer_->stop(); }
+TQVTimer::~TQVTimer() { StopPeriod(); }
+
+bool TQVTimer::Active() const { return timer_ ? timer_->isActive() : tickEvent_ != 0; }
+
+void TQVTimer::StartPeriod() {
+  if (timer_) timer_->start();
+  else ScheduleTick(render_clock::NowUs());
+}
+
+void TQVTimer::StopPeriod() {
+  if (timer_) {
+    timer_->stop();
+  } else if (tickEvent_ != 0) {
+    render_clock::Cancel(tickEvent_);
+    tickEvent_ = 0;
+  }
+}
+
+void TQVTimer::ScheduleTick(int64_t fromUs) {
+  if (tickEvent_ != 0) render_clock::Cancel(tickEvent_);
+  tickDueUs_ = fromUs + int64_t(EffectivePeriod(interval_)) * 1000;
+  tickEvent_ = render_clock::At(tickDueUs_, [this] {
+    // The next period is counted from this tick's time, as a system timer
+    // keeps its rhythm; a Stop behind OnTimer cancels it again.
+    tickEvent_ = 0;
+    ScheduleTick(tickDueUs_);
+    Tick();
+  });
+}
 
 void TQVTimer::SetAutoStop(int32_t ticks) {
   AutoStop = ticks;
@@ -33,36 +63,41 @@ void TQVTimer::SetAutoStop(int32_t ticks) {
 void TQVTimer::SetIntervalProperty(int32_t ms) {
   if (ms == interval_) return;
   interval_ = ms;
-  // QTimer restarts an active timer with the new period.
-  timer_->setInterval(EffectivePeriod(ms));
+  // A running timer restarts its period with the new length.
+  if (timer_) timer_->setInterval(EffectivePeriod(ms));
+  else if (tickEvent_ != 0) ScheduleTick(render_clock::NowUs());
 }
 
 void TQVTimer::SetEnable(int32_t enable) {
   if (enable == 0)
-    timer_->stop();
-  else if (!timer_->isActive())
-    timer_->start();
+    StopPeriod();
+  else if (!Active())
+    StartPeriod();
 }
 
 void TQVTimer::Start(TData&) {
   countdown_ = AutoStop;
-  if (!timer_->isActive()) timer_->start();
+  if (!Active()) StartPeriod();
 }
 
 void TQVTimer::Stop(TData&) {
-  timer_->stop();
+  StopPeriod();
   FireEmpty(OnStop);
 }
 
 void TQVTimer::SetInterval(TData& v) { SetIntervalProperty(ToInteger(v)); }
 
-bool TQVTimer::IsRunning() const { return timer_->isActive(); }
+bool TQVTimer::IsRunning() const { return Active(); }
 
-int32_t TQVTimer::RemainingMs() const { return timer_->remainingTime(); }
+int32_t TQVTimer::RemainingMs() const {
+  if (timer_) return timer_->remainingTime();
+  if (tickEvent_ == 0) return -1;
+  return int32_t((tickDueUs_ - render_clock::NowUs() + 999) / 1000);
+}
 
 void TQVTimer::Tick() {
   // A tick queued before the timer was stopped belongs to no running timer.
-  if (!timer_->isActive()) return;
+  if (!Active()) return;
   ++nesting_;
   if (nesting_ > 1) {
     if (!QueueTicks) --nesting_;
@@ -76,7 +111,7 @@ void TQVTimer::Tick() {
       nesting_ = 0;
       TData none;
       Stop(none);
-    } else if (!timer_->isActive()) {
+    } else if (!Active()) {
       // Stopped from behind OnTimer: ticks that were waiting are dropped, as
       // they are when the countdown ends.
       nesting_ = 0;

@@ -7,6 +7,10 @@
 // and ticks still queued for it are dropped. Destroying it from behind its
 // own OnTimer or OnStop is a bug: the tick still runs on it afterwards.
 //
+// Clock: a timer made while the render clock runs (render_clock.h) ticks on
+// that clock instead of the wall clock, one period after another, fired by
+// the render as it moves the clock.
+//
 // Nesting: when something behind OnTimer runs a nested event loop, ticks can
 // arrive while OnTimer is still running. With QueueTicks false they are
 // dropped; with QueueTicks true each is handled, one after another, right
@@ -17,6 +21,7 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
+#include "platform/render_clock.h"
 
 class QTimer;
 
@@ -65,9 +70,18 @@ class TQVTimer : public TElement {
 
  private:
   void Tick();
+  // The period's clock: a QTimer, or the render clock's events.
+  bool Active() const;
+  void StartPeriod();
+  void StopPeriod();
+  // Render clock: schedules the tick one period after `fromUs`.
+  void ScheduleTick(int64_t fromUs);
 
   int32_t nesting_ = 0;
+  // Null on the render clock.
   std::unique_ptr<QTimer> timer_;
+  render_clock::TEventId tickEvent_ = 0;
+  int64_t tickDueUs_ = 0;
   int32_t countdown_ = 0;
   int32_t interval_ = 1000;
 };
