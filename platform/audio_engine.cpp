@@ -252,6 +252,9 @@ struct Capture {
   int32_t frequency = 0;
   int32_t channels = 0;
   AudioHandle handle = 0;
+  // Offline: no device; RecordInit marks it open.
+  bool offline = false;
+  bool offlineOpen = false;
   // Read by the capture callback.
   std::atomic<AudioRecordProc> proc{nullptr};
   std::atomic<void*> user{nullptr};
@@ -555,8 +558,13 @@ bool AudioEngine::RecordInit(int32_t device) {
   std::lock_guard guard(impl_->lock);
   Impl& e = *impl_;
   Capture& c = e.capture;
-  if (c.device) return Fail(AudioError::AlreadyInitialised);
+  if (c.device || c.offlineOpen) return Fail(AudioError::AlreadyInitialised);
   if (device < -1) return Fail(AudioError::Device);
+  if (c.offline) {
+    c.offlineOpen = true;
+    Succeed();
+    return true;
+  }
   if (!BringUpSdlAudio(e.sdlUp)) return Fail(AudioError::Device);
   const char* name = nullptr;
   if (!DeviceName(device, true, name)) return Fail(AudioError::Device);
@@ -575,10 +583,22 @@ AudioHandle AudioEngine::RecordStart(int32_t frequency, int32_t channels, AudioR
   std::lock_guard guard(impl_->lock);
   Impl& e = *impl_;
   Capture& c = e.capture;
-  if (!c.device) return Fail(AudioError::NotInitialised), 0;
+  if (!c.device && !c.offlineOpen) return Fail(AudioError::NotInitialised), 0;
   if (c.active.load() || c.inCallback.load() > 0) return Fail(AudioError::AlreadyInitialised), 0;
   if (!proc || frequency < 1000 || frequency > 384000 || channels < 1 || channels > 8)
     return Fail(AudioError::Format), 0;
+  if (c.offlineOpen) {
+    c.frequency = frequency;
+    c.channels = channels;
+    c.handle = e.NextHandle(kRecordTag);
+    c.proc.store(proc);
+    c.user.store(user);
+    c.callbackHandle.store(c.handle);
+    c.stopping.store(false);
+    c.active.store(true);
+    Succeed();
+    return c.handle;
+  }
   if (frequency != c.frequency || channels != c.channels) {
     SDL_CloseAudioDevice(c.device);
     c.device = 0;
@@ -602,7 +622,8 @@ bool AudioEngine::RecordStop(AudioHandle handle) {
   Capture& c = e.capture;
   {
     std::lock_guard guard(e.lock);
-    if (!c.device || handle == 0 || handle != c.handle) return Fail(AudioError::Handle);
+    if ((!c.device && !c.offlineOpen) || handle == 0 || handle != c.handle)
+      return Fail(AudioError::Handle);
     c.handle = 0;
     c.stopping.store(true);
     c.active.store(false);
@@ -637,6 +658,8 @@ void AudioEngine::Shutdown() {
   std::lock_guard guard(e.lock);
   if (c.device) SDL_CloseAudioDevice(c.device);
   c.device = 0;
+  c.offline = false;
+  c.offlineOpen = false;
   c.frequency = 0;
   c.channels = 0;
   c.stopping.store(false);
@@ -645,6 +668,37 @@ void AudioEngine::Shutdown() {
   e.outputRate = 0;
   if (e.sdlUp) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   e.sdlUp = false;
+}
+
+void AudioEngine::UseOfflineCapture() {
+  std::lock_guard guard(impl_->lock);
+  impl_->capture.offline = true;
+}
+
+bool AudioEngine::FeedRecording(const void* data, uint32_t length) {
+  Capture& c = impl_->capture;
+  {
+    std::lock_guard guard(impl_->lock);
+    if (!c.offlineOpen || !c.active.load()) return false;
+    c.inCallback.fetch_add(1);
+  }
+  // Outside the lock, as SDL's capture thread calls it: the chain behind
+  // the callback may call the engine.
+  if (c.active.load() &&
+      !c.proc.load()(c.callbackHandle.load(), data, length, c.user.load()))
+    c.active.store(false);
+  c.inCallback.fetch_sub(1);
+  if (c.stopping.load()) WakeGuiThreadWaiters();
+  return true;
+}
+
+bool AudioEngine::RecordingFormat(int32_t* frequency, int32_t* channels) {
+  std::lock_guard guard(impl_->lock);
+  const Capture& c = impl_->capture;
+  if (!c.active.load() || (!c.device && !c.offlineOpen)) return false;
+  if (frequency) *frequency = c.frequency;
+  if (channels) *channels = c.channels;
+  return true;
 }
 
 void AudioEngine::SetDefaultDeviceNames(const std::string& output, const std::string& capture) {

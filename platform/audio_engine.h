@@ -102,6 +102,19 @@ class AudioEngine {
   AudioHandle RecordStart(int32_t frequency, int32_t channels, AudioRecordProc proc, void* user);
   bool RecordStop(AudioHandle record);
 
+  // Recording without a device, for rendering a track whose samples stand
+  // in for the microphone's: RecordInit and RecordStart open nothing, and
+  // the callback gets the blocks handed to FeedRecording, on the thread
+  // that hands them. Set before RecordInit; kept until Shutdown.
+  void UseOfflineCapture();
+  // Hands one block (16-bit signed little-endian, at the frequency and
+  // channels RecordStart asked for) to the recording's callback. False when
+  // no offline recording runs (none started, stopped, or its callback
+  // answered false).
+  bool FeedRecording(const void* data, uint32_t length);
+  // The frequency and channels of the running recording; false when none.
+  bool RecordingFormat(int32_t* frequency, int32_t* channels);
+
   void Shutdown();
 
   // Names the devices Init(-1) and RecordInit(0 or -1) open in place of the

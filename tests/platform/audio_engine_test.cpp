@@ -278,6 +278,32 @@ TEST_F(AudioEngineTest, MicrophoneFileComesBackInSmallBlocksOnTheCaptureThread) 
                           [](uint8_t b) { return b == 0; }));
 }
 
+TEST_F(AudioEngineTest, OfflineRecordingHandsTheFedBlocksOverOnTheFeedingThreadAndOpensNoDevice) {
+  // No capture device could be opened with this driver.
+  setenv("SDL_AUDIODRIVER", "flickerbox-none", 1);
+  engine.UseOfflineCapture();
+  const uint8_t block[] = {1, 2, 3, 4, 5, 6};
+  EXPECT_FALSE(engine.FeedRecording(block, sizeof block));
+  ASSERT_TRUE(engine.RecordInit(0));
+  Recording rec;
+  const AudioHandle handle = engine.RecordStart(22050, 2, &Recording::Proc, &rec);
+  ASSERT_NE(handle, 0u);
+  int32_t frequency = 0, channels = 0;
+  ASSERT_TRUE(engine.RecordingFormat(&frequency, &channels));
+  EXPECT_EQ(frequency, 22050);
+  EXPECT_EQ(channels, 2);
+  EXPECT_TRUE(engine.FeedRecording(block, sizeof block));
+  EXPECT_TRUE(engine.FeedRecording(block, 2));
+  ASSERT_TRUE(engine.RecordStop(handle));
+  EXPECT_FALSE(engine.FeedRecording(block, sizeof block));
+  EXPECT_FALSE(engine.RecordingFormat(nullptr, nullptr));
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+
+  std::lock_guard guard(rec.lock);
+  EXPECT_FALSE(rec.onOtherThread.load());
+  EXPECT_EQ(rec.bytes, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 1, 2}));
+}
+
 TEST(AudioEngineProcess, ProgramEndShutsTheSharedEngineDown) {
   setenv("SDL_DISKAUDIODELAY", "0", 1);
   ASSERT_TRUE(Audio().Init(-1, 44100));
