@@ -245,6 +245,15 @@ bool AudioFileDecoder::DecodeMore(std::vector<float>& out) {
   return false;
 }
 
+double AudioFileDecoder::DurationSeconds() const {
+  const AVFormatContext* format = impl_->format;
+  if (!format) return 0.0;
+  const AVStream* stream = format->streams[impl_->streamIndex];
+  if (stream->duration > 0 && stream->time_base.den > 0)
+    return double(stream->duration) * av_q2d(stream->time_base);
+  return format->duration > 0 ? double(format->duration) / AV_TIME_BASE : 0.0;
+}
+
 bool AudioFileDecoder::Rewind() {
   Impl& d = *impl_;
   d.pending.clear();

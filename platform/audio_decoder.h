@@ -46,6 +46,11 @@ class AudioFileDecoder {
   // damage the decoder cannot get past ends the file there.
   bool DecodeMore(std::vector<float>& out);
 
+  // How long the file says it plays, in seconds; 0 when it does not say.
+  // An estimate (a variable-rate MP3 without an index is guessed from its
+  // size): the decoded frames are the truth.
+  double DurationSeconds() const;
+
   // Back to the first frame (the resampler and decoder are flushed).
   // False when the file cannot seek; it then stays at its end.
   bool Rewind();

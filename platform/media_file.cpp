@@ -16,6 +16,11 @@ void QuietMediaLog() {
   });
 }
 
+void SilenceMediaLog() {
+  QuietMediaLog();
+  av_log_set_level(AV_LOG_QUIET);
+}
+
 std::string MediaErrorText(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);

@@ -23,6 +23,9 @@ extern "C" {
 // the program writes about what it refused. Called by every opening of a
 // file or device; the first call sets it for the whole process.
 void QuietMediaLog();
+// Nothing at all from FFmpeg's log, for a run whose every outcome is said
+// in the program's own lines (a render: one line per refusal or failure).
+void SilenceMediaLog();
 
 // Why FFmpeg refused, in a few words: its own message for `code`.
 std::string MediaErrorText(int code);

@@ -33,12 +33,16 @@ constexpr int kPoolFrames = 4;
 constexpr uint64_t kRingFrames = uint64_t(1) << 18;  // about 6 s of stereo at 44.1 kHz
 constexpr int kMaxWidth = 3840;
 constexpr int kMaxHeight = 2160;
+constexpr int kMaxOfflineWidth = 7680;
+constexpr int kMaxOfflineHeight = 4320;
 
 struct Frame {
   std::vector<uint8_t> pixels;
   int width = 0;
   int height = 0;
   int64_t index = 0;
+  // Offline: the music that plays while the frame shows.
+  std::vector<float> music;
 };
 
 std::string AvError(int code) {
@@ -99,10 +103,16 @@ struct TShowRecorder::Impl {
   std::thread encoder;
   bool started = false;
   bool finished = false;
+  bool offline = false;
+  int maxWidth = kMaxWidth;
+  int maxHeight = kMaxHeight;
   std::mutex finishLock;
 
   static void Tap(const float* samples, uint32_t frames, int32_t rate, void* user);
   void Sample();
+  // Copies what window `handle` shows, the child windows over it, into
+  // `f`. False when the window is gone; `f` then has no pixels.
+  bool CopyWindow(Frame& f) const;
   void Encode();
   bool Setup(int width, int height);
   bool EncodeVideo(const Frame& f);
@@ -259,8 +269,8 @@ void TShowRecorder::Finish() {
     r.stopSampler = true;
   }
   r.wake.notify_all();
-  r.sampler.join();
-  Audio().SetOutputTap(nullptr, nullptr);
+  if (r.sampler.joinable()) r.sampler.join();
+  if (!r.offline) Audio().SetOutputTap(nullptr, nullptr);
   {
     std::lock_guard guard(r.lock);
     r.stopEncoder = true;
@@ -303,17 +313,8 @@ void TShowRecorder::Impl::Sample() {
     bool gone = false;
     if (f) {
       f->index = n;
-      gone = !WithSurface(handle, [f](TBitmap& surface) {
-        f->width = surface.Width();
-        f->height = surface.Height();
-        const size_t rowBytes = size_t(f->width) * 4;
-        f->pixels.resize(rowBytes * size_t(std::max(f->height, 0)));
-        for (int y = 0; y < f->height; ++y)
-          std::memcpy(f->pixels.data() + rowBytes * size_t(y), surface.Row(y), rowBytes);
-      });
+      gone = !CopyWindow(*f);
       queued = !gone && f->width > 0 && f->height > 0;
-      // The tag labels and any other child window over the picture.
-      if (queued) PaintOverlays(handle, f->pixels.data(), f->width, f->height, size_t(f->width) * 4);
     }
     guard.lock();
     if (queued) {
@@ -329,6 +330,70 @@ void TShowRecorder::Impl::Sample() {
   }
 }
 
+bool TShowRecorder::Impl::CopyWindow(Frame& f) const {
+  Frame* target = &f;
+  const bool alive = WithSurface(handle, [target](TBitmap& surface) {
+    target->width = surface.Width();
+    target->height = surface.Height();
+    const size_t rowBytes = size_t(target->width) * 4;
+    target->pixels.resize(rowBytes * size_t(std::max(target->height, 0)));
+    for (int y = 0; y < target->height; ++y)
+      std::memcpy(target->pixels.data() + rowBytes * size_t(y), surface.Row(y), rowBytes);
+  });
+  if (!alive) return false;
+  // The tag labels and any other child window over the picture.
+  if (f.width > 0 && f.height > 0)
+    PaintOverlays(handle, f.pixels.data(), f.width, f.height, size_t(f.width) * 4);
+  return true;
+}
+
+bool TShowRecorder::StartOffline(int width, int height, int audioRate) {
+  Impl& r = *impl_;
+  if (!r.format || r.started) return false;
+  r.started = true;
+  r.offline = true;
+  r.maxWidth = kMaxOfflineWidth;
+  r.maxHeight = kMaxOfflineHeight;
+  r.audioRate = audioRate > 0 ? audioRate : 44100;
+  for (int i = 0; i < kPoolFrames; ++i) {
+    r.pool.push_back(std::make_unique<Frame>());
+    r.spare.push_back(r.pool.back().get());
+  }
+  const int opened = avio_open(&r.format->pb, ("file:" + r.path).c_str(), AVIO_FLAG_WRITE);
+  r.created = opened >= 0;
+  struct stat info;
+  r.regular = r.created && ::stat(r.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (opened < 0) r.Fail("cannot create " + r.path + ": " + AvError(opened));
+  else if (!r.Setup(width, height)) r.Fail(r.Reason("the encoders would not open"));
+  r.encoder = std::thread([&r] { r.Encode(); });
+  return !r.failed;
+}
+
+bool TShowRecorder::AddFrame(int32_t surfaceHandle, const float* music, int64_t musicFrames) {
+  Impl& r = *impl_;
+  if (!r.offline || r.finished) return false;
+  std::unique_lock guard(r.lock);
+  // Offline nothing is dropped: the render waits for the encoder instead.
+  r.wake.wait(guard, [&] { return r.failed || !r.spare.empty(); });
+  if (r.failed) return false;
+  Frame* f = r.spare.back();
+  r.spare.pop_back();
+  guard.unlock();
+  r.handle = surfaceHandle;
+  const bool alive = r.CopyWindow(*f);
+  f->music.assign(music, music + std::max<int64_t>(musicFrames, 0) * 2);
+  guard.lock();
+  if (!alive || f->width <= 0 || f->height <= 0) {
+    r.spare.push_back(f);
+    return false;
+  }
+  f->index = r.ticks.load();
+  r.ticks.store(f->index + 1);
+  r.queue.push_back(f);
+  r.wake.notify_all();
+  return true;
+}
+
 void TShowRecorder::Impl::Encode() {
   std::unique_lock guard(lock);
   while (!failed) {
@@ -337,10 +402,14 @@ void TShowRecorder::Impl::Encode() {
     Frame* f = queue.front();
     queue.pop_front();
     guard.unlock();
-    if (!EncodeVideo(*f) || !PumpAudio(f->index + 1, false)) Fail(Reason("encoding failed"));
+    const bool music = offline ? SendAudio(f->music.data(), int64_t(f->music.size() / 2))
+                               : PumpAudio(f->index + 1, false);
+    if (!EncodeVideo(*f) || !music) Fail(Reason("encoding failed"));
     else written.fetch_add(1);
     guard.lock();
     spare.push_back(f);
+    // An offline recording waits for a spare frame.
+    wake.notify_all();
   }
   // After an error nothing more is sampled: the show goes on unrecorded.
   if (failed) {
@@ -363,7 +432,8 @@ bool TShowRecorder::Impl::EndFile() {
   if (!created) return false;
   bool finished = false;
   if (headerWritten) {
-    if (!failed && !PumpAudio(ticks.load(), true)) Fail(Reason("encoding failed"));
+    if (!failed && !(offline ? FlushAudio() : PumpAudio(ticks.load(), true)))
+      Fail(Reason("encoding failed"));
     // The ends of both encoders and of the file are written even after an
     // error, so that what was recorded plays.
     avcodec_send_frame(video, nullptr);
@@ -387,8 +457,8 @@ bool TShowRecorder::Impl::EndFile() {
 }
 
 bool TShowRecorder::Impl::Setup(int width, int height) {
-  width = std::clamp(width & ~1, 2, kMaxWidth);
-  height = std::clamp(height & ~1, 2, kMaxHeight);
+  width = std::clamp(width & ~1, 2, maxWidth);
+  height = std::clamp(height & ~1, 2, maxHeight);
   const bool globalHeader = format->oformat->flags & AVFMT_GLOBALHEADER;
 
   video = avcodec_alloc_context3(videoCodec);

@@ -36,6 +36,12 @@
 //   file that is no regular file, /dev/full say, is never removed). Then
 //   the failure callback runs, once, on the recorder's encoder thread;
 //   Error() says what happened from then on. Finish still has to be called.
+// - Offline (rendering): StartOffline in place of Start. Nothing samples on
+//   a clock and nothing listens to the output: every frame is handed in
+//   with the music that plays while it shows, and none is dropped
+//   (AddFrame waits while the encoder is behind). The picture size is the
+//   one given, up to 7680 x 4320. Open, StartOffline, AddFrame and Finish
+//   from one thread.
 
 #include <atomic>
 #include <cstdint>
@@ -58,6 +64,15 @@ class TShowRecorder {
   void SetFailureCallback(std::function<void(const std::string& error, bool removed)> callback);
   // Creates the file and records window `surfaceHandle` from now on.
   void Start(int32_t surfaceHandle);
+  // Creates the file for frames of `width` x `height` (even) and music of
+  // interleaved stereo floats at `audioRate` Hz. False, with Error() set,
+  // when the encoders or the file would not open.
+  bool StartOffline(int width, int height, int audioRate);
+  // Records what window `surfaceHandle` shows now, with the child windows
+  // over it, as the next frame, and `musicFrames` stereo frames of music
+  // with it. False once the recording has failed (Error() says why) or the
+  // window is gone.
+  bool AddFrame(int32_t surfaceHandle, const float* music, int64_t musicFrames);
   void Finish();
 
   int64_t FramesWritten() const;
