@@ -26,8 +26,10 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/preset.h"
+#include "app/render_run.h"
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/random.h"
+#include "engine/end_request.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
@@ -157,66 +159,21 @@ void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
   window->showMaximized();
 }
 
-// The picture file's bytes into `bytes`; "" when they were read, else the
-// refusal. Only a regular file no longer than a picture can be is read: a
-// FIFO would block for ever, /dev/zero would never end, and a huge file
-// would be read whole before it is found too large. Opened without
-// blocking and checked on what was opened, so the name cannot be swapped
-// for something else between the check and the read.
-std::string ReadPictureFile(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot read the picture " + path + ": " + std::strerror(errno);
-  std::string refusal;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    refusal = "the picture is not a regular file: " + path;
-  } else if (info.st_size > TQVJpeg::kMaxDataBytes) {
-    refusal = "the picture is too large: " + path;
-  } else {
-    bytes.resize(size_t(info.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += size_t(n);
-    }
-    // A file that shrank meanwhile is what it now holds.
-    bytes.resize(got);
-  }
-  ::close(fd);
-  return refusal;
-}
-
 int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
   run.Frames = o.Frames;
   run.Seed = o.Seed.value_or(kRandomSeed);
   run.DumpDir = o.DumpDir;
   run.DumpLastOnly = o.DumpLastOnly;
   if (!o.Picture.empty()) {
-    const std::string refusal = ReadPictureFile(o.Picture, run.PictureBytes);
+    const std::string refusal = ReadPictureOption(o.Picture, run.PictureBytes);
     if (!refusal.empty()) return Refuse(refusal);
-    TQVJpeg trial;
-    trial.SetPicture(new TMemoryStream(
-        std::vector<uint8_t>(run.PictureBytes.begin(), run.PictureBytes.end())));
-    if (trial.PictureWidth() == 0) return Refuse("not a JPEG picture: " + o.Picture);
   }
   if (!o.DumpDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(o.DumpDir, ec);
     if (!std::filesystem::is_directory(o.DumpDir)) return Refuse("cannot create " + o.DumpDir);
   }
-  // Offscreen, silent, and nobody to answer a box: its text goes to stderr.
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  SetDialogResponder([](const TDialogRequest& request) {
-    if (request.Kind == TDialogRequest::MessageBox)
-      std::fprintf(stderr, "flickerbox: %s: %s\n", request.Caption.c_str(),
-                   request.Text.c_str());
-    TDialogAnswer answer;
-    answer.Button = kIdOk;
-    return answer;
-  });
+  GoOffscreen();
   return 0;
 }
 }  // namespace
@@ -270,6 +227,26 @@ int RunFlickerbox(int argc, char** argv) {
     InstallPresetKeys(scheme);
     if (screen) MaximiseOutputOn(scheme, ScreenNumbered(*screen));
   };
+  if (!o.RenderTrack.empty()) {
+    auto job = std::make_shared<TRenderJob>();
+    if (int code = PrepareRender(o, *job)) return code;
+    // A render has no keys to press and no screen to choose.
+    hooks.AfterStart = [presetText, path = o.Preset](TSchemeBase& root) {
+      if (!path.empty())
+        ReportPresetProblems(path, ApplyPreset(static_cast<TClassMainForm_1FF8B90&>(root), presetText));
+    };
+    hooks.InsteadOfLoop = [job](TSchemeBase& root) { return RunRender(root, *job); };
+    int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+    // Ended before the render began (a signal during the start): say so.
+    if (!job->Temp.empty() && code == 0) {
+      const int signal = ProgramEndSignal();
+      std::fprintf(stderr, "flickerbox: the render was stopped%s%s before it began; nothing was written\n",
+                   signal ? " by " : "", signal ? SignalName(signal) : "");
+      code = signal ? 128 + signal : 1;
+    }
+    EndRender(*job);
+    return code;
+  }
   if (o.Headless) {
     auto run = std::make_shared<THeadlessRun>();
     if (int code = PrepareHeadless(o, *run)) return code;

@@ -6,8 +6,15 @@
 #include <QObject>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "elements/imaging/image.h"
@@ -19,40 +26,13 @@
 #include "engine/link.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
+#include "platform/dialogs.h"
 #include "platform/surface.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/output_window_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
 
 namespace {
-const char* SignalName(int signal) {
-  switch (signal) {
-    case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
-    case SIGHUP: return "SIGHUP";
-    default: return "a signal";
-  }
-}
-
-// Swallows every timer event of the process while it lives.
-class TTimerMute : public QObject {
- public:
-  TTimerMute() { QCoreApplication::instance()->installEventFilter(this); }
-  ~TTimerMute() override { QCoreApplication::instance()->removeEventFilter(this); }
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override { return event->type() == QEvent::Timer; }
-};
-
-// Lets posted events, window-system events and calls handed to the GUI
-// thread through (the timers stay muted).
-void Settle() {
-  for (int i = 0; i < 3; ++i) {
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  }
-}
-
 bool Dump(int32_t handle, const std::string& path) {
   int32_t width = 0;
   int32_t height = 0;
@@ -73,6 +53,73 @@ bool Dump(int32_t handle, const std::string& path) {
   return file.commit();
 }
 }  // namespace
+
+const char* SignalName(int signal) {
+  switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+  }
+}
+
+TTimerMute::TTimerMute() { QCoreApplication::instance()->installEventFilter(this); }
+TTimerMute::~TTimerMute() { QCoreApplication::instance()->removeEventFilter(this); }
+bool TTimerMute::eventFilter(QObject*, QEvent* event) { return event->type() == QEvent::Timer; }
+
+void SettleEvents() {
+  for (int i = 0; i < 3; ++i) {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+}
+
+// Opened without blocking and checked on what was opened, so the name
+// cannot be swapped for something else between the check and the read: a
+// FIFO would block for ever, /dev/zero would never end, and a huge file
+// would be read whole before it is found too large.
+std::string ReadPictureOption(const std::string& path, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return "cannot read the picture " + path + ": " + std::strerror(errno);
+  std::string refusal;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    refusal = "the picture is not a regular file: " + path;
+  } else if (info.st_size > TQVJpeg::kMaxDataBytes) {
+    refusal = "the picture is too large: " + path;
+  } else {
+    bytes.resize(size_t(info.st_size));
+    size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      got += size_t(n);
+    }
+    // A file that shrank meanwhile is what it now holds.
+    bytes.resize(got);
+  }
+  ::close(fd);
+  if (!refusal.empty()) return refusal;
+  TQVJpeg trial;
+  trial.SetPicture(new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  if (trial.PictureWidth() == 0) return "not a JPEG picture: " + path;
+  return "";
+}
+
+void GoOffscreen(std::function<std::string()> fileAnswer) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  SetDialogResponder([fileAnswer](const TDialogRequest& request) {
+    if (request.Kind == TDialogRequest::MessageBox)
+      std::fprintf(stderr, "flickerbox: %s: %s\n", request.Caption.c_str(),
+                   request.Text.c_str());
+    TDialogAnswer answer;
+    answer.Button = kIdOk;
+    if (request.Kind != TDialogRequest::MessageBox && fileAnswer) answer.Path = fileAnswer();
+    return answer;
+  });
+}
 
 int32_t OutputWindowHandle(TSchemeBase& root) {
   auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
@@ -95,7 +142,7 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
     return 1;
   }
   TTimerMute mute;
-  Settle();
+  SettleEvents();
 
   if (!run.PictureBytes.empty()) {
     scheme->Picture->SetPicture(new TMemoryStream(
@@ -105,7 +152,7 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
   // into the picture box.
   TData chosen;
   scheme->PictureChosenHub->Send(chosen);
-  Settle();
+  SettleEvents();
 
   // The mosaic learns the placement switch from a half-second poll, and the
   // timers are muted here: poll once, as the running program has done long
@@ -114,7 +161,7 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
     if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme->Mosaic->Current->Scheme))
       FireEmpty(mosaic->PlacePoll->OnTimer);
   }
-  Settle();
+  SettleEvents();
 
   SeedSharedRandom(run.Seed);
   int code = 0;
@@ -126,7 +173,7 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
     // A frame cut short by a signal is not one of those made.
     if (ProgramEndRequested()) break;
     ++made;
-    Settle();
+    SettleEvents();
     const bool write = !run.DumpDir.empty() && (!run.DumpLastOnly || frame == run.Frames);
     if (write && !Dump(handle, DumpFileName(run.DumpDir, frame))) {
       std::fprintf(stderr, "flickerbox: cannot write %s\n",

@@ -9,7 +9,10 @@
 // the clip's copies never fire), the picture replaces the clip before the
 // first frame, and the generator is put at the seed just before it.
 
+#include <QObject>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "engine/container.h"
@@ -33,3 +36,32 @@ int32_t OutputWindowHandle(TSchemeBase& root);
 
 // The file frame `number` (from 1) is written to.
 std::string DumpFileName(const std::string& dir, int number);
+
+// --- Shared by the runs that make frames offscreen (this one and the render)
+
+// Swallows every Qt timer event of the process while it lives.
+class TTimerMute : public QObject {
+ public:
+  TTimerMute();
+  ~TTimerMute() override;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override;
+};
+
+// Lets posted events, window-system events and calls handed to the GUI
+// thread through (the timers stay muted).
+void SettleEvents();
+
+// "SIGTERM", "SIGINT", "SIGHUP", else "a signal".
+const char* SignalName(int signal);
+
+// Reads a JPEG picture file named on the command line into `bytes`: "" when
+// it was read and decodes, else the one-line refusal. Only a regular file
+// no longer than a picture can be is read.
+std::string ReadPictureOption(const std::string& path, std::string& bytes);
+
+// Offscreen, silent, and nobody to answer a box: a box's text goes to
+// stderr, and a file dialog gets `fileAnswer`'s path ("" = cancelled; no
+// function = always cancelled). Call before the application is made.
+void GoOffscreen(std::function<std::string()> fileAnswer = {});

@@ -21,9 +21,14 @@ constexpr TOptionRow kOptions[] = {
     {"--seed", "N", "start the random generator at N (0 to 4294967295, or 0x...)"},
     {"--headless", nullptr, "run offscreen without sound, make --frames frames and exit"},
     {"--frames", "K", "the number of frames a headless run makes"},
-    {"--picture", "FILE", "the JPEG picture a headless run uses (default: the stored one)"},
+    {"--picture", "FILE", "the JPEG picture a headless run or a render uses as the background"},
     {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
     {"--dump-last", nullptr, "with --dump: write only the last frame"},
+    {"--render", "TRACK", "render TRACK into a video file offscreen, faster than real time, and exit"},
+    {"--out", "FILE", "the file --render writes (.mp4 or .mkv)"},
+    {"--size", "WxH", "the rendered picture's size, even, up to 7680x4320 (default 1920x1080)"},
+    {"--fps", "N", "frames per second of the rendered file, 1 to 120 (default 30)"},
+    {"--clip", "FILE", "the clip a render plays as the background (default: the stored one)"},
     {"--preset", "FILE", "load the control window's values from preset FILE at start"},
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
@@ -49,6 +54,19 @@ bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
   auto [end, ec] = std::from_chars(first, last, value, base);
   if (ec != std::errc() || end != last || value > max) return false;
   out = value;
+  return true;
+}
+
+// "WxH", both even and within 7680 x 4320.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  uint64_t w = 0, h = 0;
+  if (!ParseUnsigned(text.substr(0, x), 7680, w) || !ParseUnsigned(text.substr(x + 1), 4320, h))
+    return false;
+  if (w < 2 || h < 2 || w % 2 != 0 || h % 2 != 0) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
   return true;
 }
 
@@ -82,6 +100,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     }
   }
   bool fpsGiven = false;
+  // The latest option that only a render takes.
+  std::string renderOnly;
   for (size_t i = 1; i < args.size(); ++i) {
     std::string name = args[i];
     // Only double-dash words are ours: single-dash ones are Qt's
@@ -146,6 +166,24 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.DumpDir = value;
     } else if (name == "--dump-last") {
       o.DumpLastOnly = true;
+    } else if (name == "--render") {
+      o.RenderTrack = value;
+    } else if (name == "--out") {
+      if (!EndsWith(value, ".mp4") && !EndsWith(value, ".mkv"))
+        return fail("--out: the file must end in .mp4 or .mkv: " + value);
+      o.OutFile = value;
+    } else if (name == "--size") {
+      if (!ParseSize(value, o.RenderWidth, o.RenderHeight))
+        return fail("--size: not an even size up to 7680x4320, like 1920x1080: " + value);
+      renderOnly = "--size";
+    } else if (name == "--fps") {
+      if (!ParseUnsigned(value, 120, number) || number < 1)
+        return fail("--fps: not a rate from 1 to 120: " + value);
+      o.RenderFps = static_cast<int>(number);
+      renderOnly = "--fps";
+    } else if (name == "--clip") {
+      o.Clip = value;
+      renderOnly = "--clip";
     } else if (name == "--preset") {
       o.Preset = value;
     } else if (name == "--lang") {
@@ -157,6 +195,21 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
 
   if (fpsGiven && o.RecordFile.empty()) return fail("--record-fps needs --record");
   if (o.DumpLastOnly && o.DumpDir.empty()) return fail("--dump-last needs --dump");
+  if (!o.RenderTrack.empty()) {
+    if (o.OutFile.empty()) return fail("--render needs --out");
+    if (o.Headless) return fail("--render cannot be combined with --headless");
+    if (!o.RecordFile.empty()) return fail("--render writes --out: --record cannot be added");
+    if (o.Frames != 0 || !o.DumpDir.empty())
+      return fail("--frames and --dump are for --headless, not --render");
+    if (!o.CaptureDevice.empty() || !o.OutputDevice.empty())
+      return fail("--render plays and hears nothing: no device can be chosen");
+    if (o.Screen) return fail("--render shows nothing: no screen can be chosen");
+    if (!o.Picture.empty() && !o.Clip.empty())
+      return fail("--picture and --clip are two backgrounds: choose one");
+    return parsed;
+  }
+  if (!o.OutFile.empty()) return fail("--out needs --render");
+  if (!renderOnly.empty()) return fail(renderOnly + " needs --render");
   if (o.Headless) {
     if (o.Frames == 0) return fail("--headless needs --frames");
     if (!o.RecordFile.empty()) return fail("--record cannot be combined with --headless");
@@ -165,7 +218,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (o.Screen) return fail("--headless shows nothing: no screen can be chosen");
   } else {
     if (o.Frames != 0) return fail("--frames needs --headless");
-    if (!o.Picture.empty()) return fail("--picture needs --headless");
+    if (!o.Picture.empty()) return fail("--picture needs --headless or --render");
     if (!o.DumpDir.empty()) return fail("--dump needs --headless");
   }
   return parsed;

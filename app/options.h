@@ -36,6 +36,16 @@ struct TProgramOptions {
   std::string DumpDir;
   bool DumpLastOnly = false;
 
+  // "" = no render; else the track rendered into OutFile, offscreen, on a
+  // clock of the render's own, and the program exits.
+  std::string RenderTrack;
+  std::string OutFile;
+  int RenderWidth = 1920;
+  int RenderHeight = 1080;
+  int RenderFps = 30;
+  // "" = no clip of the user's; a render's background clip.
+  std::string Clip;
+
   // The screen the output window is maximised on (0 = primary); unset =
   // where the window system puts it.
   std::optional<int> Screen;

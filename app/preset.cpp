@@ -172,6 +172,22 @@ std::vector<std::string> ApplyPreset(TScheme& scheme, const std::string& text) {
   return problems;
 }
 
+std::string ChosenSource(TScheme& scheme) {
+  for (const TSource& source : kSources)
+    if (Button(Selector(scheme).*source.Radio)->isChecked()) return source.Name;
+  return "";
+}
+
+bool ChooseSource(TScheme& scheme, const std::string& name) {
+  for (const TSource& source : kSources) {
+    if (name != source.Name) continue;
+    QAbstractButton* radio = Button(Selector(scheme).*source.Radio);
+    if (!radio->isChecked()) radio->click();
+    return true;
+  }
+  return false;
+}
+
 bool ReadPresetFile(const std::string& path, std::string* text, std::string* error) {
   struct stat info{};
   if (::stat(path.c_str(), &info) != 0) {

@@ -29,6 +29,13 @@ std::string PresetOf(TClassMainForm_1FF8B90& scheme);
 // a whole number: 'abc'"), empty when everything was loaded.
 std::vector<std::string> ApplyPreset(TClassMainForm_1FF8B90& scheme, const std::string& text);
 
+// The background source the radio buttons show: "picture", "video" or
+// "camera".
+std::string ChosenSource(TClassMainForm_1FF8B90& scheme);
+// Chooses a source as a click on its radio button does (nothing when it is
+// chosen already); false for an unknown name.
+bool ChooseSource(TClassMainForm_1FF8B90& scheme, const std::string& name);
+
 // Reads a preset file: a regular file of at most kMaxPresetBytes. False with
 // a one-line reason otherwise.
 constexpr long kMaxPresetBytes = 64 * 1024;

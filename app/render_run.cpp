@@ -1,0 +1,394 @@
+#include "app/render_run.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <vector>
+
+#include "app/headless_run.h"
+#include "app/options.h"
+#include "app/preset.h"
+#include "elements/controls/button.h"
+#include "elements/imaging/jpeg.h"
+#include "elements/logic/hub.h"
+#include "elements/logic/random.h"
+#include "elements/logic/timer.h"
+#include "engine/end_request.h"
+#include "engine/link.h"
+#include "engine/stream.h"
+#include "engine/win/main_form.h"
+#include "platform/audio_decoder.h"
+#include "platform/audio_engine.h"
+#include "platform/clip_reader.h"
+#include "platform/media_file.h"
+#include "platform/program_end.h"
+#include "platform/render_clock.h"
+#include "platform/show_recorder.h"
+#include "platform/surface.h"
+#include "schemes/audio_player_scheme.h"
+#include "schemes/control_window_scheme.h"
+#include "schemes/output_window_scheme.h"
+#include "schemes/tile_mosaic_scheme.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "flickerbox: %s\n", why.c_str());
+  return 2;
+}
+
+const char* TrackRefusal(AudioError error) {
+  switch (error) {
+    case AudioError::FileOpen: return "cannot read the track";
+    case AudioError::NoAudio: return "the file holds no sound";
+    case AudioError::Memory: return "out of memory opening the track";
+    default: return "not a track that can be played";
+  }
+}
+
+bool SameFile(const struct stat& a, const std::string& path) {
+  struct stat b;
+  return !path.empty() && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
+         a.st_ino == b.st_ino;
+}
+
+// The answers the file dialogs get while the render chooses the track and
+// the clip as a person at the controls would.
+std::deque<std::string>& DialogAnswers() {
+  static std::deque<std::string> answers;
+  return answers;
+}
+
+QAbstractButton* Button(TQVWin* control) { return static_cast<QAbstractButton*>(control->Control()); }
+
+void ClickWithAnswer(TQVWin* button, const std::string& path) {
+  DialogAnswers().push_back(path);
+  Button(button)->click();
+  DialogAnswers().clear();
+}
+
+// The output window's own widget, to give it the render's size.
+QWidget* OutputWidget(TClassMainForm_1FF8B90& scheme) {
+  if (!scheme.OutputWindow || !scheme.OutputWindow->Current) return nullptr;
+  auto* output = dynamic_cast<TClassChildFormEx_2069970*>(scheme.OutputWindow->Current->Scheme);
+  return output && output->OutputForm ? output->OutputForm->Control() : nullptr;
+}
+
+std::string Clock2(double seconds) {
+  const long s = std::lround(std::max(seconds, 0.0));
+  char text[32];
+  if (s >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  else std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+  return text;
+}
+
+// One line on a terminal, rewritten in place; plain lines now and then
+// otherwise, so that a log stays readable.
+class TProgress {
+ public:
+  TProgress(double trackSeconds, int fps)
+      : trackSeconds_(trackSeconds), fps_(fps), terminal_(::isatty(2) == 1), start_(Clock::now()) {}
+
+  void Frame(int64_t made, bool force = false) {
+    const Clock::time_point now = Clock::now();
+    const double every = terminal_ ? 0.25 : 5.0;
+    if (!force && std::chrono::duration<double>(now - said_).count() < every) return;
+    said_ = now;
+    const double wall = std::chrono::duration<double>(now - start_).count();
+    const double rendered = double(made) / fps_;
+    const double speed = wall > 0 ? rendered / wall : 0.0;
+    const double total = std::max(trackSeconds_, rendered);
+    const int percent = total > 0 ? int(std::min(100.0, 100.0 * rendered / total)) : 0;
+    char line[160];
+    std::snprintf(line, sizeof line, "rendering %3d%%  %lld frames  %.1fx real time  %s left",
+                  percent, static_cast<long long>(made), speed,
+                  speed > 0 ? Clock2((total - rendered) / speed).c_str() : "?");
+    if (terminal_) std::fprintf(stderr, "\r%s\033[K", line);
+    else std::fprintf(stderr, "flickerbox: %s\n", line);
+    std::fflush(stderr);
+  }
+  // Ends the line in place before anything else is said.
+  void Close() {
+    if (terminal_) std::fputs("\n", stderr);
+  }
+  double Seconds() const { return std::chrono::duration<double>(Clock::now() - start_).count(); }
+
+ private:
+  double trackSeconds_;
+  int fps_;
+  bool terminal_;
+  Clock::time_point start_;
+  Clock::time_point said_{};
+};
+
+// The track's music, decoded as the render needs it: interleaved stereo
+// floats from sample `first` on, the part behind the render dropped.
+class TMusic {
+ public:
+  explicit TMusic(AudioFileDecoder& decoder) : decoder_(decoder) {}
+
+  // Decodes until sample `end` is in (false: the track ended before it).
+  bool Reach(int64_t end) {
+    while (!ended_ && first_ + int64_t(samples_.size() / 2) < end)
+      if (!decoder_.DecodeMore(samples_)) ended_ = true;
+    return first_ + int64_t(samples_.size() / 2) >= end;
+  }
+  // Samples known so far (all of them once the track has ended).
+  int64_t Known() const { return first_ + int64_t(samples_.size() / 2); }
+  bool Ended() const { return ended_; }
+  // Stereo frames [from, to) (both at or after the drop point, within Known).
+  const float* At(int64_t from) const { return samples_.data() + (from - first_) * 2; }
+  // Drops what lies before `sample`, now and then, so the buffer stays short.
+  void DropBefore(int64_t sample) {
+    const int64_t drop = sample - first_;
+    if (drop < 1 << 16) return;
+    samples_.erase(samples_.begin(), samples_.begin() + drop * 2);
+    first_ = sample;
+  }
+
+ private:
+  AudioFileDecoder& decoder_;
+  std::vector<float> samples_;
+  int64_t first_ = 0;
+  bool ended_ = false;
+};
+
+// One recorded block of the track in the recording's format: 16-bit signed
+// little-endian, the stereo music mixed to `channels`.
+void MakeBlock(const float* stereo, int64_t frames, int channels, std::vector<int16_t>& out) {
+  out.resize(size_t(frames) * size_t(channels));
+  for (int64_t i = 0; i < frames; ++i) {
+    const float mixed = 0.5f * (stereo[2 * i] + stereo[2 * i + 1]);
+    for (int c = 0; c < channels; ++c) {
+      const float v = channels == 2 ? stereo[2 * i + c] : mixed;
+      out[size_t(i) * size_t(channels) + size_t(c)] =
+          static_cast<int16_t>(std::lrint(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+    }
+  }
+}
+
+// Chooses the background and the track as a person at the controls would:
+// the radio buttons, "загрузка AVI" and "загрузка mp3" with the render's
+// files as what the dialogs answer.
+void SetTheStage(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
+  // The stored track would start a second after the start and take the
+  // tags' place: the render's track is the only one.
+  if (scheme.AudioPlayer && scheme.AudioPlayer->Current) {
+    if (auto* player = dynamic_cast<TClassMultiElementEx_2068790*>(scheme.AudioPlayer->Current->Scheme))
+      player->AutoStartTimer->SetEnable(0);
+  }
+  if (!job.PictureBytes.empty()) {
+    scheme.Picture->SetPicture(new TMemoryStream(
+        std::vector<uint8_t>(job.PictureBytes.begin(), job.PictureBytes.end())));
+    if (ChosenSource(scheme) == "picture") {
+      TData chosen;
+      scheme.PictureChosenHub->Send(chosen);
+    } else {
+      ChooseSource(scheme, "picture");
+    }
+  } else if (!job.Clip.empty()) {
+    ChooseSource(scheme, "video");
+    ClickWithAnswer(scheme.LoadAviButton, job.Clip);
+  } else if (ChosenSource(scheme) == "camera") {
+    std::fputs("flickerbox: a render has no camera: the stored clip is the background\n", stderr);
+    ChooseSource(scheme, "video");
+  }
+  ClickWithAnswer(scheme.LoadMp3Button, job.Track);
+}
+}  // namespace
+
+int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
+  job.Track = o.RenderTrack;
+  job.Out = o.OutFile;
+  job.Width = o.RenderWidth;
+  job.Height = o.RenderHeight;
+  job.Fps = o.RenderFps;
+  job.Seed = o.Seed.value_or(kRandomSeed);
+  job.Clip = o.Clip;
+
+  SilenceMediaLog();
+  AudioError error = AudioError::Ok;
+  job.Decoder = AudioFileDecoder::Open(job.Track, job.Rate, error);
+  if (!job.Decoder) return Refuse(std::string(TrackRefusal(error)) + ": " + job.Track);
+  if (!o.Picture.empty()) {
+    const std::string refusal = ReadPictureOption(o.Picture, job.PictureBytes);
+    if (!refusal.empty()) return Refuse(refusal);
+  }
+  if (!job.Clip.empty()) {
+    std::string why;
+    if (!TClipReader::Open(job.Clip, nullptr, &why))
+      return Refuse("not a clip that can be played: " + job.Clip + (why.empty() ? "" : " (" + why + ")"));
+  }
+
+  // The target: never a folder, never one of the render's own inputs.
+  struct stat target;
+  if (::stat(job.Out.c_str(), &target) == 0) {
+    if (S_ISDIR(target.st_mode)) return Refuse("--out names a folder: " + job.Out);
+    if (SameFile(target, job.Track) || SameFile(target, job.Clip) || SameFile(target, o.Picture) ||
+        SameFile(target, o.Preset))
+      return Refuse("--out would write over one of the render's own files: " + job.Out);
+  }
+  // The temporary file beside the target, made exclusively, with the
+  // target's extension so that the container is the one asked for.
+  const std::filesystem::path out(job.Out);
+  std::filesystem::path folder = out.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string ext = out.extension().string();
+  std::string name = (folder / ("." + out.stem().string() + ".render-XXXXXX" + ext)).string();
+  const int fd = ::mkstemps(name.data(), int(ext.size()));
+  if (fd < 0) return Refuse("cannot write into " + folder.string() + ": " + std::strerror(errno));
+  // mkstemps makes the file for its owner only; the finished file gets the
+  // permissions any new file of this user gets.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  ::close(fd);
+  job.Temp = name;
+  job.HardEndStep = AtHardEnd([temp = job.Temp] { ::unlink(temp.c_str()); });
+
+  job.Recorder = std::make_shared<TShowRecorder>();
+  std::string why;
+  if (!job.Recorder->Open(job.Temp, job.Fps, &why)) {
+    EndRender(job);
+    return Refuse(why);
+  }
+
+  GoOffscreen([] {
+    if (DialogAnswers().empty()) return std::string();
+    std::string path = DialogAnswers().front();
+    DialogAnswers().pop_front();
+    return path;
+  });
+  Audio().UseOfflineCapture();
+  render_clock::Begin();
+  return 0;
+}
+
+void EndRender(TRenderJob& job) {
+  render_clock::End();
+  if (job.Recorder) job.Recorder->Finish();
+  if (!job.Temp.empty()) ::unlink(job.Temp.c_str());
+  if (job.HardEndStep) ForgetHardEndStep(job.HardEndStep);
+  job.HardEndStep = 0;
+}
+
+int RunRender(TSchemeBase& root, TRenderJob& job) {
+  auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
+  const int32_t handle = OutputWindowHandle(root);
+  if (!scheme || handle == 0) {
+    std::fputs("flickerbox: the scheme has no output window\n", stderr);
+    return 1;
+  }
+  TTimerMute mute;
+  if (QWidget* window = OutputWidget(*scheme)) {
+    window->showNormal();
+    window->setGeometry(0, 0, job.Width, job.Height);
+  }
+  SettleEvents();
+  SetTheStage(*scheme, job);
+  SettleEvents();
+  // The mosaic learns the placement switch from a half-second poll: poll
+  // once now, as the running program has long before its first frame.
+  if (scheme->Mosaic && scheme->Mosaic->Current) {
+    if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme->Mosaic->Current->Scheme))
+      FireEmpty(mosaic->PlacePoll->OnTimer);
+  }
+  SettleEvents();
+
+  int32_t recordRate = job.Rate;
+  int32_t channels = 1;
+  // Without a recording (it could not start) the track still plays in the
+  // file; only nothing follows its sound.
+  const bool hearing = Audio().RecordingFormat(&recordRate, &channels) && recordRate == job.Rate;
+  if (!job.Recorder->StartOffline(job.Width, job.Height, job.Rate)) {
+    std::fprintf(stderr, "flickerbox: the render failed: %s\n", job.Recorder->Error().c_str());
+    if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+    return 1;
+  }
+
+  SeedSharedRandom(job.Seed);
+  TMusic music(*job.Decoder);
+  TProgress progress(job.Decoder->DurationSeconds(), job.Fps);
+  const int64_t rate = job.Rate;
+  const int64_t fps = job.Fps;
+  std::vector<int16_t> block;
+  int64_t blockStart = 0;  // the first sample of the next block to hand over
+  int64_t made = 0;
+  bool failed = false;
+  for (int64_t n = 0; !ProgramEndRequested() && DispatchEnabled(); ++n) {
+    const int64_t frameUs = n * 1000000 / fps;
+    const int64_t from = n * rate / fps;
+    const int64_t to = (n + 1) * rate / fps;
+    music.Reach(to);
+    if (from >= music.Known()) break;  // the track is over
+    // The blocks that end by this frame's time, each when the clock is at
+    // its end, as a microphone would hand them over.
+    while (blockStart < music.Known()) {
+      const int64_t end = std::min(blockStart + kRecordBlockFrames, music.Known());
+      const int64_t endUs = end * 1000000 / rate;
+      if (endUs > frameUs || (end - blockStart < kRecordBlockFrames && !music.Ended())) break;
+      render_clock::AdvanceTo(endUs);
+      if (hearing) {
+        MakeBlock(music.At(blockStart), end - blockStart, channels, block);
+        Audio().FeedRecording(block.data(), uint32_t(block.size() * sizeof(int16_t)));
+      }
+      blockStart = end;
+    }
+    render_clock::AdvanceTo(frameUs);
+    SettleEvents();
+    if (ProgramEndRequested() || !DispatchEnabled()) break;
+    const int64_t last = std::min(to, music.Known());
+    if (!job.Recorder->AddFrame(handle, music.At(from), last - from)) {
+      failed = true;
+      break;
+    }
+    ++made;
+    music.DropBefore(std::min(blockStart, last));
+    progress.Frame(made);
+  }
+  progress.Frame(made, true);
+  progress.Close();
+  job.Recorder->Finish();
+
+  int code = 0;
+  const double seconds = progress.Seconds();
+  if (const int signal = ProgramEndSignal()) {
+    std::fprintf(stderr, "flickerbox: the render was stopped by %s after %lld frames; nothing was written\n",
+                 SignalName(signal), static_cast<long long>(made));
+    code = 128 + signal;
+  } else if (failed || !job.Recorder->Error().empty()) {
+    std::fprintf(stderr, "flickerbox: the render failed: %s\n",
+                 job.Recorder->Error().empty() ? "the output window is gone"
+                                               : job.Recorder->Error().c_str());
+    code = 1;
+  } else if (std::rename(job.Temp.c_str(), job.Out.c_str()) != 0) {
+    std::fprintf(stderr, "flickerbox: cannot put the render in place as %s: %s\n", job.Out.c_str(),
+                 std::strerror(errno));
+    code = 1;
+  } else {
+    job.Temp.clear();
+    const double trackSeconds = double(music.Known()) / double(rate);
+    std::fprintf(stderr,
+                 "flickerbox: rendered %lld frames (%s of the track) into %s in %s (%.1fx real time)\n",
+                 static_cast<long long>(made), Clock2(trackSeconds).c_str(), job.Out.c_str(),
+                 Clock2(seconds).c_str(), seconds > 0 ? trackSeconds / seconds : 0.0);
+  }
+  if (DispatchEnabled()) {
+    if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+  }
+  return code;
+}

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Renders tracks into video files as a user would, and checks the files
+# with ffprobe and ffmpeg:
+# - a generated 4 s track with three loud bursts, frames following the
+#   sound: the file's streams, duration and frame count, the picture
+#   changing exactly at the frames that follow the bursts, and the same
+#   frames on a second run;
+# - a render stopped by SIGTERM leaves no file, not even a temporary one;
+# - bad inputs: one line, status 2, nothing written.
+# Nothing here measures time: the render runs on its own clock.
+# Usage: render_test.sh <path to flickerbox>
+set -u
+program=$1
+fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/../../scripts/lib/xserver.sh"
+command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null || { echo "SKIP: no ffmpeg"; exit 77; }
+work=$(mktemp -d "${TMPDIR:-/tmp}/render.XXXXXX")
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work" || exit 1
+# Whatever the render leaves in this folder besides its inputs.
+stray() { find "$work" -mindepth 1 -maxdepth 1 ! -name 'in.*' ! -name '*.ini' ! -name 'input' | sort; }
+
+# Three bursts of a loud tone, 50 ms each, at 1, 2 and 3 s, silence around.
+ffmpeg -v error -f lavfi -i \
+  "aevalsrc='0.8*sin(2*PI*1000*t)*(between(t,1,1.05)+between(t,2,2.05)+between(t,3,3.05))':s=44100:d=4" \
+  -ac 2 -y in.track.wav || fail "cannot make the track"
+ffmpeg -v error -f lavfi -i testsrc=size=320x240 -frames:v 1 -y in.picture.jpg || fail "cannot make the picture"
+printf 'frames_from_sound = true\n' > sound.ini
+render() { "$program" --render in.track.wav --picture in.picture.jpg --preset sound.ini \
+  --size 320x180 --fps 30 --seed 7 "$@"; }
+
+out=$(render --out first.mkv 2>&1) || fail "the render failed: $out"
+printf '%s\n' "$out" | tail -1 | grep -q "rendered 120 frames" || fail "no closing line: $out"
+[ "$(stray)" = "$work/first.mkv" ] || fail "the render left other files: $(stray)"
+streams=$(ffprobe -v error -show_entries stream=codec_type,codec_name,width,height -of csv=p=0 first.mkv)
+[ "$streams" = "$(printf 'h264,video,320,180\naac,audio')" ] || fail "streams: $streams"
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 first.mkv)
+[ "$frames" = 120 ] || fail "frames: $frames, not 120"
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 first.mkv)
+awk -v d="$duration" 'BEGIN { exit !(d >= 3.95 && d <= 4.1) }' || fail "duration: $duration"
+
+# Frame n against frame n - 1: a burst ends 2.3 ms after its tone, its
+# frame comes 5 ms later, so the pictures that change are frames 32, 62 and
+# 92 (1.067, 2.067 and 3.067 s). The encoder's own refinements of a still
+# picture stay far above 30 dB; a frame of new tiles falls far below.
+ffmpeg -v error -i first.mkv -i first.mkv -filter_complex \
+  "[0:v]trim=start_frame=1,setpts=PTS-STARTPTS[a];[1:v]setpts=PTS-STARTPTS[b];[a][b]psnr=stats_file=psnr.log" \
+  -f null - || fail "cannot compare the frames"
+changed=$(awk '{ split($6, y, ":"); if (y[2] != "inf" && y[2] + 0 < 30) printf "%d ", NR }' psnr.log)
+rm -f psnr.log
+[ "$changed" = "32 62 92 " ] || fail "the picture changed at frames '$changed', not at 32 62 92"
+
+out=$(render --out second.mkv 2>&1) || fail "the second render failed: $out"
+[ "$(ffmpeg -v error -i first.mkv -map 0:v -f framemd5 - | grep -v '^#')" = \
+  "$(ffmpeg -v error -i second.mkv -map 0:v -f framemd5 - | grep -v '^#')" ] ||
+  fail "two renders of the same inputs differ"
+rm -f first.mkv second.mkv
+echo "three bursts: 120 frames, changes at $changed, a second run identical"
+
+# Stopped by SIGTERM once the render is under way (its file has a header).
+# The stored track: 32 s, long enough to be under way for a while.
+"$program" --render "$(dirname "$0")/../../resources/media/track.mp3" --out stopped.mp4 \
+  --size 1280x720 --fps 120 >"$work/log" 2>&1 &
+pid=$!
+begun() { [ -n "$(find "$work" -maxdepth 1 -name '.stopped.render-*' -size +0 2>/dev/null)" ]; }
+fb_wait_for begun 120 || fail "the render did not begin: $(cat "$work/log")"
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+pid=
+[ "$code" -eq 143 ] || fail "a stopped render: status $code, not 143: $(cat "$work/log")"
+grep -q "stopped by SIGTERM" "$work/log" || fail "a stopped render does not say so: $(cat "$work/log")"
+rm -f "$work/log"
+[ -z "$(stray)" ] || fail "a stopped render left: $(stray)"
+echo "stopped by SIGTERM: status 143, nothing left"
+
+# Bad inputs: one line naming the problem, status 2, nothing written.
+printf 'not a track\n' > in.text.mp3
+ln -s in.track.wav in.link.mp4
+mkdir -p folder.mp4
+while IFS='|' read -r what args word; do
+  # shellcheck disable=SC2086
+  out=$("$program" $args 2>&1)
+  code=$?
+  [ "$code" -eq 2 ] || fail "$what: status $code, not 2: $out"
+  [ "$(printf '%s\n' "$out" | wc -l)" -eq 1 ] || fail "$what: not one line: $out"
+  printf '%s' "$out" | grep -qi -- "$word" || fail "$what: the line does not say '$word': $out"
+  [ "$(stray)" = "$work/folder.mp4" ] || fail "$what: left $(stray)"
+done <<'EOF'
+not a track|--render in.text.mp3 --out x.mp4|track
+no track|--render in.none.mp3 --out x.mp4|track
+not a picture|--render in.track.wav --out x.mp4 --picture in.text.mp3|JPEG
+not a clip|--render in.track.wav --out x.mp4 --clip in.text.mp3|clip
+too wide|--render in.track.wav --out x.mp4 --size 7682x4320|--size
+too tall|--render in.track.wav --out x.mp4 --size 1920x4322|--size
+odd|--render in.track.wav --out x.mp4 --size 641x360|--size
+no fps|--render in.track.wav --out x.mp4 --fps 0|--fps
+too many fps|--render in.track.wav --out x.mp4 --fps 121|--fps
+not a video name|--render in.track.wav --out x.avi|--out
+a folder|--render in.track.wav --out folder.mp4|folder
+no such folder|--render in.track.wav --out nowhere/x.mp4|nowhere
+over its own track|--render in.link.mp4 --out in.link.mp4|own
+no out|--render in.track.wav|--out
+EOF
+echo "bad inputs: one line and status 2 each, nothing written"
