@@ -67,6 +67,24 @@ TEST(Options, HeadlessPictureAndDump) {
   EXPECT_TRUE(p.Options.DumpLastOnly);
 }
 
+TEST(Options, RenderTakesItsOwnOptions) {
+  TParsedOptions p = Parse({"--render", "t.mp3", "--out", "v.MKV", "--size", "7680x4320", "--fps",
+                            "120", "--clip", "c.avi", "--seed", "9", "--preset", "p.ini"});
+  ASSERT_EQ(p.Error, "");
+  EXPECT_EQ(p.Options.RenderTrack, "t.mp3");
+  EXPECT_EQ(p.Options.OutFile, "v.MKV");
+  EXPECT_EQ(p.Options.RenderWidth, 7680);
+  EXPECT_EQ(p.Options.RenderHeight, 4320);
+  EXPECT_EQ(p.Options.RenderFps, 120);
+  EXPECT_EQ(p.Options.Clip, "c.avi");
+  p = Parse({"--render", "t.mp3", "--out", "v.mp4", "--picture", "a.jpg"});
+  ASSERT_EQ(p.Error, "");
+  EXPECT_EQ(p.Options.RenderWidth, 1920);
+  EXPECT_EQ(p.Options.RenderHeight, 1080);
+  EXPECT_EQ(p.Options.RenderFps, 30);
+  EXPECT_EQ(p.Options.Picture, "a.jpg");
+}
+
 TEST(Options, LinesThatAreRefusedWithOneLine) {
   struct Row {
     std::vector<std::string> args;
@@ -97,6 +115,20 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--screen", "left"}, "not a screen number"},
       {{"--screen", "64"}, "not a screen number"},
       {{"--lang", "fr"}, "not ru or en"},
+      {{"--render", "t.mp3"}, "needs --out"},
+      {{"--out", "v.mp4"}, "needs --render"},
+      {{"--size", "640x360"}, "--size needs --render"},
+      {{"--clip", "c.avi"}, "--clip needs --render"},
+      {{"--render", "t.mp3", "--out", "v.webm"}, ".mp4 or .mkv"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--size", "7682x4320"}, "--size"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--size", "640x361"}, "--size"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--size", "640"}, "--size"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--size", "0x0"}, "--size"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--fps", "121"}, "--fps"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--picture", "a.jpg", "--clip", "c.avi"}, "choose one"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--headless", "--frames", "2"}, "--headless"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--record", "r.mp4"}, "--record"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--screen", "1"}, "no screen"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -126,11 +158,11 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
     EXPECT_EQ(p.Error.find("unknown option"), std::string::npos) << name;
     ++named;
   }
-  EXPECT_EQ(named, 16);
+  EXPECT_EQ(named, 21);
   for (const char* option : {"--list-devices", "--capture-device", "--output-device", "--record",
                              "--record-fps", "--seed", "--frames", "--headless", "--dump",
                              "--picture", "--help", "--preset", "--lang", "--list-screens",
-                             "--screen"})
+                             "--screen", "--render", "--out", "--size", "--fps", "--clip"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }
