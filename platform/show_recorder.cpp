@@ -30,6 +30,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPoolFrames = 4;
+// Offline one frame is filled while the other is encoded: at 8K a frame is
+// 130 MB, and the encoder keeps frames of its own.
+constexpr int kOfflinePoolFrames = 2;
 constexpr uint64_t kRingFrames = uint64_t(1) << 18;  // about 6 s of stereo at 44.1 kHz
 constexpr int kMaxWidth = 3840;
 constexpr int kMaxHeight = 2160;
@@ -355,7 +358,7 @@ bool TShowRecorder::StartOffline(int width, int height, int audioRate) {
   r.maxWidth = kMaxOfflineWidth;
   r.maxHeight = kMaxOfflineHeight;
   r.audioRate = audioRate > 0 ? audioRate : 44100;
-  for (int i = 0; i < kPoolFrames; ++i) {
+  for (int i = 0; i < kOfflinePoolFrames; ++i) {
     r.pool.push_back(std::make_unique<Frame>());
     r.spare.push_back(r.pool.back().get());
   }
