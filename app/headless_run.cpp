@@ -134,13 +134,18 @@ std::string DumpFileName(const std::string& dir, int number) {
   return dir + name;
 }
 
-int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
+TClassMainForm_1FF8B90* OffscreenScheme(TSchemeBase& root, int32_t* outputHandle) {
   auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
-  const int32_t handle = OutputWindowHandle(root);
-  if (!scheme || handle == 0) {
-    std::fputs("flickerbox: the scheme has no output window\n", stderr);
-    return 1;
-  }
+  *outputHandle = OutputWindowHandle(root);
+  if (scheme && *outputHandle != 0) return scheme;
+  std::fputs("flickerbox: the scheme has no output window\n", stderr);
+  return nullptr;
+}
+
+int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
+  int32_t handle = 0;
+  TClassMainForm_1FF8B90* scheme = OffscreenScheme(root, &handle);
+  if (!scheme) return 1;
   TTimerMute mute;
   SettleEvents();
 

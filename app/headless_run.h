@@ -39,6 +39,11 @@ std::string DumpFileName(const std::string& dir, int number);
 
 // --- Shared by the runs that make frames offscreen (this one and the render)
 
+class TClassMainForm_1FF8B90;
+// The root as the control window's scheme with its output window's
+// handle; null, with a line on stderr, when it is not one.
+TClassMainForm_1FF8B90* OffscreenScheme(TSchemeBase& root, int32_t* outputHandle);
+
 // Swallows every Qt timer event of the process while it lives.
 class TTimerMute : public QObject {
  public:

@@ -287,12 +287,9 @@ void EndRender(TRenderJob& job) {
 }
 
 int RunRender(TSchemeBase& root, TRenderJob& job) {
-  auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
-  const int32_t handle = OutputWindowHandle(root);
-  if (!scheme || handle == 0) {
-    std::fputs("flickerbox: the scheme has no output window\n", stderr);
-    return 1;
-  }
+  int32_t handle = 0;
+  TClassMainForm_1FF8B90* scheme = OffscreenScheme(root, &handle);
+  if (!scheme) return 1;
   TTimerMute mute;
   if (QWidget* window = OutputWidget(*scheme)) {
     window->showNormal();

@@ -117,6 +117,9 @@ struct TShowRecorder::Impl {
   // `f`. False when the window is gone; `f` then has no pixels.
   bool CopyWindow(Frame& f) const;
   void Encode();
+  // Makes `frames` frame buffers, creates the file and opens the encoders
+  // for `width` x `height`; a failure is left in `error`.
+  void CreateFile(int frames, int width, int height);
   bool Setup(int width, int height);
   bool EncodeVideo(const Frame& f);
   bool PumpAudio(int64_t videoFrames, bool final);
@@ -226,10 +229,6 @@ void TShowRecorder::Start(int32_t surfaceHandle) {
   r.started = true;
   r.handle = surfaceHandle;
   r.ring = std::make_unique<float[]>(kRingFrames * 2);
-  for (int i = 0; i < kPoolFrames; ++i) {
-    r.pool.push_back(std::make_unique<Frame>());
-    r.spare.push_back(r.pool.back().get());
-  }
   const int32_t rate = Audio().OutputFrequency();
   r.audioRate = rate > 0 ? rate : 44100;
   // Opened here, once: it takes longer than the frame buffers would last
@@ -245,17 +244,25 @@ void TShowRecorder::Start(int32_t surfaceHandle) {
     width = static_cast<int32_t>(width * scale);
     height = static_cast<int32_t>(height * scale);
   }
-  // Through the file protocol by name: a colon in the path ("take:1.mkv")
-  // would otherwise be read as the name of a protocol.
-  const int opened = avio_open(&r.format->pb, ("file:" + r.path).c_str(), AVIO_FLAG_WRITE);
-  r.created = opened >= 0;
-  struct stat info;
-  r.regular = r.created && ::stat(r.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  if (opened < 0) r.Fail("cannot create " + r.path + ": " + AvError(opened));
-  else if (!r.Setup(width, height)) r.Fail(r.Reason("the encoders would not open"));
+  r.CreateFile(kPoolFrames, width, height);
   Audio().SetOutputTap(&Impl::Tap, &r);
   r.encoder = std::thread([&r] { r.Encode(); });
   r.sampler = std::thread([&r] { r.Sample(); });
+}
+
+void TShowRecorder::Impl::CreateFile(int frames, int width, int height) {
+  for (int i = 0; i < frames; ++i) {
+    pool.push_back(std::make_unique<Frame>());
+    spare.push_back(pool.back().get());
+  }
+  // Through the file protocol by name: a colon in the path ("take:1.mkv")
+  // would otherwise be read as the name of a protocol.
+  const int opened = avio_open(&format->pb, ("file:" + path).c_str(), AVIO_FLAG_WRITE);
+  created = opened >= 0;
+  struct stat info;
+  regular = created && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (opened < 0) Fail("cannot create " + path + ": " + AvError(opened));
+  else if (!Setup(width, height)) Fail(Reason("the encoders would not open"));
 }
 
 void TShowRecorder::Finish() {
@@ -358,16 +365,7 @@ bool TShowRecorder::StartOffline(int width, int height, int audioRate) {
   r.maxWidth = kMaxOfflineWidth;
   r.maxHeight = kMaxOfflineHeight;
   r.audioRate = audioRate > 0 ? audioRate : 44100;
-  for (int i = 0; i < kOfflinePoolFrames; ++i) {
-    r.pool.push_back(std::make_unique<Frame>());
-    r.spare.push_back(r.pool.back().get());
-  }
-  const int opened = avio_open(&r.format->pb, ("file:" + r.path).c_str(), AVIO_FLAG_WRITE);
-  r.created = opened >= 0;
-  struct stat info;
-  r.regular = r.created && ::stat(r.path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  if (opened < 0) r.Fail("cannot create " + r.path + ": " + AvError(opened));
-  else if (!r.Setup(width, height)) r.Fail(r.Reason("the encoders would not open"));
+  r.CreateFile(kOfflinePoolFrames, width, height);
   r.encoder = std::thread([&r] { r.Encode(); });
   return !r.failed;
 }
