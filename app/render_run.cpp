@@ -286,54 +286,54 @@ void EndRender(TRenderJob& job) {
   job.HardEndStep = 0;
 }
 
-int RunRender(TSchemeBase& root, TRenderJob& job) {
-  int32_t handle = 0;
-  TClassMainForm_1FF8B90* scheme = OffscreenScheme(root, &handle);
-  if (!scheme) return 1;
-  TTimerMute mute;
-  if (QWidget* window = OutputWidget(*scheme)) {
+namespace {
+// Gives the output window the render's size, then chooses the background
+// and the track and lets the mosaic learn its placement switch.
+void Prepare(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
+  if (QWidget* window = OutputWidget(scheme)) {
     window->showNormal();
     window->setGeometry(0, 0, job.Width, job.Height);
   }
   SettleEvents();
-  SetTheStage(*scheme, job);
+  SetTheStage(scheme, job);
   SettleEvents();
   // The mosaic learns the placement switch from a half-second poll: poll
   // once now, as the running program has long before its first frame.
-  if (scheme->Mosaic && scheme->Mosaic->Current) {
-    if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme->Mosaic->Current->Scheme))
+  if (scheme.Mosaic && scheme.Mosaic->Current) {
+    if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme.Mosaic->Current->Scheme))
       FireEmpty(mosaic->PlacePoll->OnTimer);
   }
   SettleEvents();
+}
 
+struct TMade {
+  int64_t Frames = 0;
+  double TrackSeconds = 0;
+  bool Failed = false;  // the recording failed or the window went
+};
+
+// The frames, one every 1/fps of the render clock, until the track ends or
+// a signal comes. Before each, the track's blocks that end by its time go
+// to the recording, each when the clock stands at its end, as a
+// microphone hands them over.
+TMade MakeFrames(int32_t handle, TRenderJob& job, TProgress& progress) {
   int32_t recordRate = job.Rate;
   int32_t channels = 1;
   // Without a recording (it could not start) the track still plays in the
   // file; only nothing follows its sound.
   const bool hearing = Audio().RecordingFormat(&recordRate, &channels) && recordRate == job.Rate;
-  if (!job.Recorder->StartOffline(job.Width, job.Height, job.Rate)) {
-    std::fprintf(stderr, "flickerbox: the render failed: %s\n", job.Recorder->Error().c_str());
-    if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
-    return 1;
-  }
-
-  SeedSharedRandom(job.Seed);
   TMusic music(*job.Decoder);
-  TProgress progress(job.Decoder->DurationSeconds(), job.Fps);
   const int64_t rate = job.Rate;
   const int64_t fps = job.Fps;
   std::vector<int16_t> block;
   int64_t blockStart = 0;  // the first sample of the next block to hand over
-  int64_t made = 0;
-  bool failed = false;
+  TMade made;
   for (int64_t n = 0; !ProgramEndRequested() && DispatchEnabled(); ++n) {
     const int64_t frameUs = n * 1000000 / fps;
     const int64_t from = n * rate / fps;
     const int64_t to = (n + 1) * rate / fps;
     music.Reach(to);
     if (from >= music.Known()) break;  // the track is over
-    // The blocks that end by this frame's time, each when the clock is at
-    // its end, as a microphone would hand them over.
     while (blockStart < music.Known()) {
       const int64_t end = std::min(blockStart + kRecordBlockFrames, music.Known());
       const int64_t endUs = end * 1000000 / rate;
@@ -350,14 +350,33 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
     if (ProgramEndRequested() || !DispatchEnabled()) break;
     const int64_t last = std::min(to, music.Known());
     if (!job.Recorder->AddFrame(handle, music.At(from), last - from)) {
-      failed = true;
+      made.Failed = true;
       break;
     }
-    ++made;
+    ++made.Frames;
     music.DropBefore(std::min(blockStart, last));
-    progress.Frame(made);
+    progress.Frame(made.Frames);
   }
-  progress.Frame(made, true);
+  made.TrackSeconds = double(music.Known()) / double(rate);
+  return made;
+}
+}  // namespace
+
+int RunRender(TSchemeBase& root, TRenderJob& job) {
+  int32_t handle = 0;
+  TClassMainForm_1FF8B90* scheme = OffscreenScheme(root, &handle);
+  if (!scheme) return 1;
+  TTimerMute mute;
+  Prepare(*scheme, job);
+  if (!job.Recorder->StartOffline(job.Width, job.Height, job.Rate)) {
+    std::fprintf(stderr, "flickerbox: the render failed: %s\n", job.Recorder->Error().c_str());
+    if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+    return 1;
+  }
+  SeedSharedRandom(job.Seed);
+  TProgress progress(job.Decoder->DurationSeconds(), job.Fps);
+  const TMade made = MakeFrames(handle, job, progress);
+  progress.Frame(made.Frames, true);
   progress.Close();
   job.Recorder->Finish();
 
@@ -365,9 +384,9 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
   const double seconds = progress.Seconds();
   if (const int signal = ProgramEndSignal()) {
     std::fprintf(stderr, "flickerbox: the render was stopped by %s after %lld frames; nothing was written\n",
-                 SignalName(signal), static_cast<long long>(made));
+                 SignalName(signal), static_cast<long long>(made.Frames));
     code = 128 + signal;
-  } else if (failed || !job.Recorder->Error().empty()) {
+  } else if (made.Failed || !job.Recorder->Error().empty()) {
     std::fprintf(stderr, "flickerbox: the render failed: %s\n",
                  job.Recorder->Error().empty() ? "the output window is gone"
                                                : job.Recorder->Error().c_str());
@@ -378,11 +397,10 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
     code = 1;
   } else {
     job.Temp.clear();
-    const double trackSeconds = double(music.Known()) / double(rate);
     std::fprintf(stderr,
                  "flickerbox: rendered %lld frames (%s of the track) into %s in %s (%.1fx real time)\n",
-                 static_cast<long long>(made), Clock2(trackSeconds).c_str(), job.Out.c_str(),
-                 Clock2(seconds).c_str(), seconds > 0 ? trackSeconds / seconds : 0.0);
+                 static_cast<long long>(made.Frames), Clock2(made.TrackSeconds).c_str(), job.Out.c_str(),
+                 Clock2(seconds).c_str(), seconds > 0 ? made.TrackSeconds / seconds : 0.0);
   }
   if (DispatchEnabled()) {
     if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
