@@ -164,9 +164,16 @@ TEST(ProgramOptions, ScreensAreListedAndChosen) {
   EXPECT_EQ(unknown.status, 2);
   EXPECT_NE(unknown.err.find("flickerbox: no screen 2 (see --list-screens)"), std::string::npos)
       << unknown.err;
-  // Runs on the second screen until SIGTERM ends it the usual way.
-  const TLaunch second = Launch("--screen 1", env + " timeout --preserve-status -s TERM 3");
-  EXPECT_EQ(second.status, 0) << second.err;
+  // Runs on the second screen until SIGTERM ends it the usual way, sent
+  // once it is running (the stored track and clip are in their temporary
+  // files): a slow start on a busy machine must not meet the signal first.
+  const std::string script =
+      env + " " + FB_PROGRAM + " --screen 1 >/dev/null 2>" + TempDir() +
+      "err.txt </dev/null & pid=$!; for i in $(seq 1200); do "
+      "[ \"$(ls \"${TMPDIR:-/tmp}\" | grep -c '^tmp')\" -ge 2 ] && break; sleep 0.05; done; "
+      "kill -TERM $pid; wait $pid";
+  const int raw = std::system(script.c_str());
+  EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 0) << ReadText(TempDir() + "err.txt");
 }
 
 TEST(ProgramOptions, HelpListsTheOptions) {
