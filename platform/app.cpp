@@ -20,6 +20,8 @@
 #include <semaphore.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -95,15 +97,21 @@ std::atomic<int> gPendingSignal{0};
 std::atomic<bool> gHardEndNow{false};
 std::atomic<int64_t> gTakeLimitMs{kDefaultSignalTakeLimitMs};
 std::atomic<bool> gOrderlyEnd{false};
+// The GUI thread's own CPU clock: the take limit is counted in the time
+// that thread really ran, so that a machine too busy to run it at all does
+// not make a healthy loop look hung.
+std::atomic<clockid_t> gGuiCpuClock{CLOCK_MONOTONIC};
 sem_t gWatchdogWake;
 std::function<void()> gTerminationHandler;  // GUI thread only
 QSocketNotifier* gNotifier = nullptr;       // GUI thread only
 
-int64_t MonotonicMs() {
+int64_t ClockMs(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  clock_gettime(clock, &now);  // async-signal-safe
   return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
+
+int64_t MonotonicMs() { return ClockMs(CLOCK_MONOTONIC); }
 
 // One signal waits for the loop at a time; those that come meanwhile belong
 // to the same end (a terminal's SIGINT to the group and a script's SIGTERM
@@ -144,17 +152,31 @@ extern "C" void OnTerminationSignal(int signal) {
 
 // Wakes at every signal; while one waits for the GUI thread it looks every
 // 50 ms whether the loop has taken it, and ends the process when the loop
-// has let it wait longer than the limit.
+// has let it wait longer than the limit: the take limit of the GUI thread's
+// own running time (a loop that spins), or kTakeLimitWallFactor times it
+// on the wall clock (a loop that waits for ever); the orderly end's limit
+// on the wall clock.
 void Watchdog() {
   for (;;) {
     while (sem_wait(&gWatchdogWake) != 0) {
     }
+    int64_t watched = 0;  // the signal's start the CPU count below belongs to
+    int64_t cpuAtStart = 0;
     for (;;) {
       const int64_t since = gPendingSince.load();
       if (since == 0) break;
-      const int64_t limit = gOrderlyEnd.load() ? std::max<int64_t>(gTakeLimitMs.load(), kOrderlyEndLimitMs)
-                                               : gTakeLimitMs.load();
-      if (gHardEndNow.load() || MonotonicMs() - since >= limit) HardEnd(gPendingSignal.load());
+      const clockid_t cpu = gGuiCpuClock.load();
+      if (since != watched) {
+        watched = since;
+        cpuAtStart = ClockMs(cpu);
+      }
+      const int64_t take = gTakeLimitMs.load();
+      const int64_t waited = MonotonicMs() - since;
+      const bool hung = gOrderlyEnd.load()
+                            ? waited >= std::max<int64_t>(take, kOrderlyEndLimitMs)
+                            : ClockMs(cpu) - cpuAtStart >= take ||
+                                  waited >= take * kTakeLimitWallFactor;
+      if (gHardEndNow.load() || hung) HardEnd(gPendingSignal.load());
       usleep(50000);
     }
   }
@@ -206,6 +228,8 @@ bool InstallSignalHandlers() {
     gSignalRead = pair[0];
     gSignalWrite.store(pair[1]);
     sem_init(&gWatchdogWake, 0, 0);
+    clockid_t cpu;
+    if (pthread_getcpuclockid(pthread_self(), &cpu) == 0) gGuiCpuClock.store(cpu);
     std::thread(&Watchdog).detach();
   }
   // Bytes left by a signal that came as an earlier application went away.

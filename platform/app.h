@@ -29,7 +29,7 @@
 //   process goes on.
 // - Signals that arrive while an earlier one still waits for the GUI
 //   thread belong to the same end. When the loop has not taken a signal
-//   within the take limit (a loop that truly hangs), or a further signal
+//   within the take limit (a loop that truly hangs; see below), or a further signal
 //   comes after the first has waited kImpatientSecondSignalMs, a watchdog
 //   thread ends the process: one line on stderr, the hard-end steps
 //   (program_end.h: temporary files, the recording) and exit status
@@ -70,8 +70,14 @@ void SetTerminationHandler(std::function<void()> handler);
 const std::vector<int>& TerminationSignals();
 
 // How long the GUI thread may leave a termination signal waiting before
-// the watchdog ends the process (tests shorten it; any thread).
+// the watchdog ends the process (tests shorten it; any thread): so much of
+// the GUI thread's own running time, or kTakeLimitWallFactor times as much
+// wall time, whichever comes first. A loop that spins is ended after the
+// limit however busy the machine is, one that waits for ever after the
+// longer wall time, and a healthy loop on a machine too busy to run it is
+// not taken for either.
 constexpr int64_t kDefaultSignalTakeLimitMs = 4000;
+constexpr int64_t kTakeLimitWallFactor = 5;
 constexpr int64_t kImpatientSecondSignalMs = 1000;
 void SetSignalTakeLimit(int64_t milliseconds);
 

@@ -177,23 +177,32 @@ TEST(AppTest, TerminationSignalsTakenByAWorkerReachTheHandlerOnTheGuiThread) {
   SetTerminationHandler({});
 }
 
-// A loop that truly hangs: the watchdog ends the process once the signal
-// has waited past the take limit, running the hard-end steps first (the
-// temporary files, the recording) and answering 128 + the signal.
+// A loop that truly hangs, waiting for ever or spinning: the watchdog ends
+// the process once the signal has waited past the take limit (of wall time
+// for the one, of the thread's own running time for the other), running the
+// hard-end steps first (the temporary files, the recording) and answering
+// 128 + the signal.
 TEST(AppDeathTest, ASignalTheLoopNeverTakesEndsTheProcessAfterTheHardEndSteps) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string marker = testing::TempDir() + "hard-end-ran";
-  std::remove(marker.c_str());
-  EXPECT_EXIT(
-      {
-        SetTerminationHandler([] {});
-        SetSignalTakeLimit(200);
-        AtHardEnd([marker] { std::fclose(std::fopen(marker.c_str(), "w")); });
-        raise(SIGTERM);  // never taken: this thread does not return to the loop
-        for (;;) pause();
-      },
-      testing::ExitedWithCode(128 + SIGTERM), "did not answer the signal");
-  EXPECT_EQ(std::remove(marker.c_str()), 0) << "the hard-end steps did not run";
+  for (const bool spins : {false, true}) {
+    SCOPED_TRACE(spins ? "spinning" : "waiting");
+    const std::string marker = testing::TempDir() + "hard-end-ran";
+    std::remove(marker.c_str());
+    EXPECT_EXIT(
+        {
+          SetTerminationHandler([] {});
+          SetSignalTakeLimit(200);
+          AtHardEnd([marker] { std::fclose(std::fopen(marker.c_str(), "w")); });
+          raise(SIGTERM);  // never taken: this thread does not return to the loop
+          volatile uint64_t turns = 0;
+          for (;;) {
+            if (spins) ++turns;
+            else pause();
+          }
+        },
+        testing::ExitedWithCode(128 + SIGTERM), "did not answer the signal");
+    EXPECT_EQ(std::remove(marker.c_str()), 0) << "the hard-end steps did not run";
+  }
 }
 
 // A second signal after the first has waited a while asks not to wait for
