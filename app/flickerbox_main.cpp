@@ -250,8 +250,19 @@ int RunFlickerbox(int argc, char** argv) {
   if (o.Headless) {
     auto run = std::make_shared<THeadlessRun>();
     if (int code = PrepareHeadless(o, *run)) return code;
-    hooks.InsteadOfLoop = [run](TSchemeBase& root) { return RunHeadlessFrames(root, *run); };
-    return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+    auto began = std::make_shared<bool>(false);
+    hooks.InsteadOfLoop = [run, began](TSchemeBase& root) {
+      *began = true;
+      return RunHeadlessFrames(root, *run);
+    };
+    const int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+    // A signal during the start ends the run before its frames: a script
+    // must learn that as it does of a run cut short later.
+    const int signal = ProgramEndSignal();
+    if (*began || !signal) return code;
+    std::fprintf(stderr, "flickerbox: stopped by %s after 0 of %d frames\n", SignalName(signal),
+                 run->Frames);
+    return 128 + signal;
   }
 
   if (int code = ChooseDevices(o)) return code;

@@ -107,11 +107,10 @@ if command -v ffprobe >/dev/null; then
   echo "two signals at once while recording: status 0, $frames frames recorded"
 fi
 
-# A headless run cut short.
-"$program" --headless --frames 1000000 >"$work/log" 2>&1 &
+# A headless run cut short, once its frames are being made.
+"$program" --headless --frames 1000000 --dump "$work/frames" >"$work/log" 2>&1 &
 pid=$!
-wait_for 'fb_takes_sigterm "$pid"' || fail "headless: the program never took SIGTERM"
-sleep 1
+wait_for '[ -e "$work/frames/frame-00001.png" ]' || fail "headless: no frame was made"
 kill -TERM "$pid"
 status_at_end "headless"
 code=$?

@@ -47,8 +47,9 @@ while [ "$SECONDS" -lt "$deadline" ]; do
   [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = Z ] && break
   sleep 0.1
 done
-kill -0 "$pid" 2>/dev/null && [ "$(awk '{print $3}' "/proc/$pid/stat")" != Z ] &&
-  fail "still running a minute after the display went away"
+# Read once: a process that ends between two looks has no state to read.
+state=$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)
+[ -n "$state" ] && [ "$state" != Z ] && fail "still running a minute after the display went away"
 wait "$pid"
 code=$?
 pid=
