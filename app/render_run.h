@@ -25,8 +25,8 @@
 #include <string>
 
 #include "engine/container.h"
-#include "platform/audio_decoder.h"
-#include "platform/show_recorder.h"
+#include "platform/audio/audio_decoder.h"
+#include "platform/recorder/show_recorder.h"
 
 struct TProgramOptions;
 

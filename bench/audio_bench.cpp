@@ -33,9 +33,9 @@
 #include "elements/media/bass_record_center.h"
 #include "elements/media/bass_record_start.h"
 #include "elements/media/volume_detector.h"
-#include "platform/audio_decoder.h"
-#include "platform/audio_engine.h"
-#include "platform/resource_store.h"
+#include "platform/audio/audio_decoder.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/process/resource_store.h"
 
 namespace {
 

@@ -37,7 +37,7 @@
 #include "elements/logic/timer.h"
 #include "elements/media/bass_record_start.h"
 #include "engine/win/main_form.h"
-#include "platform/free_memory.h"
+#include "platform/process/free_memory.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"

@@ -11,7 +11,7 @@
 #include "elements/imaging/glow.h"
 #include "elements/imaging/img_rotate.h"
 #include "elements/imaging/negative.h"
-#include "platform/raster.h"
+#include "platform/pixels/raster.h"
 #include "tests/elements/imaging/plain_filters.h"
 #include "tests/elements/imaging/test_pictures.h"
 

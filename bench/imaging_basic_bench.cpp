@@ -6,8 +6,8 @@
 
 #include "elements/imaging/img_copy.h"
 #include "elements/imaging/resize.h"
-#include "platform/bitmap.h"
-#include "platform/raster.h"
+#include "platform/pixels/bitmap.h"
+#include "platform/pixels/raster.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "platform/bitmap.h"
-#include "platform/raster.h"
+#include "platform/pixels/bitmap.h"
+#include "platform/pixels/raster.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <cstdlib>
 
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
 
 namespace {
 

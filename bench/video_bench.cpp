@@ -16,11 +16,11 @@
 
 #include <unistd.h>
 
-#include "platform/capture_reader.h"
-#include "platform/clip_reader.h"
-#include "platform/resource_store.h"
-#include "platform/surface_widget.h"
-#include "platform/video_frames.h"
+#include "platform/desktop/surface_widget.h"
+#include "platform/process/resource_store.h"
+#include "platform/video/capture_reader.h"
+#include "platform/video/clip_reader.h"
+#include "platform/video/video_frames.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "fuzz/fuzz_files.h"
-#include "platform/audio_decoder.h"
+#include "platform/audio/audio_decoder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   av_log_set_level(AV_LOG_QUIET);

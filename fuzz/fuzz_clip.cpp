@@ -8,8 +8,8 @@ extern "C" {
 }
 
 #include "fuzz/fuzz_files.h"
-#include "platform/clip_reader.h"
-#include "platform/video_frames.h"
+#include "platform/video/clip_reader.h"
+#include "platform/video/video_frames.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   av_log_set_level(AV_LOG_QUIET);

@@ -19,7 +19,7 @@
 #include "elements/logic/math.h"
 #include "elements/logic/memory.h"
 #include "elements/logic/random.h"
-#include "platform/bitmap_resource.h"
+#include "platform/pixels/bitmap_resource.h"
 #include "schemes/scheme_parts.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
-#include "platform/ui_text.h"
+#include "platform/desktop/ui_text.h"
 
 namespace {
 

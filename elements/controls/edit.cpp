@@ -7,7 +7,7 @@
 #include "elements/controls/hint_manager.h"
 #include "engine/convert.h"
 #include "engine/win/qt_convert.h"
-#include "platform/gui_thread.h"
+#include "platform/process/gui_thread.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "engine/win/qt_convert.h"
-#include "platform/ui_text.h"
+#include "platform/desktop/ui_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
-#include "platform/ui_text.h"
+#include "platform/desktop/ui_text.h"
 
 // Paints from a copy of the settings, so it never reads the element.
 class TQVPanel::TPanelWidget : public QWidget {

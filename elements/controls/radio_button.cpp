@@ -4,7 +4,7 @@
 
 #include "elements/controls/hint_manager.h"
 #include "engine/win/qt_convert.h"
-#include "platform/ui_text.h"
+#include "platform/desktop/ui_text.h"
 
 TQVRadioButton::TQVRadioButton(QWidget* parent) : TQVWin(parent) {
   InstallProcessHintManager();

@@ -11,8 +11,8 @@
 #include "elements/imaging/result_value.h"
 #include "elements/imaging/reuse.h"
 #include "elements/imaging/gaussian_blur.h"
-#include "platform/cpu_features.h"
-#include "platform/system_colors.h"
+#include "platform/pixels/cpu_features.h"
+#include "platform/pixels/system_colors.h"
 
 // The steps with bitmaps - a monochrome mask of the key colour, the source
 // drawn through it, the inverted mask copied onto a work picture at (X, Y),

@@ -9,7 +9,7 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 class TQVAlphaShadow : public TElement {
  public:

@@ -6,7 +6,7 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 class TQVBitmap : public TElement {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // 24-bit copies, the working format of the filters and transforms.
 
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 // Makes `dst` a copy of `src` in 24 bits: the same as dst.Assign(src)
 // followed by dst.SetPixelFormat(pf24Bit), without the intermediate copy

@@ -10,11 +10,11 @@
 #include <utility>
 
 #include "engine/win/qt_convert.h"
-#include "platform/raster.h"
-#include "platform/surface.h"
-#include "platform/system_colors.h"
-#include "platform/window_overlays.h"
-#include "platform/window_registry.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/window_overlays.h"
+#include "platform/desktop/window_registry.h"
+#include "platform/pixels/raster.h"
+#include "platform/pixels/system_colors.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <string>
 
 #include "engine/win/win_element.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 // The colour helpers of the label, on plain 0x00BBGGRR colours (system
 // colours are resolved first).

@@ -13,7 +13,7 @@
 // Blurs from several threads are served one after the other.
 
 #include "elements/imaging/blur_passes.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 // Makes `dst` a 24-bit copy of `src` blurred with standard deviation
 // `sigma` (a negative sigma blurs like its absolute value). A sigma of 0 or

@@ -11,8 +11,8 @@
 #include "elements/imaging/bitmap24.h"
 #include "elements/imaging/blur_workers.h"
 #include "elements/imaging/gaussian_blur.h"
-#include "platform/cpu_features.h"
-#include "platform/system_colors.h"
+#include "platform/pixels/cpu_features.h"
+#include "platform/pixels/system_colors.h"
 
 namespace {
 

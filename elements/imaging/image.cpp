@@ -3,9 +3,9 @@
 #include <QEvent>
 #include <QMouseEvent>
 
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
-#include "platform/system_colors.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
+#include "platform/pixels/system_colors.h"
 
 TQVImage::TQVImage(QWidget* parent) : TQVWin(parent) {
   auto* box = new TSurfaceWidget(parent);

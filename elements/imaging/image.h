@@ -3,7 +3,7 @@
 // top-left corner with the rest in the background colour, or stretched over
 // the whole box.
 //
-// The box is a window with a retained surface (platform/surface.h): what it
+// The box is a window with a retained surface (platform/desktop/surface.h): what it
 // shows is its surface, and other elements may draw into that surface by
 // the box's Handle (the output window draws every tile this way; nothing
 // clears it between frames). The box itself paints its picture into the
@@ -14,8 +14,8 @@
 // Threads: GUI thread (Load comes from the frame chain, which runs there).
 
 #include "engine/win/win_element.h"
-#include "platform/bitmap.h"
-#include "platform/raster.h"
+#include "platform/pixels/bitmap.h"
+#include "platform/pixels/raster.h"
 
 class TQVImage : public TQVWin {
  public:

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
 
 TQVImg::TQVImg() = default;
 TQVImg::~TQVImg() = default;

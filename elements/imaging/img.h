@@ -22,7 +22,7 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 class TQVImg : public TElement {
  public:

@@ -1,6 +1,6 @@
 #include "elements/imaging/img_alpha_bmp.h"
 
-#include "platform/raster.h"
+#include "platform/pixels/raster.h"
 
 TQVImg_AlphaBmp::TQVImg_AlphaBmp() = default;
 TQVImg_AlphaBmp::~TQVImg_AlphaBmp() = default;

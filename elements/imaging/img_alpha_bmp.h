@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "elements/imaging/draw2p.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 class TQVImg_AlphaBmp : public TQVDraw2P {
  public:

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/raster.h"
+#include "platform/pixels/raster.h"
 
 void SmoothFourNeighbours(TBitmap& bmp) {
   if (!bmp.SetPixelFormat(pf24Bit)) bmp.SetSize(0, 0, pf24Bit);

@@ -4,8 +4,8 @@
 
 #include "elements/imaging/result_value.h"
 #include "elements/imaging/reuse.h"
-#include "platform/raster.h"
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
+#include "platform/pixels/raster.h"
 
 TQVImg_Copy::TQVImg_Copy() = default;
 TQVImg_Copy::~TQVImg_Copy() = default;

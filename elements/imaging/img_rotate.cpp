@@ -5,8 +5,8 @@
 
 #include "elements/imaging/reuse.h"
 #include "elements/imaging/rotation.h"
-#include "platform/raster.h"
-#include "platform/system_colors.h"
+#include "platform/pixels/raster.h"
+#include "platform/pixels/system_colors.h"
 
 namespace {
 // What the kept rotations of one element may hold at most: the sixty turns

@@ -9,8 +9,8 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
-#include "platform/bitmap.h"
-#include "platform/pixel_slab.h"
+#include "platform/pixels/bitmap.h"
+#include "platform/pixels/pixel_slab.h"
 
 class TQVImg_Rotate : public TElement {
  public:

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "engine/text_utils.h"
-#include "platform/jpeg_decoder.h"
+#include "platform/pixels/jpeg_decoder.h"
 
 TQVJpeg::TQVJpeg() = default;
 TQVJpeg::~TQVJpeg() = default;

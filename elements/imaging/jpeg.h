@@ -1,6 +1,6 @@
 #pragma once
 // TQVJpeg: holds one JPEG picture as compressed data and hands it out
-// decoded (platform/jpeg_decoder.h says how), decoding once per picture.
+// decoded (platform/pixels/jpeg_decoder.h says how), decoding once per picture.
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "engine/element.h"
 #include "engine/link.h"
 #include "engine/stream.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 class TQVJpeg : public TElement {
  public:

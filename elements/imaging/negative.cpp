@@ -1,6 +1,6 @@
 #include "elements/imaging/negative.h"
 
-#include "platform/raster.h"
+#include "platform/pixels/raster.h"
 
 TQVNegative::TQVNegative() = default;
 TQVNegative::~TQVNegative() = default;

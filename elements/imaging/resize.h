@@ -6,8 +6,8 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
-#include "platform/bitmap.h"
-#include "platform/raster.h"
+#include "platform/pixels/bitmap.h"
+#include "platform/pixels/raster.h"
 
 class TQVResize : public TElement {
  public:

@@ -2,7 +2,7 @@
 // The answer of an image element's `Result` data output.
 
 #include "engine/data.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 // The element's last result as a bitmap value, or the empty value when there
 // is none or it is empty.

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 bool ReuseEnabled();
 void SetReuseEnabled(bool on);

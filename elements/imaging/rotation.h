@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 // The size and offsets of a general rotation by `degrees` (0 <= degrees
 // < 360, the quarter turns excluded by the caller) of a width x height

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/key_state.h"
+#include "platform/desktop/key_state.h"
 
 void TQVKeyboard::Read(TData& v) {
   const int32_t key = ReadInteger(v, KeyPin, Key);

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/gui_thread.h"
+#include "platform/process/gui_thread.h"
 
 namespace {
 // The element whose pass runs on this thread: its worker, or the GUI thread

@@ -21,7 +21,7 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
-#include "platform/render_clock.h"
+#include "platform/process/render_clock.h"
 
 class QTimer;
 

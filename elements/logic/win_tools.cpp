@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "platform/gui_thread.h"
-#include "platform/window_registry.h"
+#include "platform/desktop/window_registry.h"
+#include "platform/process/gui_thread.h"
 
 namespace {
 void ShowWindow(int32_t handle, bool maximized) {

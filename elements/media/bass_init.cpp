@@ -1,6 +1,6 @@
 #include "elements/media/bass_init.h"
 
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 
 void TQVBASS_Init::Init(TData& v) {
   const int32_t freq = ReadInteger(v, FreqPin, Freq);

@@ -1,6 +1,6 @@
 #pragma once
 // TQVBASS_Init: opens the audio output device of the process-wide audio
-// engine (platform/audio_engine.h) and starts it.
+// engine (platform/audio/audio_engine.h) and starts it.
 //
 // Threads: the caller's thread (the GUI thread in this program).
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 
 namespace {
 void Put32(uint8_t* at, uint32_t value) {

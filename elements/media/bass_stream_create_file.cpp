@@ -1,7 +1,7 @@
 #include "elements/media/bass_stream_create_file.h"
 
-#include "platform/audio_engine.h"
-#include "platform/gui_thread.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/process/gui_thread.h"
 
 TQVBASS_StreamCreateFile::~TQVBASS_StreamCreateFile() { StopThreads(); }
 

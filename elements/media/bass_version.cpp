@@ -1,6 +1,6 @@
 #include "elements/media/bass_version.h"
 
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 
 TQVBASS_Version::TVersionSource TQVBASS_Version::VersionSource = nullptr;
 

@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "engine/convert.h"
-#include "platform/surface.h"
-#include "platform/video_player.h"
+#include "platform/desktop/surface.h"
+#include "platform/video/video_player.h"
 
 TQVDirectShowPlayer::TQVDirectShowPlayer() = default;
 

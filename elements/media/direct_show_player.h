@@ -1,6 +1,6 @@
 #pragma once
 // TQVDirectShowPlayer: plays a video clip into a rectangle of its owner
-// window's surface (platform/video_player.h) and fits that rectangle into
+// window's surface (platform/video/video_player.h) and fits that rectangle into
 // the owner keeping the clip's proportions. Copying the owner window then
 // reads the clip's current frame.
 //

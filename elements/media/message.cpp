@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "engine/text_utils.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 int TQVMessage::Style() const {
   static constexpr int kButtonSets[] = {kMbOk,          kMbOkCancel,    kMbYesNo,

@@ -1,5 +1,5 @@
 #pragma once
-// TQVMessage: a modal message box (platform/dialogs.h) that reports the
+// TQVMessage: a modal message box (platform/desktop/dialogs.h) that reports the
 // pressed button twice: its id on OnResult, then an empty value passed on
 // through the output of that button.
 //

@@ -1,7 +1,7 @@
 #include "elements/media/o_dialog.h"
 
 #include "engine/text_utils.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 
 void TQVODialog::Execute(TData& v) {
   if (!dialog_) dialog_ = Settings{Title, StartDir, Filter};

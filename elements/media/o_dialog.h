@@ -1,5 +1,5 @@
 #pragma once
-// TQVODialog: the open-file dialog (platform/dialogs.h). Title, start folder
+// TQVODialog: the open-file dialog (platform/desktop/dialogs.h). Title, start folder
 // and filter are taken at the first Execute and kept for the element's life,
 // as the one dialog object it stands for would keep them.
 //

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/text_utils.h"
-#include "platform/program_end.h"
+#include "platform/process/program_end.h"
 
 namespace {
 // At most three characters, never cutting a UTF-8 sequence in two.

@@ -1,7 +1,7 @@
 #include "elements/media/web_cam.h"
 
-#include "platform/surface.h"
-#include "platform/video_capture.h"
+#include "platform/desktop/surface.h"
+#include "platform/video/video_capture.h"
 
 TQVWebCam::TQVWebCam() = default;
 TQVWebCam::~TQVWebCam() = default;

@@ -1,6 +1,6 @@
 #pragma once
 // TQVWebCam: shows the camera's live picture in a rectangle of a parent
-// window's surface (platform/video_capture.h): (0, 0, the parent's size at
+// window's surface (platform/video/video_capture.h): (0, 0, the parent's size at
 // Start), about every PreviewRate ms. Copying the parent window then reads
 // the current camera frame.
 //

@@ -14,11 +14,11 @@
 
 #include "engine/text_utils.h"
 #include "engine/win/qt_convert.h"
-#include "platform/resource_store.h"
-#include "platform/screen.h"
-#include "platform/surface_widget.h"
-#include "platform/window_manager.h"
-#include "platform/ui_text.h"
+#include "platform/process/resource_store.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/surface_widget.h"
+#include "platform/desktop/window_manager.h"
+#include "platform/desktop/ui_text.h"
 
 namespace {
 // Every live form in creation order (GUI thread only).

@@ -14,11 +14,11 @@
 #include "engine/end_request.h"
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
-#include "platform/app.h"
-#include "platform/dialogs.h"
-#include "platform/free_memory.h"
-#include "platform/key_state.h"
-#include "platform/program_end.h"
+#include "platform/desktop/app.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/key_state.h"
+#include "platform/process/free_memory.h"
+#include "platform/process/program_end.h"
 
 namespace {
 // The termination signals are held (blocked, left pending) from the entry until

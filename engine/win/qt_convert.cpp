@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "engine/text_utils.h"
-#include "platform/system_colors.h"
+#include "platform/pixels/system_colors.h"
 
 QColor ToQColor(uint32_t color) {
   const uint32_t c = ResolveColor(color);

@@ -12,10 +12,10 @@
 #include <unordered_map>
 
 #include "engine/win/qt_convert.h"
-#include "platform/key_state.h"
-#include "platform/system_colors.h"
-#include "platform/window_registry.h"
-#include "platform/ui_text.h"
+#include "platform/desktop/key_state.h"
+#include "platform/pixels/system_colors.h"
+#include "platform/desktop/window_registry.h"
+#include "platform/desktop/ui_text.h"
 
 namespace {
 THintManager* gHintManager = nullptr;

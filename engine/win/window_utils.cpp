@@ -6,10 +6,10 @@
 #include "engine/stream.h"
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
-#include "platform/dialogs.h"
-#include "platform/resource_store.h"
-#include "platform/screen.h"
-#include "platform/window_registry.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/desktop/screen.h"
+#include "platform/desktop/window_registry.h"
+#include "platform/process/resource_store.h"
 
 TStream* LoadResourceStream(const std::string& name) {
   auto bytes = ReadStoredResource(name);

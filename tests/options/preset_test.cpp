@@ -14,7 +14,7 @@
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/radio_button.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "tests/support/dispatch_scope.h"

@@ -19,8 +19,8 @@ extern "C" {
 #include <sstream>
 #include <vector>
 
-#include "platform/audio_devices.h"
-#include "tests/platform/jpeg_tools.h"
+#include "platform/audio/audio_devices.h"
+#include "tests/platform/pixels/jpeg_tools.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -33,13 +33,13 @@ extern "C" {
 #include <thread>
 
 #include "elements/imaging/g_label.h"
-#include "platform/audio_engine.h"
-#include "platform/show_recorder.h"
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
+#include "platform/recorder/show_recorder.h"
 #include "tests/elements/imaging/tag_label_style.h"
-#include "tests/platform/audio_tools.h"
-#include "tests/platform/jpeg_tools.h"
+#include "tests/platform/audio/audio_tools.h"
+#include "tests/platform/pixels/jpeg_tools.h"
 #include "tests/support/test_support.h"
 
 namespace {

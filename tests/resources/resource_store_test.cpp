@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/resource_store.h"
+#include "platform/process/resource_store.h"
 
 namespace {
 

@@ -27,7 +27,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "platform/resource_store.h"
+#include "platform/process/resource_store.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 
 #include "elements/media/bass_channel_play.h"
 #include "elements/media/bass_stream_create_file.h"
-#include "platform/audio_engine.h"
-#include "platform/resource_store.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/process/resource_store.h"
 #include "tests/elements/media/video_fixtures.h"
 #include "tests/robustness/robustness.h"
 #include "tests/support/dispatch_scope.h"

@@ -15,10 +15,10 @@ extern "C" {
 
 #include "elements/controls/edit.h"
 #include "elements/media/mp3_info.h"
-#include "platform/audio_decoder.h"
-#include "platform/clip_reader.h"
-#include "platform/jpeg_decoder.h"
-#include "platform/video_frames.h"
+#include "platform/audio/audio_decoder.h"
+#include "platform/pixels/jpeg_decoder.h"
+#include "platform/video/clip_reader.h"
+#include "platform/video/video_frames.h"
 #include "tests/robustness/robustness.h"
 
 namespace fuzz_corpus_test {

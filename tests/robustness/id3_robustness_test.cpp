@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "elements/media/mp3_info.h"
-#include "platform/resource_store.h"
+#include "platform/process/resource_store.h"
 #include "tests/robustness/robustness.h"
 
 namespace id3_robustness_test {

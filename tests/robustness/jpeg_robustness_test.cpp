@@ -10,10 +10,10 @@
 
 #include "elements/imaging/jpeg.h"
 #include "elements/media/o_dialog.h"
-#include "platform/dialogs.h"
-#include "platform/jpeg_decoder.h"
-#include "platform/resource_store.h"
-#include "tests/platform/jpeg_tools.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/pixels/jpeg_decoder.h"
+#include "platform/process/resource_store.h"
+#include "tests/platform/pixels/jpeg_tools.h"
 #include "tests/robustness/robustness.h"
 #include "tests/support/dispatch_scope.h"
 

@@ -29,7 +29,7 @@
 #include "elements/controls/radio_button.h"
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
 

@@ -15,9 +15,9 @@
 #include "elements/logic/timer.h"
 #include "elements/media/bass_stream_create_file.h"
 #include "elements/media/temp_file_stream.h"
-#include "platform/audio_engine.h"
-#include "platform/dialogs.h"
-#include "platform/resource_store.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/desktop/dialogs.h"
+#include "platform/process/resource_store.h"
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/test_support.h"
 

@@ -18,7 +18,7 @@
 
 #include "engine/win/main_form.h"
 #include "engine/win/win_element.h"
-#include "platform/ui_text.h"
+#include "platform/desktop/ui_text.h"
 #include "schemes/control_window_scheme.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
 #include "engine/win/main_form.h"
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"

@@ -14,7 +14,7 @@
 #include "elements/logic/counter.h"
 #include "elements/logic/memory.h"
 #include "engine/container.h"
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
 #include "schemes/moving_pictures_scheme.h"
 #include "tests/schemes/random_replay.h"
 #include "tests/support/dispatch_scope.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "elements/logic/counter.h"
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/test_support.h"
 

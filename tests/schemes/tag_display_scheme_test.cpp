@@ -10,7 +10,7 @@
 
 #include "elements/logic/switch.h"
 #include "elements/logic/timer.h"
-#include "platform/resource_store.h"
+#include "platform/process/resource_store.h"
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/probes.h"
 #include "tests/support/test_support.h"

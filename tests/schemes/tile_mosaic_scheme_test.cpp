@@ -13,7 +13,7 @@
 #include "elements/logic/get_index_data.h"
 #include "elements/logic/timer.h"
 #include "engine/container.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 #include "schemes/tile_mosaic_scheme.h"
 #include "tests/schemes/random_replay.h"
 #include "tests/support/dispatch_scope.h"

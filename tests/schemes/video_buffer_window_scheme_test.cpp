@@ -10,8 +10,8 @@
 #include "elements/logic/memory.h"
 #include "elements/logic/timer.h"
 #include "engine/win/main_form.h"
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/probes.h"
 

@@ -30,7 +30,7 @@
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "engine/win/qt_convert.h"
-#include "platform/system_colors.h"
+#include "platform/pixels/system_colors.h"
 #include "tests/support/dispatch_scope.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "elements/imaging/bitmap.h"
 #include "elements/imaging/img_copy.h"
 #include "elements/imaging/resize.h"
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
 
 namespace basic_images_test {
 

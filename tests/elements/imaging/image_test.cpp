@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "elements/imaging/image.h"
-#include "platform/surface.h"
+#include "platform/desktop/surface.h"
 #include "tests/support/dispatch_scope.h"
 
 namespace image_test {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/raster.h"
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
+#include "platform/pixels/raster.h"
 #include "tests/elements/imaging/test_pictures.h"
 
 namespace {

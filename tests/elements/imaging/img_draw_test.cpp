@@ -7,8 +7,8 @@
 #include "tests/support/probes.h"
 #include "elements/imaging/img_bmp.h"
 #include "elements/imaging/img_get_point.h"
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
 
 namespace img_draw_test {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "engine/text_utils.h"
-#include "tests/platform/jpeg_tools.h"
+#include "tests/platform/pixels/jpeg_tools.h"
 #include "tests/support/stderr_capture.h"
 
 using namespace jpeg_tools;

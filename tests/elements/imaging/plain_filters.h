@@ -10,8 +10,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/bitmap.h"
-#include "platform/raster.h"
+#include "platform/pixels/bitmap.h"
+#include "platform/pixels/raster.h"
 
 namespace plain {
 

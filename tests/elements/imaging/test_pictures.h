@@ -6,7 +6,7 @@
 
 #include "tests/support/probes.h"
 #include "engine/link.h"
-#include "platform/bitmap.h"
+#include "platform/pixels/bitmap.h"
 
 namespace testpic {
 

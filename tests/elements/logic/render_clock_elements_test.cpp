@@ -9,7 +9,7 @@
 
 #include "elements/logic/thread.h"
 #include "elements/logic/timer.h"
-#include "platform/render_clock.h"
+#include "platform/process/render_clock.h"
 #include "tests/elements/logic/logic_fixture.h"
 
 namespace {

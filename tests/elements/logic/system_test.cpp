@@ -10,8 +10,8 @@
 
 #include "elements/logic/keyboard.h"
 #include "elements/logic/win_tools.h"
-#include "platform/key_state.h"
-#include "platform/window_registry.h"
+#include "platform/desktop/key_state.h"
+#include "platform/desktop/window_registry.h"
 #include "tests/elements/logic/logic_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "elements/logic/thread.h"
-#include "platform/gui_thread.h"
+#include "platform/process/gui_thread.h"
 #include "tests/elements/logic/logic_fixture.h"
 #include "tests/support/watchdog.h"
 

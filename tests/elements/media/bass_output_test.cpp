@@ -13,10 +13,10 @@
 #include "elements/media/bass_init.h"
 #include "elements/media/bass_stream_create_file.h"
 #include "elements/media/bass_version.h"
-#include "platform/audio_engine.h"
-#include "platform/resource_store.h"
+#include "platform/audio/audio_engine.h"
+#include "platform/process/resource_store.h"
 #include "tests/elements/logic/logic_fixture.h"
-#include "tests/platform/audio_tools.h"
+#include "tests/platform/audio/audio_tools.h"
 #include "tests/support/test_support.h"
 
 namespace {

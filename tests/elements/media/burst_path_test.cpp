@@ -14,9 +14,9 @@
 #include "elements/media/bass_record_center.h"
 #include "elements/media/bass_record_start.h"
 #include "elements/media/volume_detector.h"
-#include "platform/audio_engine.h"
+#include "platform/audio/audio_engine.h"
 #include "tests/elements/logic/logic_fixture.h"
-#include "tests/platform/audio_tools.h"
+#include "tests/platform/audio/audio_tools.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -14,8 +14,8 @@
 
 #include "elements/media/direct_show_player.h"
 #include "engine/link.h"
-#include "platform/resource_store.h"
-#include "platform/surface_widget.h"
+#include "platform/desktop/surface_widget.h"
+#include "platform/process/resource_store.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -9,7 +9,7 @@
 
 #include "elements/media/message.h"
 #include "elements/media/o_dialog.h"
-#include "platform/dialogs.h"
+#include "platform/desktop/dialogs.h"
 #include "tests/elements/logic/logic_fixture.h"
 
 namespace {

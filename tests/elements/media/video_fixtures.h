@@ -28,9 +28,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/resource_store.h"
-#include "platform/surface.h"
-#include "platform/surface_widget.h"
+#include "platform/desktop/surface.h"
+#include "platform/desktop/surface_widget.h"
+#include "platform/process/resource_store.h"
 #include "tests/support/test_support.h"
 
 namespace video_fixtures {

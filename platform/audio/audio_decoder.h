@@ -1,0 +1,62 @@
+#pragma once
+// Decoding one audio file into interleaved stereo 32-bit float frames at a
+// chosen sample rate, with FFmpeg.
+//
+// What is opened
+// - Only a regular local file, through FFmpeg's `file` protocol alone, so a
+//   name can never reach a network address, a device, a pipe that would
+//   block, or another file through a nested protocol.
+// - Only the audio containers listed in kAcceptedAudioFormats (MP3, WAV,
+//   Ogg, FLAC, raw AAC and MP4/M4A). Playlists, concatenation lists and
+//   every other demuxer are refused before they read anything beyond the
+//   probe, so a list named .mp3 cannot make FFmpeg open the files it names.
+// - A file must give at least one decoded frame to open (frames at a sample
+//   rate over 768 kHz are not converted, so a header claiming one is
+//   refused); the probe and the
+//   stream analysis stop at FFmpeg's default limits, so a file that claims
+//   huge sizes (an ID3v2 header of 256 MB) is refused, not read for ever.
+//
+// Threads: one object is used by one thread at a time (it is made on the
+// caller's thread and then handed to the stream's decoder thread).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_errors.h"
+
+// FFmpeg names of the demuxers that may open a stream file.
+inline constexpr const char* kAcceptedAudioFormats[] = {
+    "mp3", "wav", "ogg", "flac", "aac", "mov,mp4,m4a,3gp,3g2,mj2"};
+
+class AudioFileDecoder {
+ public:
+  ~AudioFileDecoder();
+  AudioFileDecoder(const AudioFileDecoder&) = delete;
+  AudioFileDecoder& operator=(const AudioFileDecoder&) = delete;
+
+  // Opens `path` for output at `outRate` Hz. On failure answers null and
+  // sets `error`; nothing stays open.
+  static std::unique_ptr<AudioFileDecoder> Open(const std::string& path, int outRate,
+                                                AudioError& error);
+
+  // Appends the next decoded frames (interleaved L, R floats) to `out`.
+  // Answers false once the file has ended; a damaged packet ends nothing,
+  // damage the decoder cannot get past ends the file there.
+  bool DecodeMore(std::vector<float>& out);
+
+  // How long the file says it plays, in seconds; 0 when it does not say.
+  // An estimate (a variable-rate MP3 without an index is guessed from its
+  // size): the decoded frames are the truth.
+  double DurationSeconds() const;
+
+  // Back to the first frame (the resampler and decoder are flushed).
+  // False when the file cannot seek; it then stays at its end.
+  bool Rewind();
+
+ private:
+  struct Impl;
+  explicit AudioFileDecoder(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
