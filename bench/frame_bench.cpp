@@ -1,9 +1,14 @@
-// One whole frame through the program's real schemes at 1920 x 1080: the
-// picture box grabbed and scaled to the output window, the tile mosaic, the
-// filters chosen by the check boxes, drawing every tile with the moving
-// pictures after each, and the window's repaint. The stored picture is the
-// source. Runs on the offscreen platform unless QT_QPA_PLATFORM says
-// otherwise; the output window is given 1920 x 1080 whatever the screen.
+// One whole frame through the program's real schemes at 1920 x 1080 (and
+// 3840 x 2160): the picture box grabbed and scaled to the output window, the
+// tile mosaic, the filters chosen by the check boxes, drawing every tile
+// with the moving pictures after each, and the window's repaint. The stored
+// picture is the source. Runs on the offscreen platform unless
+// QT_QPA_PLATFORM says otherwise; the output window is given the size asked
+// for whatever the screen.
+//
+// BM_FrameCopy is the floor the frames are held against: one memcpy of a
+// 32-bit frame of each size, measured in the same run, so that a figure over
+// it ("copies") means the same on a quiet and on a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -17,8 +22,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
+
+#include <unistd.h>
 
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
@@ -42,6 +51,8 @@ using namespace program_controls;
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
+constexpr int kWidth4K = 3840;
+constexpr int kHeight4K = 2160;
 
 // The root scheme, started once, with the stored picture chosen, the frame
 // timer stopped (the benchmark makes the frames) and the output window at
@@ -88,14 +99,59 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The resident size now and at its peak, in MB (/proc/self/status).
+void ResidentMb(double& now, double& peak) {
+  now = peak = 0;
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) now = double(kb) / 1024.0;
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) peak = double(kb) / 1024.0;
+  }
+  std::fclose(f);
+}
+
+// One memcpy of a width x height 32-bit frame between two blocks that were
+// written once before, as the frames' own blocks are.
+void BM_FrameCopy(benchmark::State& state) {
+  const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) * 4;
+  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  std::vector<double> cpu, wall;
+  for (auto _ : state) {
+    const double cpu0 = ThreadCpuMs();
+    const auto wall0 = std::chrono::steady_clock::now();
+    std::memcpy(to.data(), from.data(), bytes);
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+    cpu.push_back(ThreadCpuMs() - cpu0);
+    wall.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count());
+  }
+  state.counters["cpu_ms_median"] = Median(cpu);
+  state.counters["wall_ms_median"] = Median(wall);
+}
+BENCHMARK(BM_FrameCopy)
+    ->ArgNames({"w", "h"})
+    ->Args({kWidth, kHeight})
+    ->Args({kWidth4K, kHeight4K})
+    ->Args({320, 180})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
+
 struct FrameSetup {
   bool filters = false;
   int radius = 5;
   bool reuse = true;
+  int width = kWidth;
+  int height = kHeight;
 };
 
 void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   TClassMainForm_1FF8B90* s = Program();
+  ShowOutputWindow(*s, setup.width, setup.height);
   SetCheck(s->FiltersCheck, setup.filters);
   SetCheck(s->GlowCheck, setup.filters);
   SetCheck(s->NegativeCheck, setup.filters);
@@ -104,8 +160,8 @@ void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   TData w, h;
   s->OutputWindow->DataOut(w, 0);
   s->OutputWindow->DataOut(h, 1);
-  if (ToInteger(w) != kWidth || ToInteger(h) != kHeight) {
-    state.SkipWithError("the output window is not 1920 x 1080");
+  if (ToInteger(w) != setup.width || ToInteger(h) != setup.height) {
+    state.SkipWithError("the output window did not take the size asked for");
     return;
   }
   auto* output = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme);
@@ -130,6 +186,10 @@ void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   state.counters["cpu_ms_median"] = Median(cpu);
   state.counters["wall_ms_median"] = Median(wall);
   state.counters["paints/frame"] = double(counter.paints) / double(std::max<int64_t>(1, state.iterations()));
+  double now = 0, peak = 0;
+  ResidentMb(now, peak);
+  state.counters["rss_mb"] = now;
+  state.counters["rss_mb_peak"] = peak;
 }
 
 // Division 6, intensity 20 (21 tiles), sampling and placement randomised,
@@ -156,6 +216,14 @@ BENCHMARK(BM_FrameFiltersGlowNegative)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(200);
+
+// The defaults in an output window of 3840 x 2160: the tiles are 640 x 360,
+// the moving pictures keep their size. Run on a virtual display of that size
+// (QT_QPA_PLATFORM=xcb), the wall time includes presenting every frame.
+void BM_FrameDefaults4K(benchmark::State& state) {
+  RunFrames(state, {.width = kWidth4K, .height = kHeight4K});
+}
+BENCHMARK(BM_FrameDefaults4K)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 }  // namespace
 
