@@ -59,6 +59,15 @@ bool TQVImg::DrawOnTarget(const std::function<void(TBitmap&)>& fn) {
   return false;
 }
 
+bool TQVImg::DrawOnTarget(const TRect& area, const std::function<void(TBitmap&)>& fn) {
+  if (targetBitmap_) {
+    fn(*targetBitmap_);
+    return true;
+  }
+  if (hasWindowTarget_) return WithSurface(targetWindow_, area, fn);
+  return false;
+}
+
 uint32_t TQVImg::TargetPixel(int32_t x, int32_t y) const {
   if (targetBitmap_) return targetBitmap_->Pixel(x, y);
   if (hasWindowTarget_) return WindowPixel(targetWindow_, x, y);

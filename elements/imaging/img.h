@@ -17,6 +17,7 @@
 // - Scale: every target here has the screen's density, so both scales are 1.
 // - Threads: the calling thread; surfaces take their own lock per drawing.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -52,6 +53,17 @@ class TQVImg : public TElement {
   // Runs `fn` on the target's pixels (a window surface under its lock).
   // False when there was nothing to draw on.
   bool DrawOnTarget(const std::function<void(TBitmap&)>& fn);
+  // The same for a drawing that changes no pixel outside `area`: a window
+  // then presents only that part again.
+  bool DrawOnTarget(const TRect& area, const std::function<void(TBitmap&)>& fn);
+  // The w x h rectangle at (x, y), its far edges held within the 32-bit
+  // range (a picture reaching past it lies beyond every surface there).
+  static TRect AreaAt(int32_t x, int32_t y, int32_t w, int32_t h) {
+    auto edge = [](int32_t a, int32_t n) {
+      return int32_t(std::min<int64_t>(int64_t(a) + std::max(n, 0), INT32_MAX));
+    };
+    return MakeRect(x, y, edge(x, w), edge(y, h));
+  }
   // The target's colour at (x, y); kInvalidColor outside or without target.
   uint32_t TargetPixel(int32_t x, int32_t y) const;
 

@@ -29,7 +29,7 @@ void TQVImg_AlphaBmp::Draw(TData& v) {
       });
     } else if (DrawSource() < 2) {
       const int32_t w = picture->Width(), h = picture->Height();
-      DrawOnTarget([&](TBitmap& target) {
+      DrawOnTarget(AreaAt(savedX1_, savedY1_, w, h), [&](TBitmap& target) {
         AlphaBlend(target, savedX1_, savedY1_, w, h, *picture, 0, 0, w, h, alpha, perPixel);
       });
     }

@@ -53,7 +53,8 @@ void TQVImg_Bmp::Draw(TData& v) {
           DrawTransparent(target, savedX1_, savedY1_, *picture, TransparentColor);
         });
       } else {
-        DrawOnTarget([&](TBitmap& target) { ::Draw(target, savedX1_, savedY1_, *picture); });
+        DrawOnTarget(AreaAt(savedX1_, savedY1_, picture->Width(), picture->Height()),
+                     [&](TBitmap& target) { ::Draw(target, savedX1_, savedY1_, *picture); });
       }
     }
   }

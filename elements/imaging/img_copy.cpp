@@ -42,9 +42,27 @@ void TQVImg_Copy::CopyWindow(TData& v) {
   const int32_t handle = ReadInteger(v, SourcePin, 0);
   int32_t x, y, w, h;
   ReadRect(v, x, y, w, h);
+  // A window nothing was drawn into since the last copy of this rectangle
+  // gives the same pixels again: the last result (untouched by its
+  // receivers) is fired as it is, with its version, so that the stretch of
+  // a still picture box to the output window is not made again each frame.
+  // A clip or a camera draws into its box at its own rate; each of its
+  // frames is copied.
+  if (ReuseEnabled() && result_ && !result_->Empty() && copiedVersion_ != 0 &&
+      result_->Version() == resultVersion_ && handle == copiedHandle_ && x == copiedRect_[0] &&
+      y == copiedRect_[1] && w == copiedRect_[2] && h == copiedRect_[3] &&
+      SurfaceVersion(handle) == copiedVersion_) {
+    FireBitmap(OnResult, result_.get());
+    return;
+  }
   auto fresh = std::make_unique<TBitmap>();
-  if (w > 0 && h > 0) CopyFromWindow(handle, x, y, w, h, *fresh);
+  uint64_t surface = 0;
+  if (w > 0 && h > 0) CopyFromWindow(handle, x, y, w, h, *fresh, &surface);
   result_ = std::move(fresh);
+  copiedVersion_ = surface;
+  copiedHandle_ = handle;
+  copiedRect_ = {x, y, w, h};
+  resultVersion_ = result_->Version();
   if (result_->Empty()) return;
   FireBitmap(OnResult, result_.get());
 }

@@ -3,6 +3,7 @@
 // window's surface (CopyWindow) into a new screen-format bitmap that it
 // owns and fires. Parts of the rectangle outside the source come out black.
 
+#include <array>
 #include <memory>
 
 #include "engine/element.h"
@@ -43,4 +44,11 @@ class TQVImg_Copy : public TElement {
   void ReadRect(TData& v, int32_t& x, int32_t& y, int32_t& w, int32_t& h);
 
   std::unique_ptr<TBitmap> result_;
+  // What the result of CopyWindow was copied from: the window, the
+  // rectangle and the surface's state (0: not to be reused), and the
+  // result's version then.
+  int32_t copiedHandle_ = 0;
+  std::array<int32_t, 4> copiedRect_{};  // x, y, width, height
+  uint64_t copiedVersion_ = 0;
+  uint64_t resultVersion_ = 0;
 };

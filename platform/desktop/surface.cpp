@@ -41,6 +41,10 @@ struct TSurfaceState {
   // Set while a repaint request from another thread is on its way to the
   // GUI thread, so that a burst of drawing costs one repaint.
   std::atomic<bool> RepaintQueued{false};
+  // What that request is to present: the bounds of the parts drawn since it
+  // was queued, or the whole window. Under Lock.
+  TRect PendingPart;
+  bool PendingWhole = false;
 };
 
 using TSurfacePtr = std::shared_ptr<TSurfaceState>;
@@ -119,15 +123,50 @@ QWidget* FitByHandle(TSurfaceState& s) {
   return w;
 }
 
-void ScheduleRepaint(const TSurfacePtr& s) {
+// Asks for the part drawn (null: all of it) to be presented. Repaints asked
+// for on the GUI thread go to Qt, which collects them into one paint; from
+// another thread they are gathered into one request, whose part is the
+// bounds of all asked for until it runs.
+void ScheduleRepaint(const TSurfacePtr& s, const TRect* part) {
   if (IsGuiThread()) {
-    if (QWidget* w = WindowFromHandle(s->Handle)) w->update();
+    if (QWidget* w = WindowFromHandle(s->Handle)) {
+      if (part)
+        w->update(QRect(part->Left, part->Top, part->Width(), part->Height()));
+      else
+        w->update();
+    }
     return;
+  }
+  {
+    std::lock_guard lock(s->Lock);
+    if (!part) {
+      s->PendingWhole = true;
+    } else if (s->PendingPart.IsEmpty()) {
+      s->PendingPart = *part;
+    } else {
+      TRect& p = s->PendingPart;
+      p = MakeRect(std::min(p.Left, part->Left), std::min(p.Top, part->Top),
+                   std::max(p.Right, part->Right), std::max(p.Bottom, part->Bottom));
+    }
   }
   if (s->RepaintQueued.exchange(true)) return;
   const bool posted = PostToGuiThread([s] {
     s->RepaintQueued.store(false);
-    if (QWidget* w = WindowFromHandle(s->Handle)) w->update();
+    TRect part;
+    bool whole;
+    {
+      std::lock_guard lock(s->Lock);
+      part = s->PendingPart;
+      whole = s->PendingWhole;
+      s->PendingPart = TRect{};
+      s->PendingWhole = false;
+    }
+    if (QWidget* w = WindowFromHandle(s->Handle)) {
+      if (whole)
+        w->update();
+      else if (!part.IsEmpty())
+        w->update(QRect(part.Left, part.Top, part.Width(), part.Height()));
+    }
   });
   if (!posted) s->RepaintQueued.store(false);
 }
@@ -228,24 +267,48 @@ class TSurfaceKeeper : public QObject {
 
 }  // namespace
 
-bool WithSurface(int32_t handle, const std::function<void(TBitmap&)>& fn) {
+namespace {
+
+// WithSurface with the part to present: null for the whole surface.
+bool DrawIntoSurface(int32_t handle, const TRect* changed,
+                     const std::function<void(TBitmap&)>& fn) {
   TSurfacePtr s = FindSurface(handle);
   if (!s) return false;
   if (IsGuiThread() && !FitByHandle(*s)) return false;
+  TRect part;
+  bool whole = changed == nullptr;
   {
     std::lock_guard lock(s->Lock);
     const int32_t width = s->Pixels.Width();
     const int32_t height = s->Pixels.Height();
     fn(s->Pixels);
     s->Drawn = true;
+    // A surface that fn changed in size is put back and shown whole.
+    if (s->Pixels.Width() != width || s->Pixels.Height() != height) whole = true;
     FitLocked(s->Pixels, width, height, 0);
+    if (!whole) {
+      part = MakeRect(std::max(changed->Left, 0), std::max(changed->Top, 0),
+                      std::min(changed->Right, width), std::min(changed->Bottom, height));
+      if (part.IsEmpty()) return true;
+    }
   }
-  ScheduleRepaint(s);
+  ScheduleRepaint(s, whole ? nullptr : &part);
   return true;
 }
 
+}  // namespace
+
+bool WithSurface(int32_t handle, const std::function<void(TBitmap&)>& fn) {
+  return DrawIntoSurface(handle, nullptr, fn);
+}
+
+bool WithSurface(int32_t handle, const TRect& changed, const std::function<void(TBitmap&)>& fn) {
+  return DrawIntoSurface(handle, &changed, fn);
+}
+
 bool CopyFromWindow(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
-                    TBitmap& out) {
+                    TBitmap& out, uint64_t* version) {
+  if (version) *version = 0;
   out.SetSize(std::max(width, 0), std::max(height, 0), pfScreen);
   if (handle == kScreenHandle) return !out.Empty() ? CopyFromScreen(x, y, out) : true;
   TSurfacePtr s = FindSurface(handle);
@@ -254,7 +317,17 @@ bool CopyFromWindow(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t
   if (out.Empty()) return true;
   std::lock_guard lock(s->Lock);
   CopyRows(out, s->Pixels, x, y);
+  if (version) *version = s->Pixels.Version();
   return true;
+}
+
+uint64_t SurfaceVersion(int32_t handle) {
+  if (handle == kScreenHandle) return 0;
+  TSurfacePtr s = FindSurface(handle);
+  if (!s) return 0;
+  if (IsGuiThread() && !FitByHandle(*s)) return 0;
+  std::lock_guard lock(s->Lock);
+  return s->Pixels.Version();
 }
 
 uint32_t WindowPixel(int32_t handle, int32_t x, int32_t y) {

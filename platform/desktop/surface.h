@@ -46,14 +46,28 @@
 // call any function of this header (the lock is not recursive) nor wait for
 // the GUI thread.
 bool WithSurface(int32_t handle, const std::function<void(TBitmap&)>& fn);
+// The same for a caller that knows which part `fn` changes: only `changed`
+// (clipped to the surface) is presented again, so a frame made of tiles
+// does not send the whole window to the display for every tile. Pixels
+// that `fn` writes outside `changed` stay in the surface but may not be
+// shown until something presents them.
+bool WithSurface(int32_t handle, const TRect& changed, const std::function<void(TBitmap&)>& fn);
 
 // Makes `out` a width x height 32-bit bitmap, black, and copies into it the
 // rectangle (x, y, width, height) of the window's surface (of the screen for
 // handle 0); parts outside the surface stay black. A width or height <= 0
 // makes `out` empty. Answers false when there was nothing to copy from (no
 // surface, stale handle, screen not available); `out` is then black.
+// `version`, when given, receives the surface's state at the copy: a
+// number that changes whenever anything is drawn into the surface or it
+// changes size (TBitmap::Version of its pixels), 0 for the screen and when
+// nothing could be copied. A copy of the same rectangle taken while the
+// number is unchanged would hold the very same pixels.
 bool CopyFromWindow(int32_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
-                    TBitmap& out);
+                    TBitmap& out, uint64_t* version = nullptr);
+// The state number CopyFromWindow would give now (same rules), without
+// copying anything.
+uint64_t SurfaceVersion(int32_t handle);
 
 // The colour of pixel (x, y) of the window's surface (of the screen for
 // handle 0) as 0x00BBGGRR; kInvalidColor outside the surface, for a stale
