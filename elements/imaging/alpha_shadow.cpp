@@ -52,6 +52,31 @@ __attribute__((target("ssse3"))) void KeyRowSsse3(const uint8_t* s, uint8_t* d, 
   }
   KeyRowPlain(s, d, x, n, key24);
 }
+
+// Sixteen pixels a step: four twelve-byte loads, one per 128-bit lane, and
+// the same spreading shuffle in each lane.
+__attribute__((target("avx512f,avx512bw"))) void KeyRowAvx512(const uint8_t* s, uint8_t* d,
+                                                              int32_t n, uint32_t key24) {
+  const __m512i spread = _mm512_broadcast_i32x4(
+      _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+  const __m512i key = _mm512_set1_epi32(int(key24));
+  const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+  int32_t x = 0;
+  // The last lane reads 16 bytes from byte 36 of the step's 48: stop while
+  // they lie inside the row.
+  for (; x + 18 <= n; x += 16) {
+    const uint8_t* p = s + size_t(x) * 3;
+    __m512i in = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    in = _mm512_inserti32x4(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+    in = _mm512_inserti32x4(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 2);
+    in = _mm512_inserti32x4(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36)), 3);
+    const __m512i px = _mm512_shuffle_epi8(in, spread);
+    const __mmask16 keyed = _mm512_cmpeq_epi32_mask(px, key);
+    _mm512_storeu_si512(d + size_t(x) * 4,
+                        _mm512_maskz_mov_epi32(__mmask16(~keyed), _mm512_or_si512(px, opaque)));
+  }
+  KeyRowPlain(s, d, x, n, key24);
+}
 #endif
 
 using TKeyRow = void (*)(const uint8_t*, uint8_t*, int32_t, uint32_t);
@@ -62,6 +87,7 @@ void KeyRowAll(const uint8_t* s, uint8_t* d, int32_t n, uint32_t key24) {
 
 TKeyRow KeyRow() {
 #if defined(__x86_64__)
+  if (CpuHasAvx512Bw()) return &KeyRowAvx512;
   if (CpuHasSsse3()) return &KeyRowSsse3;
 #endif
   return &KeyRowAll;
@@ -121,10 +147,14 @@ void TQVAlphaShadow::Make(TData& v) {
   // compare and a single store.
   const uint32_t key24 = uint32_t(kb) | uint32_t(kg) << 8 | uint32_t(kr) << 16;
   const TKeyRow keyRow = KeyRow();
+  // The result's version changes once for all its rows, not once a row.
+  uint8_t* const out32 = fresh->Bits();
+  const size_t outStride = size_t(fresh->Stride());
+  const TBitmap& shade = shade_;
   for (int y = 0; y < h && !fresh->Empty(); ++y) {
     const uint8_t* s = s24.Row(y);
-    const uint8_t* b = shadow ? shade_.Row(y) : nullptr;
-    uint8_t* d = fresh->Row(y);
+    const uint8_t* b = shadow ? shade.Row(y) : nullptr;
+    uint8_t* d = out32 + size_t(y) * outStride;
     if (!b) {
       keyRow(s, d, w, key24);
       continue;

@@ -26,3 +26,16 @@ inline bool CpuHasAvx2() {
   return false;
 #endif
 }
+
+// AVX-512 foundation and byte/word instructions: 16 pixels of 32 bits a step.
+inline bool CpuHasAvx512Bw() {
+#if defined(__x86_64__)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}

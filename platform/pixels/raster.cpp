@@ -4,6 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/pixels/cpu_features.h"
 #include "platform/pixels/pixel_rows.h"
 #include "platform/pixels/system_colors.h"
@@ -176,9 +180,43 @@ void BlendRowPlain(uint8_t* d, const uint8_t* s, int32_t n, uint32_t ca, bool pe
   BlendRowBody(d, s, n, ca, perPixel);
 }
 
+#if defined(__x86_64__)
+// Sixteen pixels a step. The moving pictures are keyed, so nearly every
+// group of sixteen is made of pixels that are all zero (the target stays)
+// or opaque at full constant alpha (the source as it is): such a group is
+// one masked store. A group holding any other pixel goes through the
+// four-pixel steps, so every byte is the one the general loop gives.
+__attribute__((target("avx512f,avx512bw,avx2"))) void BlendRowAvx512(uint8_t* d,
+                                                                     const uint8_t* s,
+                                                                     int32_t n, uint32_t ca,
+                                                                     bool perPixel) {
+  int32_t i = 0;
+  if (perPixel && ca == 255) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i alpha = _mm512_set1_epi32(int(0xFF000000u));
+    for (; i + 16 <= n; i += 16) {
+      const __m512i px = _mm512_loadu_si512(s + 4 * i);
+      const __mmask16 empty = _mm512_cmpeq_epi32_mask(px, zero);
+      const __mmask16 opaque = _mm512_cmpeq_epi32_mask(_mm512_and_si512(px, alpha), alpha);
+      if (uint16_t(empty | opaque) == 0xFFFF) {
+        _mm512_mask_storeu_epi32(d + 4 * i, opaque, px);
+        continue;
+      }
+      BlendRowBody(d + 4 * i, s + 4 * i, 16, ca, perPixel);
+    }
+  }
+  BlendRowBody(d + 4 * i, s + 4 * i, n - i, ca, perPixel);
+}
+#endif
+
 using TBlendRow = void (*)(uint8_t*, const uint8_t*, int32_t, uint32_t, bool);
 
-TBlendRow BlendRow() { return CpuHasAvx2() ? &BlendRowAvx2 : &BlendRowPlain; }
+TBlendRow BlendRow() {
+#if defined(__x86_64__)
+  if (CpuHasAvx512Bw()) return &BlendRowAvx512;
+#endif
+  return CpuHasAvx2() ? &BlendRowAvx2 : &BlendRowPlain;
+}
 
 }  // namespace
 
@@ -194,9 +232,12 @@ void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBit
   if (op == ropCopy && dst.PixelFormat() == src.PixelFormat() &&
       (dst.PixelFormat() != pf8Bit || dst.Palette() == src.Palette())) {
     const size_t bpp = size_t(dst.BytesPerPixel());
+    // The target's version changes once, not once a row (see AlphaBlend).
+    uint8_t* target = dst.Bits();
+    const size_t stride = size_t(dst.Stride());
     for (int32_t r = 0; r < h; ++r)
-      std::memcpy(dst.Row(y + r) + size_t(x) * bpp, src.Row(sy + r) + size_t(sx) * bpp,
-                  size_t(w) * bpp);
+      std::memcpy(target + size_t(y + r) * stride + size_t(x) * bpp,
+                  src.Row(sy + r) + size_t(sx) * bpp, size_t(w) * bpp);
     return;
   }
   TRowReader reader(src);
@@ -330,8 +371,13 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
   const uint32_t ca = constantAlpha;
   if (w == sw && h == sh && dst.PixelFormat() == pf32Bit && src.PixelFormat() == pf32Bit) {
     const TBlendRow blendRow = BlendRow();
+    // One change of the target's version for all its rows: each writable
+    // Row() draws a new one, a shared counter that costs more than a short
+    // row's blending.
+    uint8_t* target = dst.Bits();
+    const size_t stride = size_t(dst.Stride());
     for (int32_t ty = y0; ty < y1; ++ty)
-      blendRow(dst.Row(ty) + size_t(x0) * 4,
+      blendRow(target + size_t(ty) * stride + size_t(x0) * 4,
                src.Row(sy + (ty - y)) + (int64_t(sx) + x0 - x) * 4, n, ca, perPixelAlpha);
     return;
   }

@@ -35,9 +35,10 @@ TEST_F(AlphaShadow, MatchesTheStepByStepVersion) {
       {40, 30, 4, 5, 5, 255, pf24Bit},  {40, 30, -3, 2, 3, 128, pf32Bit},
       {257, 5, 2, -1, 1.5, 90, pf24Bit}, {30, 20, 5, 5, 0, 255, pf32Bit},
       {30, 20, 50, 0, 4, 255, pf24Bit},  {33, 17, 0, 0, -2, 77, pf24Bit},
-      // Without a shadow, rows four pixels a step and their tails.
+      // Without a shadow, rows four or sixteen pixels a step and their
+      // tails.
       {5, 3, 0, 0, 0, 255, pf24Bit},     {7, 3, 0, 0, 0, 255, pf24Bit},
-      {37, 6, 0, 0, 0, 200, pf24Bit}};
+      {37, 6, 0, 0, 0, 200, pf24Bit},   {53, 4, 0, 0, 0, 255, pf24Bit}};
   const uint32_t key = 0xFFFFFF;
   for (const Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.dx << "," << c.dy

@@ -325,29 +325,45 @@ TEST(AlphaBlend, ConstantAndPerPixelAlpha) {
                                                 0xFFFFFF}));
 }
 
-// A row blended whole (four pixels at a time, with the shortcuts for
-// groups that are all transparent or all opaque) gives the bytes of each
-// pixel blended alone.
+// A row blended whole (four or sixteen pixels at a time, with the shortcuts
+// for groups that are all transparent or all opaque) gives the bytes of
+// each pixel blended alone.
 TEST(AlphaBlend, WholeRowsGiveThePixelsBlendedOneByOne) {
-  const std::vector<uint32_t> source = {
+  const std::vector<uint32_t> groupsOfFour = {
       0,          0,          0,          0,           // all zero: the target stays
       0xFF102030, 0xFFFFFFFF, 0xFF000000, 0xFF0A0B0C,  // all opaque
       0xFF102030, 0,          0x80404040, 0x00203040,  // mixed
       0x00000001, 0,          0,          0,           // one byte set
       0x7F102030, 0xFF000000,                          // the tail of two
   };
-  const int n = int(source.size());
-  TBitmap src(n, 1, pf32Bit);
-  std::memcpy(src.Row(0), source.data(), source.size() * 4);
-  for (uint32_t constant : {255u, 128u}) {
-    TBitmap row(n, 1, pf32Bit);
-    for (int x = 0; x < n; ++x) row.SetPixel(x, 0, 0x506070u + uint32_t(x));
-    TBitmap single = row;
-    AlphaBlend(row, 0, 0, n, 1, src, 0, 0, n, 1, uint8_t(constant), true);
-    for (int x = 0; x < n; ++x)
-      AlphaBlend(single, x, 0, 1, 1, src, x, 0, 1, 1, uint8_t(constant), true);
-    for (int x = 0; x < n * 4; ++x)
-      EXPECT_EQ(row.Row(0)[x], single.Row(0)[x]) << "byte " << x << ", constant " << constant;
+  // Groups of sixteen: zero and opaque pixels interleaved (one masked
+  // store), the same with one half-transparent pixel or one coloured pixel
+  // of alpha 0 among them, all zero, and a tail.
+  std::vector<uint32_t> groupsOfSixteen;
+  for (int group = 0; group < 4; ++group)
+    for (int i = 0; i < 16; ++i) {
+      uint32_t p = (i % 3 == 0) ? 0 : 0xFF000000u | uint32_t(0x10203 * (i + 1));
+      if (group == 1 && i == 9) p = 0x80404040;
+      if (group == 2 && i == 15) p = 0x00102030;
+      if (group == 3) p = 0;
+      groupsOfSixteen.push_back(p);
+    }
+  for (uint32_t p : {0xFF0A0B0Cu, 0u, 0x40FFFFFFu}) groupsOfSixteen.push_back(p);
+  for (const auto& source : {groupsOfFour, groupsOfSixteen}) {
+    const int n = int(source.size());
+    TBitmap src(n, 1, pf32Bit);
+    std::memcpy(src.Row(0), source.data(), source.size() * 4);
+    for (uint32_t constant : {255u, 128u}) {
+      TBitmap row(n, 1, pf32Bit);
+      for (int x = 0; x < n; ++x) row.SetPixel(x, 0, 0x506070u + uint32_t(x));
+      TBitmap single = row;
+      AlphaBlend(row, 0, 0, n, 1, src, 0, 0, n, 1, uint8_t(constant), true);
+      for (int x = 0; x < n; ++x)
+        AlphaBlend(single, x, 0, 1, 1, src, x, 0, 1, 1, uint8_t(constant), true);
+      for (int x = 0; x < n * 4; ++x)
+        EXPECT_EQ(row.Row(0)[x], single.Row(0)[x])
+            << "byte " << x << " of " << n << ", constant " << constant;
+    }
   }
 }
 
