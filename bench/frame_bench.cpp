@@ -56,11 +56,13 @@ constexpr int kHeight4K = 2160;
 
 // The root scheme, started once, with the stored picture chosen, the frame
 // timer stopped (the benchmark makes the frames) and the output window at
-// full HD. Freed by main() while the application still exists.
+// the size of the first benchmark run (so that a 4K run alone never had a
+// full-HD window, as a program started on a 4K screen has not). Freed by
+// main() while the application still exists.
 std::unique_ptr<TClassMainForm_1FF8B90> gProgram;
 
-TClassMainForm_1FF8B90* Program() {
-  if (!gProgram) gProgram = [] {
+TClassMainForm_1FF8B90* Program(int width, int height) {
+  if (!gProgram) gProgram = [width, height] {
     // Error boxes (no sound device, say) are answered at once.
     SetDialogResponder([](const TDialogRequest&) {
       TDialogAnswer ok;
@@ -71,7 +73,7 @@ TClassMainForm_1FF8B90* Program() {
     ChoosePicture(*s);
     s->ControlForm->Start();
     StopFrameTimer(*s);
-    ShowOutputWindow(*s, kWidth, kHeight);
+    ShowOutputWindow(*s, width, height);
     return s;
   }();
   return gProgram.get();
@@ -150,7 +152,7 @@ struct FrameSetup {
 };
 
 void RunFrames(benchmark::State& state, const FrameSetup& setup) {
-  TClassMainForm_1FF8B90* s = Program();
+  TClassMainForm_1FF8B90* s = Program(setup.width, setup.height);
   ShowOutputWindow(*s, setup.width, setup.height);
   SetCheck(s->FiltersCheck, setup.filters);
   SetCheck(s->GlowCheck, setup.filters);
