@@ -1,9 +1,13 @@
 // Work the imaging elements take over from earlier calls (kept rotations,
-// stretches of an unchanged picture, 24-bit sources read in place, results
-// of the same size written again) must leave every pixel as the plain chain draws it. The whole program's
-// scheme makes the same frames twice from the same seed, once with the
-// reuse switched off, and the output windows are compared pixel for pixel.
-// The lit-pixel count makes sure the frames drew tiles, not just black.
+// stretches of an unchanged picture, the copy of a picture box nothing was
+// drawn into since, 24-bit sources read in place, results of the same size
+// written again) must leave every pixel as the plain chain draws it. The
+// whole program's scheme makes the same frames twice from the same seed,
+// once with the reuse switched off, and the output windows are compared
+// pixel for pixel, also at 1920 x 1080 and 3840 x 2160. The lit-pixel count
+// makes sure the frames drew tiles, not just black. As the tiles and the
+// moving pictures present only the parts they drew, each run also holds
+// what the window shows (its backing store) against its surface.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +15,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QWidget>
 
@@ -43,17 +51,46 @@ struct FrameSettings {
   const char* Name;
   bool Rotation;
   bool Filters;  // filters, glow and negative on every tile
+  int Width;
+  int Height;
+  int Frames;
 };
 
-// Small enough for a debug build, large enough that the tiles (1/6 of the
-// window) are bigger than nothing and the pictures wander.
-constexpr int kWidth = 480;
-constexpr int kHeight = 270;
-// 21 tiles a frame: the rotation angles come round again after 60 tiles,
-// so the later frames are made from kept rotations.
-constexpr int kFrames = 4;
+// 480 x 270 is small enough for a debug build, large enough that the tiles
+// (1/6 of the window) are bigger than nothing and the pictures wander. 21
+// tiles a frame: the rotation angles come round again after 60 tiles, so
+// the fourth frame is made from kept rotations. The full-HD and 4K runs
+// need two frames for the kept copy and stretch of the picture box.
+const FrameSettings kCases[] = {
+    {"defaults: pictures rotating, no filters", true, false, 480, 270, 4},
+    {"pictures upright, every tile filtered", false, true, 480, 270, 4},
+    {"defaults at 1920 x 1080", true, false, 1920, 1080, 2},
+    {"defaults at 3840 x 2160", true, false, 3840, 2160, 2},
+};
+constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
 
-// The output window after kFrames frames of a fresh program, started on the
+// What the output window shows (its backing store, which the offscreen
+// platform grabs) must be its surface: a part drawn but not presented
+// would differ. Counts the pixels whose colour differs.
+int PixelsNotShown(QWidget* view, const TBitmap& surface) {
+  QWidget* top = view->window();
+  const QPoint at = view->mapTo(top, QPoint(0, 0));
+  const QImage shown = QGuiApplication::primaryScreen()
+                           ->grabWindow(top->winId())
+                           .toImage()
+                           .convertToFormat(QImage::Format_RGB32);
+  if (shown.width() < at.x() + surface.Width() || shown.height() < at.y() + surface.Height())
+    return surface.Width() * surface.Height();
+  int differing = 0;
+  for (int y = 0; y < surface.Height(); ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(surface.Row(y));
+    const auto* q = reinterpret_cast<const uint32_t*>(shown.constScanLine(at.y() + y)) + at.x();
+    for (int x = 0; x < surface.Width(); ++x) differing += (s[x] & 0xFFFFFF) != (q[x] & 0xFFFFFF);
+  }
+  return differing;
+}
+
+// The output window after the settings' frames of a fresh program, started on the
 // stored picture with the frame timer stopped. A program scheme is made
 // once per process (the picture box of a second one stays unpainted here),
 // so each run is a child process: the helper test below, told what to draw
@@ -64,7 +101,7 @@ TBitmap DrawFrames(const FrameSettings& settings, bool reuse) {
   ChoosePicture(*s);
   s->ControlForm->Start();
   StopFrameTimer(*s);
-  auto* output = ShowOutputWindow(*s, kWidth, kHeight);
+  auto* output = ShowOutputWindow(*s, settings.Width, settings.Height);
   // The picture box shows the decoded picture once it has been painted.
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return WindowPixel(s->SourceView->WindowHandle(), 100, 100) != 0; }, 10000));
@@ -83,15 +120,21 @@ TBitmap DrawFrames(const FrameSettings& settings, bool reuse) {
   const int32_t handle = output->ScreenView->WindowHandle();
   int32_t w = 0, h = 0;
   EXPECT_TRUE(SurfaceSize(handle, &w, &h));
-  EXPECT_EQ(w, kWidth);
-  EXPECT_EQ(h, kHeight);
+  EXPECT_EQ(w, settings.Width);
+  EXPECT_EQ(h, settings.Height);
   SeedSharedRandom(0x5EED);
-  for (int frame = 0; frame < kFrames; ++frame) {
+  for (int frame = 0; frame < settings.Frames; ++frame) {
     TData trigger;
     s->FrameHub->Send(trigger);
     QCoreApplication::processEvents();
   }
   EXPECT_TRUE(CopyFromWindow(handle, 0, 0, w, h, shown));
+  // The last frame's paint comes when Qt's update timer fires.
+  int notShown = -1;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return (notShown = PixelsNotShown(output->ScreenView->Control(), shown)) == 0; },
+      10000))
+      << notShown << " pixels of the surface are not what the window shows";
   DisableDispatch();
   s.reset();
   return shown;
@@ -99,6 +142,7 @@ TBitmap DrawFrames(const FrameSettings& settings, bool reuse) {
 
 // Runs the helper test in a child process and reads back what it drew.
 TBitmap DrawFramesApart(int settings, bool reuse) {
+  const FrameSettings& c = kCases[settings];
   const QString file = QDir(QDir::tempPath())
                            .filePath(QString("frames-%1-%2.raw").arg(settings).arg(int(reuse)));
   QProcess child;
@@ -124,18 +168,13 @@ TBitmap DrawFramesApart(int settings, bool reuse) {
   const QByteArray bytes = in.readAll();
   in.close();
   in.remove();
-  if (shown.SetSize(kWidth, kHeight, pfScreen) &&
-      bytes.size() == qsizetype(shown.Stride()) * kHeight)
+  if (shown.SetSize(c.Width, c.Height, pfScreen) &&
+      bytes.size() == qsizetype(shown.Stride()) * c.Height)
     std::memcpy(shown.Bits(), bytes.constData(), size_t(bytes.size()));
   else
     shown.Clear();
   return shown;
 }
-
-const FrameSettings kCases[] = {
-    {"defaults: pictures rotating, no filters", true, false},
-    {"pictures upright, every tile filtered", false, true},
-};
 
 // Not run on its own: DrawFramesApart starts it with its orders.
 TEST(FrameReuse, DISABLED_DrawOneRun) {
@@ -143,7 +182,7 @@ TEST(FrameReuse, DISABLED_DrawOneRun) {
   const char* reuse = std::getenv("FB_FRAME_REUSE");
   const char* out = std::getenv("FB_FRAME_REUSE_OUT");
   ASSERT_TRUE(settings && reuse && out);
-  const TBitmap shown = DrawFrames(kCases[std::atoi(settings) % 2], std::atoi(reuse) != 0);
+  const TBitmap shown = DrawFrames(kCases[std::atoi(settings) % kCaseCount], std::atoi(reuse) != 0);
   ASSERT_FALSE(shown.Empty());
   QFile file(out);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -152,7 +191,7 @@ TEST(FrameReuse, DISABLED_DrawOneRun) {
 }
 
 TEST(FrameReuse, FramesAreBitForBitThoseOfThePlainChain) {
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kCaseCount; ++i) {
     const FrameSettings& c = kCases[i];
     SCOPED_TRACE(c.Name);
     const TBitmap plain = DrawFramesApart(i, false);
