@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
+#include <QRegion>
 #include <QScreen>
 #include <QTest>
 #include <QWidget>
@@ -71,10 +72,15 @@ constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
 
 // What the output window shows (its backing store, which the offscreen
 // platform grabs) must be its surface: a part drawn but not presented
-// would differ. Counts the pixels whose colour differs.
+// would differ. Counts the pixels whose colour differs, leaving out those
+// under another widget shown above the picture (a track's tag label).
 int PixelsNotShown(QWidget* view, const TBitmap& surface) {
   QWidget* top = view->window();
   const QPoint at = view->mapTo(top, QPoint(0, 0));
+  QRegion covered;
+  for (QWidget* w : top->findChildren<QWidget*>())
+    if (w != view && w->isVisible() && !w->isAncestorOf(view) && !view->isAncestorOf(w))
+      covered += QRect(w->mapTo(top, QPoint(0, 0)), w->size());
   const QImage shown = QGuiApplication::primaryScreen()
                            ->grabWindow(top->winId())
                            .toImage()
@@ -85,7 +91,9 @@ int PixelsNotShown(QWidget* view, const TBitmap& surface) {
   for (int y = 0; y < surface.Height(); ++y) {
     const auto* s = reinterpret_cast<const uint32_t*>(surface.Row(y));
     const auto* q = reinterpret_cast<const uint32_t*>(shown.constScanLine(at.y() + y)) + at.x();
-    for (int x = 0; x < surface.Width(); ++x) differing += (s[x] & 0xFFFFFF) != (q[x] & 0xFFFFFF);
+    for (int x = 0; x < surface.Width(); ++x)
+      differing += (s[x] & 0xFFFFFF) != (q[x] & 0xFFFFFF) &&
+                   !covered.contains(QPoint(at.x() + x, at.y() + y));
   }
   return differing;
 }
