@@ -41,17 +41,11 @@
 #include "platform/recorder/show_recorder.h"
 #include "platform/desktop/ui_text.h"
 #include "schemes/control_window_scheme.h"
-#include "schemes/output_window_scheme.h"
 
 namespace {
 const char* const kPresetSaveTitle = "сохранение пресета";
 const char* const kPresetOpenTitle = "загрузка пресета";
 const char* const kPresetFilter = "пресеты Flickerbox|*.ini|все файлы|*";
-
-int Refuse(const std::string& why) {
-  std::fprintf(stderr, "flickerbox: %s\n", why.c_str());
-  return 2;
-}
 
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names)
@@ -149,9 +143,7 @@ int ListScreens(int argc, char** argv) {
 // The output window leaves the screen the window system gave it for
 // `screen`, maximised there (its double click still toggles it).
 void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
-  if (!screen || !scheme.OutputWindow || !scheme.OutputWindow->Current) return;
-  auto* output = dynamic_cast<TClassChildFormEx_2069970*>(scheme.OutputWindow->Current->Scheme);
-  QWidget* window = output && output->OutputForm ? output->OutputForm->Control() : nullptr;
+  QWidget* window = screen ? OutputWindowWidget(scheme) : nullptr;
   if (!window) return;
   window->showNormal();
   if (window->windowHandle()) window->windowHandle()->setScreen(screen);

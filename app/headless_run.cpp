@@ -121,11 +121,27 @@ void GoOffscreen(std::function<std::string()> fileAnswer) {
   });
 }
 
-int32_t OutputWindowHandle(TSchemeBase& root) {
+namespace {
+TClassChildFormEx_2069970* OutputScheme(TSchemeBase& root) {
   auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
-  if (!scheme || !scheme->OutputWindow || !scheme->OutputWindow->Current) return 0;
-  auto* output = dynamic_cast<TClassChildFormEx_2069970*>(scheme->OutputWindow->Current->Scheme);
+  if (!scheme || !scheme->OutputWindow || !scheme->OutputWindow->Current) return nullptr;
+  return dynamic_cast<TClassChildFormEx_2069970*>(scheme->OutputWindow->Current->Scheme);
+}
+}  // namespace
+
+int32_t OutputWindowHandle(TSchemeBase& root) {
+  TClassChildFormEx_2069970* output = OutputScheme(root);
   return output && output->ScreenView ? output->ScreenView->WindowHandle() : 0;
+}
+
+QWidget* OutputWindowWidget(TSchemeBase& root) {
+  TClassChildFormEx_2069970* output = OutputScheme(root);
+  return output && output->OutputForm ? output->OutputForm->Control() : nullptr;
+}
+
+int Refuse(const std::string& why) {
+  std::fprintf(stderr, "flickerbox: %s\n", why.c_str());
+  return 2;
 }
 
 std::string DumpFileName(const std::string& dir, int number) {

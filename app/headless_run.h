@@ -34,6 +34,14 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run);
 // The output window's picture element, 0 when the root has none.
 int32_t OutputWindowHandle(TSchemeBase& root);
 
+class QWidget;
+// The output window itself, null when the root has none.
+QWidget* OutputWindowWidget(TSchemeBase& root);
+
+// Says `why` in one line on stderr and answers 2, the status of a command
+// line that cannot be followed.
+int Refuse(const std::string& why);
+
 // The file frame `number` (from 1) is written to.
 std::string DumpFileName(const std::string& dir, int number);
 

@@ -40,16 +40,10 @@
 #include "platform/video/clip_reader.h"
 #include "schemes/audio_player_scheme.h"
 #include "schemes/control_window_scheme.h"
-#include "schemes/output_window_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-int Refuse(const std::string& why) {
-  std::fprintf(stderr, "flickerbox: %s\n", why.c_str());
-  return 2;
-}
 
 const char* TrackRefusal(AudioError error) {
   switch (error) {
@@ -79,13 +73,6 @@ void ClickWithAnswer(TQVWin* button, const std::string& path) {
   DialogAnswers().push_back(path);
   Button(button)->click();
   DialogAnswers().clear();
-}
-
-// The output window's own widget, to give it the render's size.
-QWidget* OutputWidget(TClassMainForm_1FF8B90& scheme) {
-  if (!scheme.OutputWindow || !scheme.OutputWindow->Current) return nullptr;
-  auto* output = dynamic_cast<TClassChildFormEx_2069970*>(scheme.OutputWindow->Current->Scheme);
-  return output && output->OutputForm ? output->OutputForm->Control() : nullptr;
 }
 
 std::string Clock2(double seconds) {
@@ -290,7 +277,7 @@ namespace {
 // Gives the output window the render's size, then chooses the background
 // and the track and lets the mosaic learn its placement switch.
 void Prepare(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
-  if (QWidget* window = OutputWidget(scheme)) {
+  if (QWidget* window = OutputWindowWidget(scheme)) {
     window->showNormal();
     window->setGeometry(0, 0, job.Width, job.Height);
   }
