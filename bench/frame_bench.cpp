@@ -8,7 +8,7 @@
 //
 // BM_FrameCopy is the floor the frames are held against: one memcpy of a
 // 32-bit frame of each size, measured in the same run, so that a figure over
-// it ("copies") means the same on a quiet and on a busy machine.
+// it ("copies") can be compared between a quiet and a busy machine.
 
 #include <benchmark/benchmark.h>
 
@@ -116,16 +116,27 @@ void ResidentMb(double& now, double& peak) {
 }
 
 // One memcpy of a width x height 32-bit frame between two blocks that were
-// written once before, as the frames' own blocks are.
+// written once before, as the frames' own blocks are. With `pairs` 1 the
+// same two blocks serve every time, so at 1920 x 1080 they stay in a large
+// last-level cache: the best a copy does. With 8 pairs taken in turn (133 MB
+// at 1920 x 1080) every copy comes from memory, as a frame's copies do when
+// the surfaces, the picture box and the window's own store all take turns
+// in the cache; that floor moves far less with the machine's load.
 void BM_FrameCopy(benchmark::State& state) {
   const size_t bytes = size_t(state.range(0)) * size_t(state.range(1)) * 4;
-  std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
+  const size_t pairs = size_t(state.range(2));
+  std::vector<std::vector<uint8_t>> from(pairs, std::vector<uint8_t>(bytes, 1));
+  std::vector<std::vector<uint8_t>> to(pairs, std::vector<uint8_t>(bytes, 2));
   std::vector<double> cpu, wall;
+  size_t next = 0;
   for (auto _ : state) {
+    uint8_t* target = to[next].data();
+    const uint8_t* source = from[next].data();
+    next = (next + 1) % pairs;
     const double cpu0 = ThreadCpuMs();
     const auto wall0 = std::chrono::steady_clock::now();
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
+    std::memcpy(target, source, bytes);
+    benchmark::DoNotOptimize(target);
     benchmark::ClobberMemory();
     cpu.push_back(ThreadCpuMs() - cpu0);
     wall.push_back(
@@ -135,10 +146,11 @@ void BM_FrameCopy(benchmark::State& state) {
   state.counters["wall_ms_median"] = Median(wall);
 }
 BENCHMARK(BM_FrameCopy)
-    ->ArgNames({"w", "h"})
-    ->Args({kWidth, kHeight})
-    ->Args({kWidth4K, kHeight4K})
-    ->Args({320, 180})
+    ->ArgNames({"w", "h", "pairs"})
+    ->Args({kWidth, kHeight, 1})
+    ->Args({kWidth, kHeight, 8})
+    ->Args({kWidth4K, kHeight4K, 1})
+    ->Args({320, 180, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(200);
