@@ -28,9 +28,11 @@ constexpr size_t kStripDoubles = 48;
 
 // The row pass keeps two lines as L segments of about width / L pixels
 // with r pixels of context on each side, (width / L + 1 + 2r) * 6L doubles,
-// most for the widest build; the column pass a strip of 6L doubles per row.
+// most for the widest build, which also writes up to a chunk of 21 positions
+// past the end; the column pass a strip of 6L doubles per row.
+constexpr size_t kGatherOverrun = 21;
 size_t RowPassDoubles(int width, int r) {
-  return (size_t(width) / kLanes + 1 + 2 * size_t(r)) * kStripDoubles;
+  return (size_t(width) / kLanes + 1 + 2 * size_t(r) + kGatherOverrun) * kStripDoubles;
 }
 size_t ColumnPassDoubles(int height, int r) { return size_t(height + 2 * r) * kStripDoubles; }
 

@@ -70,7 +70,10 @@ TEST(GaussianBlur, MatchesThePlainBlurByteForByte) {
   struct Size {
     int w, h;
   };
-  const Size sizes[] = {{1, 1}, {2, 3}, {17, 40}, {257, 5}, {5, 257}, {301, 259}};
+  // 700 and 1283 wide: rows read and written in whole chunks per segment
+  // as well as their ends.
+  const Size sizes[] = {{1, 1},   {2, 3},    {17, 40},  {257, 5},
+                        {5, 257}, {301, 259}, {700, 13}, {1283, 6}};
   const double sigmas[] = {0.85, 5, 10, 0.1, 12, -3};
   const std::vector<TPassSet> builds = RunnablePasses();
   for (const Size s : sizes) {
