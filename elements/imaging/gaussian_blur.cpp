@@ -1,6 +1,7 @@
 #include "elements/imaging/gaussian_blur.h"
 
 #include <algorithm>
+#include <atomic>
 #include <barrier>
 #include <cstdint>
 #include <mutex>
@@ -23,15 +24,26 @@ std::vector<TScratch>& WorkerScratch() {
   return s;
 }
 
-struct TBand {
-  int First;
-  int End;
-};
+// The lines of a pass are cut into about eight bands per worker, handed
+// out one at a time to whichever worker is free: when another program
+// holds one processor, the other worker takes over the bands that would
+// wait for it, where fixed halves would leave it idle at the meeting
+// between the passes. Sizes are a multiple of `unit`: two rows, as the row
+// pass takes them; 16 pixels, whole strips of the column pass.
+int BandSize(int count, int workers, int unit) {
+  const int want = count / (8 * workers);
+  return std::max(unit, (want + unit - 1) / unit * unit);
+}
 
-// Band k of n over `count` lines; the last band also takes the remainder.
-TBand BandOf(int k, int n, int count) {
-  const int size = count / n;
-  return TBand{k * size, k == n - 1 ? count : (k + 1) * size};
+// Runs pass(first, end) on the bands of `count` lines until none is left.
+template <typename Pass>
+void TakeBands(std::atomic<int>& next, int count, int size, const Pass& pass) {
+  for (;;) {
+    const int band = next.fetch_add(1, std::memory_order_relaxed);
+    if (band >= (count + size - 1) / size) return;
+    const int first = band * size;
+    pass(first, std::min(count, first + size));
+  }
 }
 
 }  // namespace
@@ -103,13 +115,17 @@ void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPas
     }
   }
 
+  const int rowBand = BandSize(h, n, 2);
+  const int columnBand = BandSize(w, n, 16);
+  std::atomic<int> nextRows{0};
+  std::atomic<int> nextColumns{0};
   std::barrier rowsDone(n);
   RunOnBlurWorkers(n, [&](int k) {
     TScratch& s = scratch[size_t(k)];
-    const TBand rowBand = BandOf(k, n, h);
-    passes.Rows(img, rowBand.First, rowBand.End, pk, s);
+    TakeBands(nextRows, h, rowBand,
+              [&](int first, int end) { passes.Rows(img, first, end, pk, s); });
     rowsDone.arrive_and_wait();
-    const TBand colBand = BandOf(k, n, w);
-    passes.Columns(img, colBand.First, colBand.End, pk, s);
+    TakeBands(nextColumns, w, columnBand,
+              [&](int first, int end) { passes.Columns(img, first, end, pk, s); });
   });
 }

@@ -5,9 +5,9 @@
 // on 24-bit pixels with the kernel of blur_kernel.h: every channel of every
 // pixel becomes the weighted sum of its neighbours (ends repeated), summed
 // in 64-bit reals and truncated to 0..255. The passes run on worker threads
-// (blur_workers.h): one for a picture of 256 pixels or less in either
-// direction, else one per processor, each taking a band of rows and then a
-// band of columns; every row band is done before any column band starts.
+// (blur_workers.h): one for a picture of fewer than 20000 pixels, else one
+// per processor, which take bands of rows and then bands of columns as they
+// come free; every row band is done before any column band starts.
 //
 // Threads: callable from any thread; it blocks until its workers are done.
 // Blurs from several threads are served one after the other.
