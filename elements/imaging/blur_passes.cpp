@@ -1,6 +1,58 @@
 #include "elements/imaging/blur_passes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace blur_detail {
+
+namespace {
+
+// The integer form of the paired sums (see TPassKernel), when every bound
+// holds for channels up to 255 (pair sums up to 510).
+void MakeIntegerSums(const TBlurKernel& k, TPassKernel& p) {
+  const int r = k.Radius;
+  // The smallest E with every weight * 2^E an integer; the weights are
+  // multiples of 2^-45 (PairOffsets), so E <= 45.
+  int e = 0;
+  for (;; ++e) {
+    if (e > 45) return;
+    bool whole = true;
+    for (int d = 0; d <= r && whole; ++d) {
+      const double v = std::ldexp(double(k.Weight(d)), e);
+      whole = v == std::floor(v);
+    }
+    if (whole) break;
+  }
+  int64_t big[kMaxKernelOffset + 2] = {};
+  int64_t top = 0;
+  for (int d = 0; d <= r; ++d) {
+    big[d] = int64_t(std::ldexp(double(k.Weight(d)), e));
+    top = std::max(top, big[d]);
+  }
+  int lowShift = 0;
+  while ((top >> lowShift) >= (int64_t(1) << 15)) ++lowShift;
+  if (lowShift > 15 || lowShift > e) return;
+  const int64_t mask = (int64_t(1) << lowShift) - 1;
+  int64_t hiMax = 0, loMax = 0;
+  for (int d = 0; d <= r; ++d) {
+    const int64_t most = d == 0 ? 255 : 510;
+    hiMax += (big[d] >> lowShift) * most;
+    loMax += (big[d] & mask) * most;
+  }
+  constexpr int64_t kInt32Max = 0x7FFFFFFF;
+  if (loMax > kInt32Max || hiMax + (loMax >> lowShift) > kInt32Max) return;
+  p.Pairs = (r + 2) / 2;
+  for (int q = 0; q < p.Pairs; ++q) {
+    const int64_t a = big[2 * q], b = big[2 * q + 1];
+    p.HighPairs[q] = int32_t(uint32_t(a >> lowShift) | uint32_t(b >> lowShift) << 16);
+    p.LowPairs[q] = int32_t(uint32_t(a & mask) | uint32_t(b & mask) << 16);
+  }
+  p.LowShift = lowShift;
+  p.OutShift = e - lowShift;
+  p.IntSums = true;
+}
+
+}  // namespace
 
 TPassKernel MakePassKernel(const TBlurKernel& k) {
   TPassKernel p;
@@ -9,6 +61,7 @@ TPassKernel MakePassKernel(const TBlurKernel& k) {
   for (int i = 1; i <= k.Radius; ++i)
     if (k.Weight(i) != k.Weight(-i)) p.PairOffsets = false;
   for (int i = -k.Radius; i <= k.Radius; ++i) p.W[i + k.Radius] = k.Weight(i);
+  if (p.PairOffsets) MakeIntegerSums(k, p);
   return p;
 }
 

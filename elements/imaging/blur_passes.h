@@ -31,6 +31,23 @@ struct TPassKernel {
   int R = 0;
   bool PairOffsets = false;
   alignas(64) double W[2 * kMaxKernelOffset + 1] = {};
+
+  // The same sums in integers, for the passes of the widest build.
+  // With PairOffsets every weight is w_d = W_d / 2^E for integers W_d, so a
+  // paired sum is S / 2^E with S = W_0 x_0 + sum_d W_d (x_-d + x_d), exactly
+  // what the 64-bit reals hold, and the output is floor(S / 2^E). Split
+  // W_d = H_d 2^LowShift + L_d with H_d, L_d below 2^15, the sums
+  // hi = sum H_d s_d and lo = sum L_d s_d fit in 32 bits, and
+  //   floor(S / 2^E) = (hi + (lo >> LowShift)) >> OutShift
+  // with OutShift = E - LowShift. Set only where every bound holds (see
+  // MakePassKernel); the halves of offsets 2p and 2p + 1 (0 past R) share a
+  // word, lower half first, as the 16-bit multiply-add reads them.
+  bool IntSums = false;
+  int LowShift = 0;
+  int OutShift = 0;
+  int Pairs = 0;
+  int32_t HighPairs[kMaxKernelOffset / 2 + 1] = {};
+  int32_t LowPairs[kMaxKernelOffset / 2 + 1] = {};
 };
 TPassKernel MakePassKernel(const TBlurKernel& k);
 

@@ -28,8 +28,9 @@ std::vector<TScratch>& WorkerScratch() {
 // out one at a time to whichever worker is free: when another program
 // holds one processor, the other worker takes over the bands that would
 // wait for it, where fixed halves would leave it idle at the meeting
-// between the passes. Sizes are a multiple of `unit`: two rows, as the row
-// pass takes them; 16 pixels, whole strips of the column pass.
+// between the passes. Sizes are a multiple of `unit`: four rows, as the
+// integer row pass takes them (the others take two); 64 pixels, three of the
+// integer column pass's strips of 64 bytes and whole strips of the others.
 int BandSize(int count, int workers, int unit) {
   const int want = count / (8 * workers);
   return std::max(unit, (want + unit - 1) / unit * unit);
@@ -115,8 +116,8 @@ void GaussianBlurWith(const TBitmap& src, TBitmap& dst, double sigma, const TPas
     }
   }
 
-  const int rowBand = BandSize(h, n, 2);
-  const int columnBand = BandSize(w, n, 16);
+  const int rowBand = BandSize(h, n, 4);
+  const int columnBand = BandSize(w, n, 64);
   std::atomic<int> nextRows{0};
   std::atomic<int> nextColumns{0};
   std::barrier rowsDone(n);

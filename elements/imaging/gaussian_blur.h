@@ -4,7 +4,8 @@
 // The picture is blurred along its rows, then along its columns, each pass
 // on 24-bit pixels with the kernel of blur_kernel.h: every channel of every
 // pixel becomes the weighted sum of its neighbours (ends repeated), summed
-// in 64-bit reals and truncated to 0..255. The passes run on worker threads
+// in 64-bit reals (or in integers that give the same bytes, see
+// blur_passes.h) and truncated to 0..255. The passes run on worker threads
 // (blur_workers.h): one for a picture of fewer than 20000 pixels, else one
 // per processor, which take bands of rows and then bands of columns as they
 // come free; every row band is done before any column band starts.

@@ -52,6 +52,32 @@ TEST(BlurKernel, PairedSumsOnlyWhereTheyAreExact) {
   EXPECT_FALSE(KernelSumsExactInAnyOrder(MakeBlurKernel(0.1)));
 }
 
+// The integer sums are exact only within their bounds: the program's radii
+// take them, a kernel whose largest weight needs more than 30 bits keeps the
+// 64-bit reals, and an inexact kernel never gets them. Every split must give
+// back the weights.
+TEST(BlurKernel, IntegerSumsOnlyWithinTheirBounds) {
+  struct Case {
+    double sigma;
+    bool integer;
+  };
+  for (const Case c : {Case{5, true}, Case{10, true}, Case{0.85, true}, Case{2, true},
+                       Case{12, false}, Case{20, false}, Case{0.1, false}}) {
+    SCOPED_TRACE(c.sigma);
+    const TBlurKernel k = MakeBlurKernel(c.sigma);
+    const blur_detail::TPassKernel p = blur_detail::MakePassKernel(k);
+    ASSERT_EQ(p.IntSums, c.integer);
+    if (!p.IntSums) continue;
+    for (int d = 0; d <= k.Radius + 1; ++d) {
+      const int32_t word = d % 2 == 0 ? 0 : 16;
+      const auto half = [&](int32_t pair) { return int64_t(uint32_t(pair) >> word & 0xFFFF); };
+      const int64_t whole = (half(p.HighPairs[d / 2]) << p.LowShift) + half(p.LowPairs[d / 2]);
+      const double want = d <= k.Radius ? double(k.Weight(d)) : 0.0;
+      EXPECT_EQ(std::ldexp(double(whole), -(p.LowShift + p.OutShift)), want) << d;
+    }
+  }
+}
+
 TEST(GaussianBlur, WorkerCountFollowsThePictureSize) {
   // Small tiles stay on one thread; the program's 320x180 tiles share.
   EXPECT_EQ(BlurWorkerCount(160, 45), 1);
@@ -71,7 +97,7 @@ TEST(GaussianBlur, MatchesThePlainBlurByteForByte) {
     int w, h;
   };
   // 700 and 1283 wide: rows read and written in whole chunks per segment
-  // as well as their ends.
+  // as well as their ends; heights that leave groups of rows incomplete.
   const Size sizes[] = {{1, 1},   {2, 3},    {17, 40},  {257, 5},
                         {5, 257}, {301, 259}, {700, 13}, {1283, 6}};
   const double sigmas[] = {0.85, 5, 10, 0.1, 12, -3};
@@ -95,6 +121,25 @@ TEST(GaussianBlur, MatchesThePlainBlurByteForByte) {
           }
         }
       }
+    }
+  }
+}
+
+// Extreme channels: sums at their largest (all 255) and edges from 0 to
+// 255 next to each other, in every build.
+TEST(GaussianBlur, HardEdgesMatchThePlainBlur) {
+  TBitmap src(333, 97, pf24Bit);
+  for (int y = 0; y < src.Height(); ++y)
+    for (int x = 0; x < src.Width() * 3; ++x)
+      src.Row(y)[x] = ((x / 3 / 7 + y / 5) % 3 == 0 || x % 3 == 1) ? 255 : 0;
+  for (const double sigma : {5.0, 10.0, 2.0}) {
+    TBitmap want;
+    plain::GaussianBlur(src, want, sigma);
+    for (const TPassSet& passes : RunnablePasses()) {
+      SCOPED_TRACE(testing::Message() << passes.Name << " sigma " << sigma);
+      TBitmap got;
+      GaussianBlurWith(src, got, sigma, passes, 2);
+      ASSERT_TRUE(testpic::SamePixels(got, want));
     }
   }
 }
