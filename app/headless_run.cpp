@@ -121,6 +121,21 @@ void GoOffscreen(std::function<std::string()> fileAnswer) {
   });
 }
 
+void SetStillPicture(TClassMainForm_1FF8B90& scheme, const std::string& bytes) {
+  scheme.Picture->SetPicture(
+      new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+}
+
+void LearnPlacementSwitch(TClassMainForm_1FF8B90& scheme) {
+  if (!scheme.Mosaic || !scheme.Mosaic->Current) return;
+  if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme.Mosaic->Current->Scheme))
+    FireEmpty(mosaic->PlacePoll->OnTimer);
+}
+
+void CloseProgram() {
+  if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+}
+
 namespace {
 TClassChildFormEx_2069970* OutputScheme(TSchemeBase& root) {
   auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
@@ -165,23 +180,14 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
   TTimerMute mute;
   SettleEvents();
 
-  if (!run.PictureBytes.empty()) {
-    scheme->Picture->SetPicture(new TMemoryStream(
-        std::vector<uint8_t>(run.PictureBytes.begin(), run.PictureBytes.end())));
-  }
+  if (!run.PictureBytes.empty()) SetStillPicture(*scheme, run.PictureBytes);
   // What choosing the still picture does: camera and clip off, the picture
   // into the picture box.
   TData chosen;
   scheme->PictureChosenHub->Send(chosen);
   SettleEvents();
 
-  // The mosaic learns the placement switch from a half-second poll, and the
-  // timers are muted here: poll once, as the running program has done long
-  // before its first frame, or every tile would stay in its own cell.
-  if (scheme->Mosaic && scheme->Mosaic->Current) {
-    if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme->Mosaic->Current->Scheme))
-      FireEmpty(mosaic->PlacePoll->OnTimer);
-  }
+  LearnPlacementSwitch(*scheme);
   SettleEvents();
 
   SeedSharedRandom(run.Seed);
@@ -209,7 +215,6 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
                  made, run.Frames);
     code = 128 + signal;
   }
-  if (!DispatchEnabled()) return code;
-  if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+  if (DispatchEnabled()) CloseProgram();
   return code;
 }

@@ -66,6 +66,19 @@ class TTimerMute : public QObject {
 // thread through (the timers stay muted).
 void SettleEvents();
 
+// Puts the JPEG picture `bytes` into the picture element (not yet into the
+// picture box: that is what choosing the still picture does).
+void SetStillPicture(TClassMainForm_1FF8B90& scheme, const std::string& bytes);
+
+// The mosaic learns the placement switch from a half-second poll, and the
+// timers are muted in an offscreen run: polls once, as the running program
+// has done long before its first frame, or every tile would stay in its
+// own cell.
+void LearnPlacementSwitch(TClassMainForm_1FF8B90& scheme);
+
+// Closes the program the way its control window's close does.
+void CloseProgram();
+
 // "SIGTERM", "SIGINT", "SIGHUP", else "a signal".
 const char* SignalName(int signal);
 

@@ -79,6 +79,16 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   }
   return true;
 }
+
+// A recording's or a render's file: the containers the recorder writes.
+bool IsVideoFileName(const std::string& name) {
+  return EndsWith(name, ".mp4") || EndsWith(name, ".mkv");
+}
+
+// Frames a second of a recording or a render: 1 to 120.
+bool ParseFrameRate(const std::string& text, uint64_t& rate) {
+  return ParseUnsigned(text, 120, rate) && rate >= 1;
+}
 }  // namespace
 
 TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
@@ -142,11 +152,11 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--output-device") {
       o.OutputDevice = value;
     } else if (name == "--record") {
-      if (!EndsWith(value, ".mp4") && !EndsWith(value, ".mkv"))
+      if (!IsVideoFileName(value))
         return fail("--record: the file must end in .mp4 or .mkv: " + value);
       o.RecordFile = value;
     } else if (name == "--record-fps") {
-      if (!ParseUnsigned(value, 120, number) || number < 1)
+      if (!ParseFrameRate(value, number))
         return fail("--record-fps: not a rate from 1 to 120: " + value);
       o.RecordFps = static_cast<int>(number);
       fpsGiven = true;
@@ -169,7 +179,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--render") {
       o.RenderTrack = value;
     } else if (name == "--out") {
-      if (!EndsWith(value, ".mp4") && !EndsWith(value, ".mkv"))
+      if (!IsVideoFileName(value))
         return fail("--out: the file must end in .mp4 or .mkv: " + value);
       o.OutFile = value;
     } else if (name == "--size") {
@@ -177,7 +187,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
         return fail("--size: not an even size up to 7680x4320, like 1920x1080: " + value);
       renderOnly = "--size";
     } else if (name == "--fps") {
-      if (!ParseUnsigned(value, 120, number) || number < 1)
+      if (!ParseFrameRate(value, number))
         return fail("--fps: not a rate from 1 to 120: " + value);
       o.RenderFps = static_cast<int>(number);
       renderOnly = "--fps";

@@ -27,9 +27,6 @@
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
 #include "engine/end_request.h"
-#include "engine/link.h"
-#include "engine/stream.h"
-#include "engine/win/main_form.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
@@ -40,7 +37,6 @@
 #include "platform/video/clip_reader.h"
 #include "schemes/audio_player_scheme.h"
 #include "schemes/control_window_scheme.h"
-#include "schemes/tile_mosaic_scheme.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -179,8 +175,7 @@ void SetTheStage(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
       player->AutoStartTimer->SetEnable(0);
   }
   if (!job.PictureBytes.empty()) {
-    scheme.Picture->SetPicture(new TMemoryStream(
-        std::vector<uint8_t>(job.PictureBytes.begin(), job.PictureBytes.end())));
+    SetStillPicture(scheme, job.PictureBytes);
     if (ChosenSource(scheme) == "picture") {
       TData chosen;
       scheme.PictureChosenHub->Send(chosen);
@@ -284,12 +279,7 @@ void Prepare(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
   SettleEvents();
   SetTheStage(scheme, job);
   SettleEvents();
-  // The mosaic learns the placement switch from a half-second poll: poll
-  // once now, as the running program has long before its first frame.
-  if (scheme.Mosaic && scheme.Mosaic->Current) {
-    if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme.Mosaic->Current->Scheme))
-      FireEmpty(mosaic->PlacePoll->OnTimer);
-  }
+  LearnPlacementSwitch(scheme);
   SettleEvents();
 }
 
@@ -357,7 +347,7 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
   Prepare(*scheme, job);
   if (!job.Recorder->StartOffline(job.Width, job.Height, job.Rate)) {
     std::fprintf(stderr, "flickerbox: the render failed: %s\n", job.Recorder->Error().c_str());
-    if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
+    CloseProgram();
     return 1;
   }
   SeedSharedRandom(job.Seed);
@@ -389,8 +379,6 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
                  static_cast<long long>(made.Frames), Clock2(made.TrackSeconds).c_str(), job.Out.c_str(),
                  Clock2(seconds).c_str(), seconds > 0 ? made.TrackSeconds / seconds : 0.0);
   }
-  if (DispatchEnabled()) {
-    if (TQVMainForm* form = TQVMainForm::MainForm()) form->RequestClose(true);
-  }
+  if (DispatchEnabled()) CloseProgram();
   return code;
 }

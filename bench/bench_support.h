@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "engine/data.h"
 #include "engine/stream.h"
@@ -22,4 +23,23 @@ inline bool HoldsLoudSample(TData& v) {
     if (s > 5000 || s < -5000) return true;
   }
   return false;
+}
+
+// The resident size now and its peak so far (VmRSS and VmHWM), in MB.
+struct TResidentMb {
+  double Now = 0;
+  double Peak = 0;
+};
+inline TResidentMb ResidentMb() {
+  TResidentMb r;
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return r;
+  char line[256];
+  while (std::fgets(line, sizeof line, f)) {
+    long kb = 0;
+    if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) r.Now = double(kb) / 1024.0;
+    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) r.Peak = double(kb) / 1024.0;
+  }
+  std::fclose(f);
+  return r;
 }

@@ -22,13 +22,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench/bench_support.h"
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/imaging/image.h"
@@ -99,20 +97,6 @@ double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
   return v[v.size() / 2];
-}
-
-// The resident size now and at its peak, in MB (/proc/self/status).
-void ResidentMb(double& now, double& peak) {
-  now = peak = 0;
-  FILE* f = std::fopen("/proc/self/status", "r");
-  if (!f) return;
-  char line[256];
-  while (std::fgets(line, sizeof line, f)) {
-    long kb = 0;
-    if (std::sscanf(line, "VmRSS: %ld", &kb) == 1) now = double(kb) / 1024.0;
-    if (std::sscanf(line, "VmHWM: %ld", &kb) == 1) peak = double(kb) / 1024.0;
-  }
-  std::fclose(f);
 }
 
 // One memcpy of a width x height 32-bit frame between two blocks that were
@@ -200,10 +184,9 @@ void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   state.counters["cpu_ms_median"] = Median(cpu);
   state.counters["wall_ms_median"] = Median(wall);
   state.counters["paints/frame"] = double(counter.paints) / double(std::max<int64_t>(1, state.iterations()));
-  double now = 0, peak = 0;
-  ResidentMb(now, peak);
-  state.counters["rss_mb"] = now;
-  state.counters["rss_mb_peak"] = peak;
+  const TResidentMb resident = ResidentMb();
+  state.counters["rss_mb"] = resident.Now;
+  state.counters["rss_mb_peak"] = resident.Peak;
 }
 
 // Division 6, intensity 20 (21 tiles), sampling and placement randomised,

@@ -14,12 +14,10 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include <unistd.h>
-
+#include "bench/bench_support.h"
 #include "elements/controls/check_box.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/timer.h"
@@ -35,15 +33,6 @@ namespace {
 using namespace program_controls;
 
 constexpr int kWarmUp = 200;
-
-double ResidentMb() {
-  long pages = 0, resident = 0;
-  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-    std::fclose(f);
-  }
-  return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
 
 void BM_ResidentEveryFeature(benchmark::State& state) {
   const char* env = std::getenv("FB_MEMORY_FRAMES");
@@ -64,13 +53,13 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
       TData trigger;
       s->FrameHub->Send(trigger);
       QCoreApplication::processEvents();
-      if (frame == kWarmUp) warm = ResidentMb();
+      if (frame == kWarmUp) warm = ResidentMb().Now;
       if (frame >= kWarmUp && frame % 100 == 0) {
-        last = ResidentMb();
+        last = ResidentMb().Now;
         peak = std::max(peak, last);
       }
     }
-    last = ResidentMb();
+    last = ResidentMb().Now;
     peak = std::max(peak, last);
     s->ControlForm->RequestClose(true);
     s.reset();

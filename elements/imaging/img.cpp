@@ -51,21 +51,20 @@ void TQVImg::NewSize(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void TQVImg::ReleaseTarget() { targetBitmap_ = nullptr; }
 
 bool TQVImg::DrawOnTarget(const std::function<void(TBitmap&)>& fn) {
-  if (targetBitmap_) {
-    fn(*targetBitmap_);
-    return true;
-  }
-  if (hasWindowTarget_) return WithSurface(targetWindow_, fn);
-  return false;
+  return DrawOnTarget(nullptr, fn);
 }
 
 bool TQVImg::DrawOnTarget(const TRect& area, const std::function<void(TBitmap&)>& fn) {
+  return DrawOnTarget(&area, fn);
+}
+
+bool TQVImg::DrawOnTarget(const TRect* area, const std::function<void(TBitmap&)>& fn) {
   if (targetBitmap_) {
     fn(*targetBitmap_);
     return true;
   }
-  if (hasWindowTarget_) return WithSurface(targetWindow_, area, fn);
-  return false;
+  if (!hasWindowTarget_) return false;
+  return area ? WithSurface(targetWindow_, *area, fn) : WithSurface(targetWindow_, fn);
 }
 
 uint32_t TQVImg::TargetPixel(int32_t x, int32_t y) const {

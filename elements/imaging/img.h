@@ -81,5 +81,8 @@ class TQVImg : public TElement {
   int32_t x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
 
  private:
+  // DrawOnTarget with the part to present again; null: the whole window.
+  bool DrawOnTarget(const TRect* area, const std::function<void(TBitmap&)>& fn);
+
   uint8_t drawSource_ = 0;
 };

@@ -123,18 +123,23 @@ QWidget* FitByHandle(TSurfaceState& s) {
   return w;
 }
 
-// Asks for the part drawn (null: all of it) to be presented. Repaints asked
-// for on the GUI thread go to Qt, which collects them into one paint; from
-// another thread they are gathered into one request, whose part is the
-// bounds of all asked for until it runs.
+// GUI thread: asks Qt to paint `part` of the window again (null: all of
+// it); Qt collects what is asked for into one paint.
+void UpdateWindow(int32_t handle, const TRect* part) {
+  QWidget* w = WindowFromHandle(handle);
+  if (!w) return;
+  if (part)
+    w->update(QRect(part->Left, part->Top, part->Width(), part->Height()));
+  else
+    w->update();
+}
+
+// Asks for the part drawn (null: all of it) to be presented. From another
+// thread the requests are gathered into one, whose part is the bounds of
+// all asked for until it runs on the GUI thread.
 void ScheduleRepaint(const TSurfacePtr& s, const TRect* part) {
   if (IsGuiThread()) {
-    if (QWidget* w = WindowFromHandle(s->Handle)) {
-      if (part)
-        w->update(QRect(part->Left, part->Top, part->Width(), part->Height()));
-      else
-        w->update();
-    }
+    UpdateWindow(s->Handle, part);
     return;
   }
   {
@@ -161,12 +166,7 @@ void ScheduleRepaint(const TSurfacePtr& s, const TRect* part) {
       s->PendingPart = TRect{};
       s->PendingWhole = false;
     }
-    if (QWidget* w = WindowFromHandle(s->Handle)) {
-      if (whole)
-        w->update();
-      else if (!part.IsEmpty())
-        w->update(QRect(part.Left, part.Top, part.Width(), part.Height()));
-    }
+    if (whole || !part.IsEmpty()) UpdateWindow(s->Handle, whole ? nullptr : &part);
   });
   if (!posted) s->RepaintQueued.store(false);
 }
@@ -264,10 +264,6 @@ class TSurfaceKeeper : public QObject {
   QWidget* widget_;
   TSurfacePtr state_;
 };
-
-}  // namespace
-
-namespace {
 
 // WithSurface with the part to present: null for the whole surface.
 bool DrawIntoSurface(int32_t handle, const TRect* changed,
