@@ -1,5 +1,6 @@
 #include "elements/imaging/blur_workers.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -136,6 +137,15 @@ void RunOnBlurWorkers(int n, const std::function<void(int)>& job) {
 }
 
 int ProcessorCount() {
+  // The processors this process may run on, not the machine's: under
+  // taskset or a container's CPU set, more workers than those only take
+  // turns on the same cores and the blur slows down instead of speeding up.
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    const int n = CPU_COUNT(&allowed);
+    if (n > 0) return n;
+  }
   const unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : int(n);
 }

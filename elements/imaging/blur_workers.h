@@ -22,5 +22,6 @@ int ReserveBlurWorkers(int n);
 // call Run itself.
 void RunOnBlurWorkers(int n, const std::function<void(int)>& job);
 
-// The number of processors of the machine (at least 1).
+// The number of processors the calling thread may run on (its affinity,
+// as taskset and container CPU sets leave it; at least 1).
 int ProcessorCount();

@@ -1,6 +1,7 @@
 #include "elements/imaging/gaussian_blur.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cmath>
 #include <cstring>
@@ -86,6 +87,25 @@ TEST(GaussianBlur, WorkerCountFollowsThePictureSize) {
   EXPECT_EQ(BlurWorkerCount(20000, 1), ProcessorCount());
   // No overflow for the largest sides.
   EXPECT_EQ(BlurWorkerCount(65535, 65535), ProcessorCount());
+}
+
+TEST(GaussianBlur, WorkersFollowTheProcessorsThisProcessMayUse) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const int pinned = ProcessorCount();
+  const int shared = BlurWorkerCount(1920, 1080);
+  sched_setaffinity(0, sizeof before, &before);
+  EXPECT_EQ(pinned, 1);
+  EXPECT_EQ(shared, 1);
+  EXPECT_EQ(ProcessorCount(), CPU_COUNT(&before));
 }
 
 // Every build and worker count gives the plain blur's bytes, on awkward
