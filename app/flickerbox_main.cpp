@@ -206,6 +206,10 @@ int RunFlickerbox(int argc, char** argv) {
       return Refuse("no screen " + std::to_string(*screen) + " (see --list-screens)");
     return 0;
   };
+  if (o.Action == TProgramOptions::TAction::Info) {
+    hooks.InfoBox = true;
+    return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+  }
   std::string presetText;
   if (!o.Preset.empty()) {
     std::string error;
