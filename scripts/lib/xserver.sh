@@ -84,3 +84,28 @@ fb_stop_desktop() {
   FB_WM_PID=
   FB_XVFB_PID=
 }
+
+# For a test script that runs the program on a desktop of its own:
+# fb_test_desktop SCREEN makes the folder $work, starts fb_start_desktop
+# there, and at exit kills the program $pid (when set), ends the desktop and
+# removes $work. Non-zero when no desktop came up. fb_end_program sends the
+# program SIGTERM and answers its exit status.
+fb_test_desktop() {
+  pid=
+  work=$(mktemp -d "${TMPDIR:-/tmp}/desktop.XXXXXX")
+  trap 'fb_end_test_desktop' EXIT
+  fb_start_desktop "$1" "$work"
+}
+fb_end_test_desktop() {
+  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+  fb_stop_desktop
+  rm -rf "$work"
+}
+fb_end_program() {
+  local status
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  pid=
+  return "$status"
+}

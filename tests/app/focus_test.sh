@@ -19,15 +19,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/../../scripts/lib/xserver.sh"
 wait_for() { fb_wait_for "$@"; }
 
-pid=
-work=$(mktemp -d "${TMPDIR:-/tmp}/focus.XXXXXX")
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  fb_stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fb_start_desktop 1920x1080x24 "$work" || fail "no X server with openbox"
+fb_test_desktop 1920x1080x24 || fail "no X server with openbox"
 
 printf 'source = picture\n' >"$work/picture.ini"
 QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
@@ -83,9 +75,5 @@ sleep 2.5
 [ "$(active)" = "$control" ] || fail "after the preset the active window is $(active)"
 save_dialog_opens "the preset" preset
 
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "SIGTERM ended the program with $status"
+fb_end_program || fail "SIGTERM ended the program with $?"
 echo "ok: the control window kept the focus"

@@ -16,15 +16,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 . "$(dirname "$0")/../../scripts/lib/xserver.sh"
 wait_for() { fb_wait_for "$@"; }
 
-pid=
-work=$(mktemp -d "${TMPDIR:-/tmp}/screens.XXXXXX")
-cleanup() {
-  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
-  fb_stop_desktop
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fb_start_desktop "1920x1080x24 1280x720x24" "$work" || fail "no X server with openbox"
+fb_test_desktop "1920x1080x24 1280x720x24" || fail "no X server with openbox"
 display=$DISPLAY
 
 listed=$(QT_QPA_PLATFORM=xcb "$program" --list-screens 2>/dev/null)
@@ -55,9 +47,5 @@ wait_for '[ "$(shown_on 1)" = "1280x720" ]' 60 ||
   fail "the output window is not shown on screen 1 (there: '$(shown_on 1)'): $(cat "$work/log")"
 [ -z "$(shown_on 0)" ] || fail "an output window shows on screen 0 too"
 
-kill -TERM "$pid"
-wait "$pid"
-status=$?
-pid=
-[ "$status" -eq 0 ] || fail "SIGTERM ended the program with $status"
+fb_end_program || fail "SIGTERM ended the program with $?"
 echo "ok: the output window shows on the second X screen"
