@@ -145,7 +145,11 @@ int ListScreens(int argc, char** argv) {
 void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
   QWidget* window = screen ? OutputWindowWidget(scheme) : nullptr;
   if (!window) return;
-  window->showNormal();
+  // Hidden while it moves: a screen of another X screen (Xvfb's -screen 1)
+  // makes the window anew on that screen's root, and Qt leaves a window
+  // made anew while shown unmapped.
+  window->hide();
+  window->setWindowState(Qt::WindowNoState);
   if (window->windowHandle()) window->windowHandle()->setScreen(screen);
   window->setGeometry(screen->availableGeometry());
   window->showMaximized();
@@ -206,6 +210,10 @@ int RunFlickerbox(int argc, char** argv) {
       return Refuse("no screen " + std::to_string(*screen) + " (see --list-screens)");
     return 0;
   };
+  if (o.Action == TProgramOptions::TAction::Info) {
+    hooks.InfoBox = true;
+    return RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
+  }
   std::string presetText;
   if (!o.Preset.empty()) {
     std::string error;

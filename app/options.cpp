@@ -85,6 +85,11 @@ bool IsVideoFileName(const std::string& name) {
   return EndsWith(name, ".mp4") || EndsWith(name, ".mkv");
 }
 
+// "--lang" or "--lang=...".
+bool IsLanguageOption(const std::string& word) {
+  return word == "--lang" || word.rfind("--lang=", 0) == 0;
+}
+
 // Frames a second of a recording or a render: 1 to 120.
 bool ParseFrameRate(const std::string& text, uint64_t& rate) {
   return ParseUnsigned(text, 120, rate) && rate >= 1;
@@ -98,8 +103,22 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     parsed.Error = std::move(message);
     return parsed;
   };
-  if (args.size() > 1 && args[1] == "/iq") {
+  // The info box: "/iq" first, or after nothing but --lang. The rest of the
+  // line is ignored as it always was, but for the language the box speaks.
+  size_t word = 1;
+  while (word < args.size() && IsLanguageOption(args[word]))
+    word += args[word].find('=') == std::string::npos ? 2 : 1;
+  if (word < args.size() && args[word] == "/iq") {
     o.Action = TProgramOptions::TAction::Info;
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (!IsLanguageOption(args[i])) continue;
+      const size_t eq = args[i].find('=');
+      std::string value;
+      if (eq != std::string::npos) value = args[i].substr(eq + 1);
+      else if (i + 1 < args.size()) value = args[++i];
+      if (value != "ru" && value != "en") return fail("--lang: not ru or en: " + value);
+      o.Language = value;
+    }
     return parsed;
   }
   // Help wins over everything else on the line, mistakes included.

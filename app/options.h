@@ -3,7 +3,8 @@
 // exactly the visualiser it always was; every option only adds to it.
 //
 // "/iq" as the first argument keeps its old meaning (the info box) and the
-// rest of the line is then ignored, as it always was. Qt's own options
+// rest of the line is then ignored, as it always was, but for --lang, which
+// may also come before it. Qt's own options
 // ("-platform offscreen", "-style ...") are left to QApplication.
 
 #include <cstdint>

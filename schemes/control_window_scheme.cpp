@@ -205,7 +205,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   TagDelayLabel =
       AddLabel(this, form, "задержка показа тегов в мс", 585, 555, 150, 17, kLabelColor);
   TagDelayBox = AddEdit(this, form, "10000", 740, 550, 65, 25, 0xFFFF00, 0);
-  LoadAviButton = AddButton(this, form, "загрузка AVI", "", 470, 330, 100, 25);
+  LoadAviButton = AddButton(this, form, "загрузка AVI", kLoadAviHint, 470, 330, 100, 25);
   LoadJpgButton = AddButton(this, form, "загрузка JPG", kLoadJpgHint, 470, 355, 100, 25);
   PicturesCheck = AddCheck(this, form, "вкл/выкл 2х картинок", 480, 430, 135, 20, kTeal, true);
   PictureHeightBox = AddEdit(this, form, "200", 735, 455, 65, 25, 0xFF00, 0,
@@ -424,6 +424,27 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVMultiElementEx::Input>(KeyHub->OnOut[1], VideoBuffer, 2);
 
   // --- Finishing steps
+  // Every box, check box and button says what it does and what it takes.
+  BurstCountBox->Hint = "Сколько всплесков звука услышал микрофон с начала работы";
+  DivisionBox->Hint = "Во сколько раз плитка меньше картинки по ширине и высоте: целое число, в начале 6";
+  SourceWidthBox->Hint = "Ширина окна источника в точках: целое число до 1024, в начале 200";
+  SourceHeightBox->Hint = "Высота окна источника в точках: целое число до 1024, в начале 200";
+  FramePeriodBox->Hint = "Период таймера кадров в мс: целое число, в начале 100 (10 кадров в секунду)";
+  IntensityBox->Hint = "Плиток за кадр на одну меньше этого числа: целое число до 1000, в начале 20";
+  BlurBox->Hint = "Радиус размытия плиток в точках (с включёнными фильтрами): целое число, в начале 5";
+  TagDelayBox->Hint = "Сколько мс показываются название и исполнитель трека: целое число, в начале 10000";
+  PictureWidthBox->Hint = "Ширина двух движущихся картинок в точках: целое число до 1024, в начале 200";
+  PictureHeightBox->Hint = "Высота двух движущихся картинок в точках: целое число до 1024, в начале 200";
+  StepBox->Hint = "Шаг движущихся картинок за кадр в точках: целое число, в начале 10";
+  GlowCheck->Hint = "С включёнными фильтрами: размытые плитки светятся";
+  RandomFilterCheck->Hint = "С включёнными фильтрами: случай решает для каждой плитки, фильтровать ли её";
+  FiltersCheck->Hint = "Включено: плитки размываются (и светятся, и в негативе, если отмечено); выключено: рисуются как есть";
+  NegativeCheck->Hint = "С включёнными фильтрами: плитки рисуются в негативе";
+  PlaceRandomCheck->Hint = "Включено: плитки ложатся в случайные места окна вывода";
+  SampleRandomCheck->Hint = "Включено: плитки вырезаются из случайных мест картинки";
+  SoundFramesCheck->Hint = "Выключено: кадры идут от таймера; включено: от всплесков звука у микрофона";
+  PicturesCheck->Hint = "Включено: поверх плиток движутся две картинки";
+  RotationCheck->Hint = "Включено: движущиеся картинки поворачиваются";
   for (TQVWin* w : std::initializer_list<TQVWin*>{
            ControlForm,       PictureHeightLabel, IntensityLabel,    SourceWidthLabel,
            SourceHeightLabel, AudioTitle,         StopButton,        SourceView,

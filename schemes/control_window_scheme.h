@@ -43,6 +43,8 @@ class TFrameBudget;
 
 // The tooltip of "загрузка JPG".
 inline constexpr const char* kLoadJpgHint = "загрузка картинки JPG в окно источника";
+// The tooltip of "загрузка AVI".
+inline constexpr const char* kLoadAviHint = "загрузка и показ своего видеоклипа как фона";
 
 // The largest numbers the control window's boxes take (the README lists
 // them with their reasons). Every one is far above the start values, so

@@ -63,6 +63,10 @@ TClassChildPanelEx_3B55A10::TClassChildPanelEx_3B55A10(TQVMultiElementEx* contai
   AttachEdge(container);
 
   // --- Finishing steps
+  // Each choice says what it shows.
+  PictureRadio->Hint = "Фон — картинка JPG";
+  VideoRadio->Hint = "Фон — видеоклип (его кадры из окна видео буфера)";
+  CameraRadio->Hint = "Фон — первая веб-камера";
   SelectorPanel->SetUpHint(nullptr);
   CameraRadio->SetUpHint(nullptr);
   VideoRadio->SetUpHint(nullptr);

@@ -19,14 +19,20 @@ bool TQVDirectShowPlayer::OnWatchThread() const {
 void TQVDirectShowPlayer::Play(TData& v) {
   if (OnWatchThread()) return;
   StopPlayback();
+  // A clip is played in more than one step for one choice: the trouble of
+  // a file said since the last Stop is not said again.
   const std::string file = ReadText(v, FileNamePin, FileName);
+  if (said_ != file) said_.reset();
+  file_ = file;
   owner_ = ReadInteger(v, HandlePin, 0);
   loaded_ = true;
   std::string why;
-  player_ = TVideoPlayer::Play(file, owner_, &why);
+  player_ = TVideoPlayer::Play(file, owner_, &why, said_.has_value());
   if (!player_) {
     // The windows stay as they are; this line is all a person gets.
-    std::fprintf(stderr, "flickerbox: cannot play the clip %s: %s\n", file.c_str(), why.c_str());
+    if (!said_)
+      std::fprintf(stderr, "flickerbox: cannot play the clip %s: %s\n", file.c_str(), why.c_str());
+    said_ = file;
     return;
   }
   try {
@@ -72,6 +78,7 @@ void TQVDirectShowPlayer::FitWindow(TData&) {
 void TQVDirectShowPlayer::Stop(TData&) {
   if (OnWatchThread()) return;
   StopPlayback();
+  said_.reset();
 }
 
 void TQVDirectShowPlayer::StopThreads() {
@@ -98,5 +105,9 @@ void TQVDirectShowPlayer::StopPlayback() {
   loaded_ = false;
   if (player_) player_->CancelWaits();
   if (watch_.joinable()) watch_.join();
+  if (player_) {
+    player_->Stop();
+    if (player_->Complained()) said_ = file_;
+  }
   player_.reset();
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -69,6 +70,8 @@ class TQVDirectShowPlayer : public TElement {
 
   bool loaded_ = false;  // a Play happened since the last Stop, even of a clip that shows nothing
   int32_t owner_ = 0;
+  std::string file_;                 // the file of the latest Play
+  std::optional<std::string> said_;  // the file whose trouble was said since the last Stop
   std::unique_ptr<TVideoPlayer> player_;  // null when the clip could not be played
   std::thread watch_;
 };

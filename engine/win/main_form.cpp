@@ -105,6 +105,14 @@ TQVMainForm::TQVMainForm(QWidget* parent) : TQVWin(parent), logical_parent_(pare
   // owner by the window manager.
   window_ = new TSurfaceWidget(nullptr, Qt::Window);
   window_->setWindowTitle(QStringLiteral("Form"));
+  // The program shows its other windows by itself (the output window at the
+  // start, the video buffer with the clip): the keys stay where the person
+  // works, in the main form, so they come up without taking the focus.
+  if (!is_main_form_) window_->setAttribute(Qt::WA_ShowWithoutActivating);
+  // A click on an empty part of a form (its background, a panel, a label)
+  // takes the keyboard focus out of the edit box that had it: a key held
+  // for the program (the '1' that toggles the opacity) types nothing there.
+  window_->setFocusPolicy(Qt::ClickFocus);
   window_->hide();
   SetControl(window_);
   Forms().push_back(this);
@@ -183,10 +191,13 @@ void TQVMainForm::SetVisible(TData& v) {
     previous_active_ = active != w ? active : nullptr;
     w->show();
     w->raise();
-    w->activateWindow();
+    if (is_main_form_) w->activateWindow();
   } else {
+    // The focus goes back only from a window that had it: hiding one the
+    // person never used must not take the keys from the one they use.
+    const bool hadFocus = QApplication::activeWindow() == w;
     w->hide();
-    if (previous_active_) previous_active_->activateWindow();
+    if (hadFocus && previous_active_) previous_active_->activateWindow();
     previous_active_ = nullptr;
   }
 }
@@ -294,7 +305,7 @@ bool TQVMainForm::CloseProcedure(bool forced) {
   for (TQVMainForm* form : std::vector<TQVMainForm*>(Forms()))
     if (form != this && (is_main_form_ || form->logical_parent_ == Control())) form->RequestClose(true);
 
-  if (previous_active_) previous_active_->activateWindow();
+  if (previous_active_ && QApplication::activeWindow() == Control()) previous_active_->activateWindow();
   previous_active_ = nullptr;
 
   SavePosition();

@@ -11,6 +11,12 @@
 // turns dispatching off (nothing fires while the schemes are torn down) and
 // ends the event loop.
 //
+// Focus: the program shows and hides its child forms by itself, so they
+// come and go without taking the keyboard from the window the person is
+// using; only the main form is activated when it is shown, and hiding a
+// form gives the focus back only when that form had it. A click on an
+// empty part of any form takes the focus out of its edit boxes.
+//
 // Threads: GUI thread only.
 
 #include <QPointer>

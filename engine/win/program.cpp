@@ -138,7 +138,7 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
     }
   }
 
-  if (argc > 1 && std::strcmp(argv[1], "/iq") == 0) {
+  if (hooks.InfoBox || (argc > 1 && std::strcmp(argv[1], "/iq") == 0)) {
     SetTerminationHandler([] { EndDialogs(); });
     ReleaseTerminationSignals();
     ShowMessageBox(0, "Сделано в Qorvel.", "Qorvel Info", kMbOk);

@@ -27,6 +27,9 @@ struct TProgramHooks {
   // Runs in place of the event loop and answers the exit code; the scheme
   // is torn down and the program-end steps run afterwards as usual.
   std::function<int(TSchemeBase& root)> InsteadOfLoop;
+  // The "/iq" box whatever the first argument is (the command line found
+  // the switch elsewhere).
+  bool InfoBox = false;
 };
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                const TProgramHooks& hooks);

@@ -13,6 +13,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -212,10 +213,16 @@ bool TShowRecorder::Open(const std::string& path, int fps, std::string* error) {
   std::filesystem::path folder = std::filesystem::path(path).parent_path();
   if (folder.empty()) folder = ".";
   const auto status = std::filesystem::status(path, ec);
-  const bool usable = std::filesystem::exists(status)
-                          ? !std::filesystem::is_directory(status) && access(path.c_str(), W_OK) == 0
-                          : std::filesystem::is_directory(folder, ec) && access(folder.c_str(), W_OK) == 0;
-  if (!usable) return fail("cannot create " + path);
+  int refused = 0;  // errno's word for why the file cannot be made, 0 = it can
+  if (std::filesystem::exists(status)) {
+    if (std::filesystem::is_directory(status)) refused = EISDIR;
+    else if (access(path.c_str(), W_OK) != 0) refused = errno;
+  } else if (!std::filesystem::is_directory(folder, ec)) {
+    refused = std::filesystem::exists(folder, ec) ? ENOTDIR : ENOENT;
+  } else if (access(folder.c_str(), W_OK) != 0) {
+    refused = errno;
+  }
+  if (refused) return fail("cannot create " + path + ": " + std::strerror(refused));
   r.packet = av_packet_alloc();
   r.videoFrame = av_frame_alloc();
   r.audioFrame = av_frame_alloc();

@@ -30,7 +30,7 @@ constexpr double kLongestWait = 5.0;
 }  // namespace
 
 std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_t owner,
-                                                 std::string* why) {
+                                                 std::string* why, bool quiet) {
   if (owner <= 0 || !SurfaceSize(owner, nullptr, nullptr)) {  // 0 is the screen
     if (why) *why = "no window to play it in";
     return nullptr;
@@ -39,6 +39,7 @@ std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_
   if (!reader) return nullptr;
   std::unique_ptr<TVideoPlayer> player(
       new TVideoPlayer(std::move(reader), path, owner, WindowBackgroundColor(owner)));
+  player->quiet_ = quiet;
   player->shown_ = av_frame_alloc();
   if (!player->shown_) return nullptr;
   // Joined here, on the caller's thread: the render waits for the first
@@ -67,6 +68,11 @@ TVideoPlayer::TVideoPlayer(std::unique_ptr<TClipReader> reader, std::string path
 }
 
 TVideoPlayer::~TVideoPlayer() {
+  Stop();
+  av_frame_free(&shown_);
+}
+
+void TVideoPlayer::Stop() {
   stop_.store(true);
   {
     std::lock_guard guard(lock_);
@@ -74,7 +80,6 @@ TVideoPlayer::~TVideoPlayer() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
-  av_frame_free(&shown_);
 }
 
 void TVideoPlayer::SetRect(const TVideoRect& rect) {
@@ -241,10 +246,14 @@ void TVideoPlayer::Run() {
   // The picture stops here; the windows stay as they are, so this line is
   // all a person learns of it.
   if (!shown_->data[0]) {
-    std::fprintf(stderr, "flickerbox: the clip %s has no picture that can be decoded\n",
-                 path_.c_str());
+    if (!quiet_)
+      std::fprintf(stderr, "flickerbox: the clip %s has no picture that can be decoded\n",
+                   path_.c_str());
+    complained_.store(true);
   } else if (outcome != TClipReader::TRead::End) {
-    std::fprintf(stderr, "flickerbox: the clip %s is damaged; it stops here\n", path_.c_str());
+    if (!quiet_)
+      std::fprintf(stderr, "flickerbox: the clip %s is damaged; it stops here\n", path_.c_str());
+    complained_.store(true);
   }
   if (outcome == TClipReader::TRead::End && shown_->data[0]) {
     {

@@ -53,9 +53,11 @@ class TVideoPlayer {
   // Opens `path` and starts playing it into window `owner`. nullptr, with
   // nothing drawn and no thread left, when the file cannot be read as a
   // clip, when `owner` has no surface, or when no thread can be started;
-  // then `why`, when given, says why in a few words.
+  // then `why`, when given, says why in a few words. A clip that turns out
+  // to have no picture, or to be damaged, says so on stderr once it stops,
+  // unless `quiet` (it was said already of this file).
   static std::unique_ptr<TVideoPlayer> Play(const std::string& path, int32_t owner,
-                                            std::string* why = nullptr);
+                                            std::string* why = nullptr, bool quiet = false);
   ~TVideoPlayer();
   TVideoPlayer(const TVideoPlayer&) = delete;
   TVideoPlayer& operator=(const TVideoPlayer&) = delete;
@@ -69,6 +71,12 @@ class TVideoPlayer {
 
   // True once the clip has played to its end.
   bool Ended() const;
+  // True once a line about the clip's trouble has been said (or would have
+  // been, when quiet); final after Stop.
+  bool Complained() const { return complained_.load(); }
+  // Stops the playback and ends its thread; the last frame stays drawn.
+  // Not from the player's own thread. The destructor does it too.
+  void Stop();
   // Blocks until the clip has played to its end (true) or CancelWaits has
   // been called (false, at once for every later call too).
   bool WaitForEnd();
@@ -106,6 +114,8 @@ class TVideoPlayer {
   // drawLock_; other threads read it under drawLock_.
   AVFrame* shown_ = nullptr;
   std::atomic<bool> ownerGone_{false};
+  bool quiet_ = false;  // set before the thread starts
+  std::atomic<bool> complained_{false};
 
   std::atomic<bool> stop_{false};  // also read by FFmpeg's interrupt poll
   mutable std::mutex lock_;

@@ -179,5 +179,101 @@
         <source>пресеты Flickerbox|*.ini|все файлы|*</source>
         <translation>Flickerbox presets|*.ini|All files|*</translation>
     </message>
+    <message>
+        <source>Сколько всплесков звука услышал микрофон с начала работы</source>
+        <translation>How many bursts of sound the microphone has heard since the start</translation>
+    </message>
+    <message>
+        <source>Во сколько раз плитка меньше картинки по ширине и высоте: целое число, в начале 6</source>
+        <translation>How many times smaller than the picture a tile is, in width and height: a whole number, 6 at the start</translation>
+    </message>
+    <message>
+        <source>Ширина окна источника в точках: целое число до 1024, в начале 200</source>
+        <translation>Width of the source window in pixels: a whole number up to 1024, 200 at the start</translation>
+    </message>
+    <message>
+        <source>Высота окна источника в точках: целое число до 1024, в начале 200</source>
+        <translation>Height of the source window in pixels: a whole number up to 1024, 200 at the start</translation>
+    </message>
+    <message>
+        <source>Период таймера кадров в мс: целое число, в начале 100 (10 кадров в секунду)</source>
+        <translation>Period of the frame timer in ms: a whole number, 100 at the start (10 frames a second)</translation>
+    </message>
+    <message>
+        <source>Плиток за кадр на одну меньше этого числа: целое число до 1000, в начале 20</source>
+        <translation>Tiles per frame, less one: a whole number up to 1000, 20 at the start</translation>
+    </message>
+    <message>
+        <source>Радиус размытия плиток в точках (с включёнными фильтрами): целое число, в начале 5</source>
+        <translation>Radius of the tiles' blur in pixels (with the filters on): a whole number, 5 at the start</translation>
+    </message>
+    <message>
+        <source>Сколько мс показываются название и исполнитель трека: целое число, в начале 10000</source>
+        <translation>How many ms the track's title and artist show: a whole number, 10000 at the start</translation>
+    </message>
+    <message>
+        <source>Ширина двух движущихся картинок в точках: целое число до 1024, в начале 200</source>
+        <translation>Width of the two moving pictures in pixels: a whole number up to 1024, 200 at the start</translation>
+    </message>
+    <message>
+        <source>Высота двух движущихся картинок в точках: целое число до 1024, в начале 200</source>
+        <translation>Height of the two moving pictures in pixels: a whole number up to 1024, 200 at the start</translation>
+    </message>
+    <message>
+        <source>Шаг движущихся картинок за кадр в точках: целое число, в начале 10</source>
+        <translation>Step of the moving pictures per frame in pixels: a whole number, 10 at the start</translation>
+    </message>
+    <message>
+        <source>С включёнными фильтрами: размытые плитки светятся</source>
+        <translation>With the filters on: the blurred tiles glow</translation>
+    </message>
+    <message>
+        <source>С включёнными фильтрами: случай решает для каждой плитки, фильтровать ли её</source>
+        <translation>With the filters on: chance decides for each tile whether it is filtered</translation>
+    </message>
+    <message>
+        <source>Включено: плитки размываются (и светятся, и в негативе, если отмечено); выключено: рисуются как есть</source>
+        <translation>On: the tiles are blurred (and glow, and turn negative, as checked); off: drawn as they are</translation>
+    </message>
+    <message>
+        <source>С включёнными фильтрами: плитки рисуются в негативе</source>
+        <translation>With the filters on: the tiles are drawn in negative</translation>
+    </message>
+    <message>
+        <source>Включено: плитки ложатся в случайные места окна вывода</source>
+        <translation>On: the tiles land at random places of the output window</translation>
+    </message>
+    <message>
+        <source>Включено: плитки вырезаются из случайных мест картинки</source>
+        <translation>On: the tiles are cut from random places of the picture</translation>
+    </message>
+    <message>
+        <source>Выключено: кадры идут от таймера; включено: от всплесков звука у микрофона</source>
+        <translation>Off: the frames come from the timer; on: from bursts of sound at the microphone</translation>
+    </message>
+    <message>
+        <source>Включено: поверх плиток движутся две картинки</source>
+        <translation>On: two pictures move over the tiles</translation>
+    </message>
+    <message>
+        <source>Включено: движущиеся картинки поворачиваются</source>
+        <translation>On: the moving pictures turn</translation>
+    </message>
+    <message>
+        <source>загрузка и показ своего видеоклипа как фона</source>
+        <translation>Load a clip of your own and show it as the background</translation>
+    </message>
+    <message>
+        <source>Фон — картинка JPG</source>
+        <translation>The background is the JPG picture</translation>
+    </message>
+    <message>
+        <source>Фон — видеоклип (его кадры из окна видео буфера)</source>
+        <translation>The background is the video clip (its frames from the video buffer window)</translation>
+    </message>
+    <message>
+        <source>Фон — первая веб-камера</source>
+        <translation>The background is the first web camera</translation>
+    </message>
 </context>
 </TS>

@@ -2,7 +2,8 @@
 # run).
 #
 # fb_start_xvfb SCREEN FOLDER starts Xvfb with the screen SCREEN (for
-# example 1920x1080x24) and returns once the server answers a client, so a
+# example 1920x1080x24; "1920x1080x24 1280x720x24" makes X screens 0 and 1)
+# and returns once the server answers a client, so a
 # program started next never finds it still coming up (on a busy machine a
 # server listens well before it serves its first connection). It exports
 # DISPLAY and sets FB_XVFB_PID; FOLDER keeps the server's log. Returns
@@ -14,14 +15,15 @@
 # 0 and 99): servers started at the same moment could otherwise race for
 # one. A number in use is left for the next.
 fb_start_xvfb() {
-  local screen=$1 folder=$2 number deadline=$((SECONDS + 60))
+  local screen=$1 folder=$2 number deadline=$((SECONDS + 60)) size screens=()
+  for size in $screen; do screens+=(-screen "$((${#screens[@]} / 3))" "$size"); done
   while [ "$SECONDS" -lt "$deadline" ]; do
     number=$((200 + RANDOM % 800))
     [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
     # -noreset: a server resets when its last client leaves, and refuses
     # connections while it does; the probe below, and a program's own trial
     # connection, are such last clients.
-    Xvfb ":$number" -screen 0 "$screen" -nolisten tcp -noreset >"$folder/xvfb.log" 2>&1 &
+    Xvfb ":$number" "${screens[@]}" -nolisten tcp -noreset >"$folder/xvfb.log" 2>&1 &
     FB_XVFB_PID=$!
     export DISPLAY=":$number"
     until fb_x_answers; do
@@ -81,4 +83,29 @@ fb_stop_desktop() {
   [ -n "${FB_XVFB_PID:-}" ] && kill "$FB_XVFB_PID" 2>/dev/null
   FB_WM_PID=
   FB_XVFB_PID=
+}
+
+# For a test script that runs the program on a desktop of its own:
+# fb_test_desktop SCREEN makes the folder $work, starts fb_start_desktop
+# there, and at exit kills the program $pid (when set), ends the desktop and
+# removes $work. Non-zero when no desktop came up. fb_end_program sends the
+# program SIGTERM and answers its exit status.
+fb_test_desktop() {
+  pid=
+  work=$(mktemp -d "${TMPDIR:-/tmp}/desktop.XXXXXX")
+  trap 'fb_end_test_desktop' EXIT
+  fb_start_desktop "$1" "$work"
+}
+fb_end_test_desktop() {
+  [ -n "${pid:-}" ] && kill -KILL "$pid" 2>/dev/null
+  fb_stop_desktop
+  rm -rf "$work"
+}
+fb_end_program() {
+  local status
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  pid=
+  return "$status"
 }

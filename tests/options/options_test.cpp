@@ -57,6 +57,30 @@ TEST(Options, LinesThatAreUnderstood) {
   }
 }
 
+// The box's language is honoured on either side of "/iq"; nothing else
+// on the line counts, as before.
+TEST(Options, TheInfoBoxTakesTheLanguageOnEitherSide) {
+  const struct {
+    std::vector<std::string> args;
+    std::string language;
+  } rows[] = {
+      {{"/iq", "--lang", "en"}, "en"},
+      {{"--lang", "en", "/iq"}, "en"},
+      {{"--lang=en", "/iq", "--bogus"}, "en"},
+      {{"/iq", "--seed", "x", "--lang=ru"}, "ru"},
+      {{"/iq"}, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.args[0] + " " + row.args.back());
+    const TParsedOptions p = Parse(row.args);
+    EXPECT_EQ(p.Error, "");
+    EXPECT_EQ(p.Options.Action, TAction::Info);
+    EXPECT_EQ(p.Options.Language, row.language);
+  }
+  EXPECT_EQ(Parse({"--seed", "1", "/iq"}).Options.Action, TAction::Run) << "not first: a plain word";
+  EXPECT_NE(Parse({"/iq", "--lang", "fr"}).Error.find("not ru or en"), std::string::npos);
+}
+
 TEST(Options, HeadlessPictureAndDump) {
   const TParsedOptions p =
       Parse({"--headless", "--frames", "2", "--picture", "a.jpg", "--dump", "out", "--dump-last"});

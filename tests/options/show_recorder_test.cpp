@@ -28,6 +28,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -193,6 +194,25 @@ TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
     ASSERT_TRUE(unused.Open(TempDir() + "unused.mp4", 30, nullptr));
   }
   EXPECT_FALSE(std::filesystem::exists(TempDir() + "unused.mp4"));
+}
+
+// A file that cannot be made is refused with the system's reason for it.
+TEST(ShowRecorderOpen, ACreateRefusalSaysWhy) {
+  std::ofstream(TempDir() + "plain") << "x";
+  std::filesystem::create_directories(TempDir() + "taken.mp4");
+  const struct {
+    std::string path, reason;
+  } rows[] = {
+      {TempDir() + "none/show.mp4", "No such file or directory"},
+      {TempDir() + "plain/show.mp4", "Not a directory"},
+      {TempDir() + "taken.mp4", "Is a directory"},
+  };
+  for (const auto& row : rows) {
+    TShowRecorder refused;
+    std::string error;
+    EXPECT_FALSE(refused.Open(row.path, 30, &error));
+    EXPECT_EQ(error, "cannot create " + row.path + ": " + row.reason);
+  }
 }
 
 // The tag labels are windows of their own over the output picture: the

@@ -23,6 +23,11 @@ for wanted in ./usr/bin/flickerbox ./usr/share/applications/flickerbox.desktop \
   ./usr/share/icons/hicolor/256x256/apps/flickerbox.png; do
   printf '%s\n' "$files" | grep -qx "$wanted" || fail "the package lacks $wanted"
 done
+# Every picture the README links is beside it.
+for picture in $(grep -o '](docs/[^)]*)' "$root/README.md" | sed 's/^](//; s/)$//' | sort -u); do
+  printf '%s\n' "$files" | grep -qx "./usr/share/doc/flickerbox/$picture" ||
+    fail "the package lacks $picture, which the README shows"
+done
 # Only what the program installs: no test, benchmark or header.
 extra=$(printf '%s\n' "$files" | grep -E 'test|bench|/include/' | head -3)
 [ -z "$extra" ] || fail "the package holds $extra"

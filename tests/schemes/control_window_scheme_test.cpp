@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QImage>
@@ -263,6 +264,30 @@ TEST_F(ControlWindowTest, KeyOneFlipsTheControlWindowsOpacity) {
   const int settled = flips.Count();
   QTest::qWait(200);
   EXPECT_EQ(flips.Count(), settled);
+}
+
+// A click on an empty part of the control window (its background, a
+// label, the selector panel) takes the focus out of the number box that
+// had it, so the '1' held for the opacity types nothing into the box.
+TEST_F(ControlWindowTest, AClickOutsideTheBoxesTakesTheFocusOutOfThem) {
+  StartWithPicture();
+  QWidget* form = s_->ControlForm->Control();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  QWidget* box = s_->DivisionBox->Control();
+  const QPoint empties[] = {{300, 300}, {630, 52}, {801, 378}};  // background, label, panel
+  for (const QPoint& at : empties) {
+    SCOPED_TRACE(at.x());
+    QWidget* hit = form->childAt(at);
+    ASSERT_FALSE(qobject_cast<QLineEdit*>(hit) || qobject_cast<QAbstractButton*>(hit));
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(QApplication::focusWidget(), box);
+    QTest::mouseClick(hit ? hit : form, Qt::LeftButton, {}, hit ? hit->mapFrom(form, at) : at);
+    EXPECT_NE(QApplication::focusWidget(), box);
+    QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+    QTest::keyClick(keys, Qt::Key_1);
+    EXPECT_EQ(static_cast<QLineEdit*>(box)->text().toStdString(), "6");
+  }
 }
 
 // "картинка" shows the stored picture in the picture box and stops the

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "elements/controls/hint_manager.h"
 #include "engine/win/main_form.h"
 #include "engine/win/win_element.h"
 #include "platform/desktop/ui_text.h"
@@ -85,6 +87,38 @@ TEST(ControlWindowTexts, EveryTextFitsInBothLanguages) {
       EXPECT_EQ(texts.front().Text, "Control and debugging window");
     else
       EXPECT_EQ(texts.front().Text, "Окно контроля и отладки");
+  }
+  UseUiLanguage("ru");
+}
+// Every box, check box, radio button and button of the control window has
+// a tooltip, and English gives each its own English one.
+TEST(ControlWindowTexts, EveryControlHasATooltipInBothLanguages) {
+  std::vector<std::string> russian;
+  for (const char* language : {"ru", "en"}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(UseUiLanguage(language));
+    auto scheme = std::make_unique<TClassMainForm_1FF8B90>();
+    std::vector<std::string> tips;
+    for (QWidget* w : scheme->ControlForm->Control()->findChildren<QWidget*>()) {
+      if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;
+      const TQVWin* element = TQVWin::ElementOf(w);
+      if (!element) continue;  // a part of a control, not a control
+      const std::string tip = TQVHintManager::Instance().TipText(element);
+      const QString name = qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
+                                                            : qobject_cast<QLineEdit*>(w)->text();
+      EXPECT_FALSE(tip.empty()) << "no tooltip on '" << name.toStdString() << "'";
+      tips.push_back(tip);
+    }
+    EXPECT_GE(tips.size(), 28u) << "every control was walked";
+    if (std::string(language) == "ru") {
+      russian = tips;
+      continue;
+    }
+    ASSERT_EQ(tips.size(), russian.size());
+    for (size_t i = 0; i < tips.size(); ++i) {
+      EXPECT_FALSE(HasCyrillic(tips[i])) << tips[i];
+      EXPECT_NE(tips[i], russian[i]);
+    }
   }
   UseUiLanguage("ru");
 }

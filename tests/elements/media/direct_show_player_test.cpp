@@ -221,6 +221,8 @@ TEST_F(PlayerTest, BadFilesShowNothing) {
     SCOPED_TRACE(path);
     OwnerWindow owner(64, 64);
     StderrCapture said;
+    // Played twice, as the video source does for one choice: one refusal.
+    Play(player, path, owner);
     Play(player, path, owner);
     Fit(player);
     // One line of ours on stderr names the file and says why (FFmpeg may
@@ -238,6 +240,13 @@ TEST_F(PlayerTest, BadFilesShowNothing) {
     EXPECT_TRUE(named) << text;
     EXPECT_LE(av_log_get_level(), AV_LOG_ERROR) << "FFmpeg's log below errors is kept quiet";
   }
+  // Chosen again after a Stop: a new refusal, said again.
+  OwnerWindow owner(64, 64);
+  StderrCapture said;
+  Play(player, paths[0], owner);
+  Stop(player);
+  Play(player, paths[0], owner);
+  EXPECT_EQ(said.Lines("flickerbox: cannot play the clip"), 2) << said.Text();
 }
 
 // A clip cut off in the middle plays what it has and stops there.
