@@ -239,7 +239,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   RecordInit = Add<TQVBASS_RecordCenter>();
   RecordInit->Device = -1;
 
-  AudioPlayer = AddContainer(this, form, 1, 0);
+  AudioPlayer = AddContainer(this, form, 2, 0);
   VideoSource = AddContainer(this, form, 2, 1);
   VideoChosenHub = AddHub(this, 1, 2);
   OutputWindow = AddContainer(this, form, 0, 13);
@@ -416,6 +416,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVMultiElementEx::Input>(LoadMp3Button->OnClick, AudioPlayer, 3);
   Connect<&TQVMultiElementEx::Input>(ControlForm->OnClose, AudioPlayer, 2);
   Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[0], OutputWindow, 1);
+  Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[1], OutputWindow, 2);
   // 12. Burst counter
   Connect<&TQVEdit::SetText>(BurstSource->Outputs[0], BurstCountBox);
   // 13. Keyboard
