@@ -146,6 +146,9 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   // float there, never buried under the output or the video buffer window.
   ControlForm->SetStayOnTop(true);
   ControlForm->SetIcon("ICON0");
+  // In the bottom right corner, clear of the tag labels, which rest at the
+  // top left of the output window.
+  ControlForm->Placement = TQVMainForm::TPlacement::BottomRightOfScreen;
   ControlForm->Init();
   QWidget* form = ControlForm->Control();
 
