@@ -143,10 +143,6 @@ bool ReadTagBlock(const std::string& path, uint8_t (&block)[kTagSize]) {
   close(fd);
   return ok;
 }
-bool IsRegularFile(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
 }  // namespace
 
 TQVMP3_Info::TQVMP3_Info()
@@ -156,15 +152,13 @@ void TQVMP3_Info::Read(TData& v) {
   const std::string path = ReadText(v, FileNamePin, std::string());
   tags_.clear();
   TAudioTags found;
-  switch (ReadAudioTags(path, found)) {
-    case TAudioTagsResult::Found:
-      tags_ = {found.Title.empty() ? TitleFromName(path) : OneLine(found.Title),
-               OneLine(found.Artist), OneLine(found.Album), OneLine(found.Date),
-               OneLine(found.Comment), OneLine(found.Genre)};
-      return;
-    case TAudioTagsResult::NoTags:
-    case TAudioTagsResult::NotAFile:
-      break;
+  const TAudioTagsResult result = ReadAudioTags(path, found);
+  if (result == TAudioTagsResult::NotAFile) return;
+  if (result == TAudioTagsResult::Found) {
+    tags_ = {found.Title.empty() ? TitleFromName(path) : OneLine(found.Title),
+             OneLine(found.Artist), OneLine(found.Album), OneLine(found.Date),
+             OneLine(found.Comment), OneLine(found.Genre)};
+    return;
   }
   uint8_t block[kTagSize];
   if (ReadTagBlock(path, block) && std::memcmp(block, "TAG", 3) == 0) {
@@ -179,7 +173,7 @@ void TQVMP3_Info::Read(TData& v) {
     if (tags_[0].empty()) tags_[0] = TitleFromName(path);
     return;
   }
-  if (IsRegularFile(path)) tags_ = {TitleFromName(path), "", "", "", "", ""};
+  tags_ = {TitleFromName(path), "", "", "", "", ""};
 }
 
 void TQVMP3_Info::Tags(TData& v) { MakeArray(v, &access_); }
