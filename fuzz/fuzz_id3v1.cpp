@@ -1,4 +1,5 @@
-// The ID3 version 1 tag reader on a file of the input's bytes.
+// The tag reader (the tags FFmpeg reads, else an ID3 version 1 block, else
+// the file name) on a file of the input's bytes.
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 #include "schemes/audio_player_scheme.h"
 
 #include "elements/logic/hub.h"
+#include "elements/logic/index_to_chanel.h"
 #include "elements/logic/memory.h"
 #include "elements/logic/timer.h"
 #include "elements/media/bass_channel_play.h"
@@ -19,7 +20,7 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   AddEdge(4, 0);
 
   StopHub = AddHub(this, 3, 1);
-  StoredTrackHub = AddHub(this, 2, 2);
+  StoredTrackHub = AddHub(this, 2, 3);
 
   // Ticks once, about a second after the program has started.
   AutoStartTimer = Add<TQVTimer>();
@@ -57,6 +58,16 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   AnnouncedName = Add<TQVMemory>();
   TrackStartedHub = AddHub(this, 1, 2);
 
+  // Which kind of track is being started: 1 the stored one, 0 a file of
+  // the user's; written before its stream is made, read when it starts.
+  StoredKind = Add<TQVMemory>();
+  StoredKind->SetDefault(IntegerValue(1));
+  UserKind = Add<TQVMemory>();
+  UserKind->SetDefault(IntegerValue(0));
+  TrackKind = Add<TQVMemory>();
+  PickedHub = AddHub(this, 1, 2);
+  AnnounceGate = AddGate(this);
+
   // --- Links
   // 1. Stop
   Connect<&TQVHub::Send>(Edge->Inputs[0], StopHub);
@@ -65,10 +76,15 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(Edge->Inputs[1], StoredTrackHub);
   Connect<&TQVHub::Send>(AutoStartTimer->OnTimer, StoredTrackHub);
   Connect<&TQVHub::Send>(StoredTrackHub->OnOut[0], StopHub);
-  Connect<&TQVTempFileStream::Save>(StoredTrackHub->OnOut[1], TrackTempFile);
+  Connect<&TQVMemory::Clear>(StoredTrackHub->OnOut[1], StoredKind);
+  Connect<&TQVMemory::Write>(StoredKind->OnData, TrackKind);
+  Connect<&TQVTempFileStream::Save>(StoredTrackHub->OnOut[2], TrackTempFile);
   // 3. File chosen by the user
   Connect<&TQVODialog::Execute>(Edge->Inputs[3], TrackDialog);
-  Connect<&TQVHub::Send>(TrackDialog->OnSelect, TrackFileHub);
+  Connect<&TQVHub::Send>(TrackDialog->OnSelect, PickedHub);
+  Connect<&TQVMemory::Clear>(PickedHub->OnOut[0], UserKind);
+  Connect<&TQVMemory::Write>(UserKind->OnData, TrackKind);
+  Connect<&TQVHub::Send>(PickedHub->OnOut[1], TrackFileHub);
   // 4. Start a track from a file name
   Connect<&TQVHub::Send>(TrackTempFile->OnSaved, TrackFileHub);
   Connect<&TQVMemory::Write>(TrackFileHub->OnOut[0], TrackName);
@@ -76,7 +92,10 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(TrackStream->OnCreate, TrackStartedHub);
   Connect<&TQVMemory::Write>(TrackStartedHub->OnOut[0], AnnouncedName);
   Connect<&TQVMemory::Value>(AnnouncedName->Data, TrackName);
-  Connect<&TQVEditMultiEx::Output>(AnnouncedName->OnData, Edge, 0);
+  Connect<&TQVIndexToChanel::Route>(AnnouncedName->OnData, AnnounceGate);
+  Connect<&TQVMemory::Value>(AnnounceGate->IndexPin, TrackKind);
+  Connect<&TQVEditMultiEx::Output>(AnnounceGate->OnChannel[0], Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(AnnounceGate->OnChannel[1], Edge, 1);
   Connect<&TQVBASS_ChannelPlay::Play>(TrackStartedHub->OnOut[1], TrackPlayer);
   // 5. Close
   Connect<&TQVHub::Send>(Edge->Inputs[2], CloseHub);

@@ -10,12 +10,13 @@
 //   input 1   "I>": the stored track is written anew and starts over
 //   input 2   the control window closes: stream freed, temporary file gone
 //   input 3   "загрузка mp3": pick a file and play it
-//   output 0  the file name of the track being started (text)
+//   output 0  a track of the user's starts: its file name (text)
+//   output 1  the stored track starts (its temporary file's name)
 //
-// A track is announced once its stream exists, just before it plays: a file
-// that cannot be played (truncated, empty, not audio) is not announced, so
-// the tag display does not show the previous track's title again; nothing
-// plays. The end of a track is not watched: it plays once.
+// A track is announced once its stream exists, just before it plays, on
+// the output of its kind, so that the tag display shows what plays: a file
+// that cannot be played (truncated, empty, not audio) is not announced and
+// nothing plays. The end of a track is not watched: it plays once.
 //
 // Threads: GUI thread.
 
@@ -26,6 +27,7 @@
 class TQVBASS_ChannelPlay;
 class TQVBASS_StreamCreateFile;
 class TQVHub;
+class TQVIndexToChanel;
 class TQVMemory;
 class TQVODialog;
 class TQVTempFileStream;
@@ -50,6 +52,11 @@ class TClassMultiElementEx_2068790 : public TClassMultiBase {
   TQVMemory* TrackName;
   TQVMemory* AnnouncedName;
   TQVHub* TrackStartedHub;
+  TQVMemory* StoredKind;
+  TQVMemory* UserKind;
+  TQVMemory* TrackKind;
+  TQVHub* PickedHub;
+  TQVIndexToChanel* AnnounceGate;
   TSchemeBase* ParentScheme;
 
  private:

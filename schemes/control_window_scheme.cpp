@@ -146,6 +146,9 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   // float there, never buried under the output or the video buffer window.
   ControlForm->SetStayOnTop(true);
   ControlForm->SetIcon("ICON0");
+  // In the bottom right corner, clear of the tag labels, which rest at the
+  // top left of the output window.
+  ControlForm->Placement = TQVMainForm::TPlacement::BottomRightOfScreen;
   ControlForm->Init();
   QWidget* form = ControlForm->Control();
 
@@ -239,7 +242,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   RecordInit = Add<TQVBASS_RecordCenter>();
   RecordInit->Device = -1;
 
-  AudioPlayer = AddContainer(this, form, 1, 0);
+  AudioPlayer = AddContainer(this, form, 2, 0);
   VideoSource = AddContainer(this, form, 2, 1);
   VideoChosenHub = AddHub(this, 1, 2);
   OutputWindow = AddContainer(this, form, 0, 13);
@@ -416,6 +419,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVMultiElementEx::Input>(LoadMp3Button->OnClick, AudioPlayer, 3);
   Connect<&TQVMultiElementEx::Input>(ControlForm->OnClose, AudioPlayer, 2);
   Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[0], OutputWindow, 1);
+  Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[1], OutputWindow, 2);
   // 12. Burst counter
   Connect<&TQVEdit::SetText>(BurstSource->Outputs[0], BurstCountBox);
   // 13. Keyboard

@@ -73,7 +73,7 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   Window = OutputForm;
   QWidget* form = OutputForm->Control();
 
-  AddEdge(2, 2);
+  AddEdge(3, 2);
 
   ScreenView = Add<TQVImage>(form);
   ScreenView->Left = 0;
@@ -129,7 +129,7 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   TagDisplay = Add<TQVMultiElementEx>(form);
   TagDisplay->NoDefaultInstance = 0;
   TagDisplay->ParentScheme = this;
-  TagDisplay->SetPointCounts(3, 1);
+  TagDisplay->SetPointCounts(4, 1);
 
   MovingPictures = Add<TQVMultiElementEx>(form);
   MovingPictures->NoDefaultInstance = 0;
@@ -140,7 +140,6 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   TitleLabel = AddTagLabel(this, form, 30, 0xFFFF00);   // cyan
 
   LeftHub = AddHub(this, 2);
-  VisibleHub = AddHub(this, 2);
   TextHub = AddHub(this, 2);
 
   // --- Links
@@ -192,13 +191,13 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[7], Edge, 12);
   // 8. Tags
   Connect<&TQVMultiElementEx::Input>(Edge->Inputs[1], TagDisplay, 0);
+  Connect<&TQVMultiElementEx::Input>(Edge->Inputs[2], TagDisplay, 2);
   Connect<&TQVEditMultiEx::Pin>(TagDisplay->Pins[0], Edge, 7);
   Connect<&TQVHub::Send>(TagDisplay->Outputs[0], LeftHub);
   Connect<&TQVWin::SetLeft>(LeftHub->OnOut[0], TitleLabel);
   Connect<&TQVWin::SetLeft>(LeftHub->OnOut[1], ArtistLabel);
-  Connect<&TQVHub::Send>(TagDisplay->Outputs[1], VisibleHub);
-  Connect<&TQVWin::SetVisible>(VisibleHub->OnOut[0], TitleLabel);
-  Connect<&TQVWin::SetVisible>(VisibleHub->OnOut[1], ArtistLabel);
+  Connect<&TQVWin::SetVisible>(TagDisplay->Outputs[1], TitleLabel);
+  Connect<&TQVWin::SetVisible>(TagDisplay->Outputs[3], ArtistLabel);
   Connect<&TQVHub::Send>(TagDisplay->Outputs[2], TextHub);
   Connect<&TqvGLabel::SetText>(TextHub->OnOut[0], TitleLabel);
   Connect<&TqvGLabel::SetText>(TextHub->OnOut[1], ArtistLabel);

@@ -17,7 +17,9 @@
 //
 // Container points (the outside is the control window scheme):
 //   input 0          a tile or a whole frame
-//   input 1          the starting track's file name (for the tag display)
+//   input 1          a track of the user's starts: its file name (for the
+//                    tag display)
+//   input 2          the stored track starts (for the tag display)
 //   data output 0    the window's client width
 //   data output 1    the window's client height
 //   data pins 0, 1   drawing position X, Y
@@ -77,7 +79,6 @@ class TClassChildFormEx_2069970 : public TClassMultiBase {
   TqvGLabel* ArtistLabel;
   TqvGLabel* TitleLabel;
   TQVHub* LeftHub;
-  TQVHub* VisibleHub;
   TQVHub* TextHub;
   TSchemeBase* ParentScheme;
 };

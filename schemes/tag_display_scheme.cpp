@@ -2,13 +2,16 @@
 
 #include "elements/logic/array_rw.h"
 #include "elements/logic/case.h"
+#include "elements/logic/comparison.h"
 #include "elements/logic/counter.h"
 #include "elements/logic/hub.h"
+#include "elements/logic/if_else.h"
 #include "elements/logic/index_to_chanel.h"
 #include "elements/logic/memory.h"
 #include "elements/logic/switch.h"
 #include "elements/logic/timer.h"
 #include "elements/media/mp3_info.h"
+#include "schemes/scheme_parts.h"
 #include "schemes/text_padding_scheme.h"
 
 TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* container,
@@ -16,13 +19,11 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(2, 2);
+  AddEdge(3, 2);
 
   TagReader = Add<TQVMP3_Info>();
 
-  NewTrackHub = Add<TQVHub>();
-  NewTrackHub->InCount = 1;
-  NewTrackHub->SetOutCount(6);
+  NewTrackHub = AddHub(this, 1, 5);
 
   TagHideTimer = Add<TQVTimer>();
   TagHideTimer->SetIntervalProperty(6000);
@@ -36,6 +37,19 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
   ArtistReader = Add<TQVArrayRW>();
   ArtistReader->Index = IntegerValue(1);
 
+  // The texts of the track before are forgotten first: a track without an
+  // artist must not show the last one's.
+  NoText = Add<TQVMemory>();
+  ForgetHub = AddHub(this, 1, 2);
+
+  StoredTrackHub = AddHub(this, 1, 2);
+  StoredTrackText = Add<TQVMemory>();
+  StoredTrackText->SetDefault(TextValue(kStoredTrackText));
+  StoredTextHub = AddHub(this, 1, 2);
+
+  // What every start does, the user's tracks and the stored one alike.
+  TrackStartHub = AddHub(this, 2, 6);
+
   SlideGate = Add<TQVIndexToChanel>();
   SlideGate->SetCount(2);
 
@@ -48,15 +62,13 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
   SlideOff = Add<TQVMemory>();
   SlideOff->SetDefault(IntegerValue(0));
 
-  SlideEnableHub = Add<TQVHub>();
-  SlideEnableHub->InCount = 2;
-  SlideEnableHub->SetOutCount(1);
+  SlideEnableHub = AddHub(this, 2, 1);
 
   TagDelay = Add<TQVMemory>();
 
-  DelayHub = Add<TQVHub>();
-  DelayHub->InCount = 1;
-  DelayHub->SetOutCount(2);
+  // A running hide timer is stopped before it starts again: the delay
+  // counts from this track's start, not from the one before.
+  DelayHub = AddHub(this, 1, 3);
 
   SlidePosition = Add<TQVCounter>();
   SlidePosition->Value = 0;
@@ -73,6 +85,15 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
   TagVisible->DataOff = IntegerValue(0);
   TagVisible->SetDefault(1);
 
+  VisibleHub = AddHub(this, 1, 2);
+
+  // The artist label shows only with an artist to show.
+  ArtistShown = Add<TQVIf_else>();
+  ArtistShown->Type = ctGreater;
+  ArtistShown->Op2 = TextValue("");
+  ArtistHidden = Add<TQVMemory>();
+  ArtistHidden->SetDefault(IntegerValue(0));
+
   TitlePad = Add<TQVMultiElementEx>(parentControl);
   TitlePad->SetPointCounts(1, 0);
   TitlePad->ParentScheme = this;
@@ -82,37 +103,60 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
   ArtistPad->ParentScheme = this;
 
   // --- Links
-  // 1. New track
+  // 1. A track of the user's
   Connect<&TQVHub::Send>(Edge->Inputs[0], NewTrackHub);
   Connect<&TQVMP3_Info::Read>(NewTrackHub->OnOut[0], TagReader);
-  Connect<&TQVArrayRW::Read>(NewTrackHub->OnOut[1], TitleReader);
-  Connect<&TQVMemory::Clear>(NewTrackHub->OnOut[2], SlideOn);
-  Connect<&TQVHub::Send>(NewTrackHub->OnOut[3], DelayHub);
-  Connect<&TQVCounter::Reset>(NewTrackHub->OnOut[4], SlidePosition);
-  Connect<&TQVSwitch::Toggle>(NewTrackHub->OnOut[5], TagVisible);
+  Connect<&TQVMemory::Clear>(NewTrackHub->OnOut[1], NoText);
+  Connect<&TQVArrayRW::Read>(NewTrackHub->OnOut[2], TitleReader);
+  Connect<&TQVArrayRW::Read>(NewTrackHub->OnOut[3], ArtistReader);
+  Connect<&TQVHub::Send>(NewTrackHub->OnOut[4], TrackStartHub);
   // 2. Texts
+  Connect<&TQVHub::Send>(NoText->OnData, ForgetHub);
+  Connect<&TQVMultiElementEx::Input>(ForgetHub->OnOut[0], TitlePad, 1);
+  Connect<&TQVMultiElementEx::Input>(ForgetHub->OnOut[1], ArtistPad, 1);
   Connect<&TQVMP3_Info::Tags>(TitleReader->Array, TagReader);
   Connect<&TQVMultiElementEx::Input>(TitleReader->OnItem, TitlePad, 0);
-  Connect<&TQVArrayRW::Read>(TitlePad->Outputs[0], ArtistReader);
   Connect<&TQVMP3_Info::Tags>(ArtistReader->Array, TagReader);
   Connect<&TQVMultiElementEx::Input>(ArtistReader->OnItem, ArtistPad, 0);
-  Connect<&TQVEditMultiEx::Output>(ArtistPad->Outputs[0], Edge, 2);
   Connect<&TQVMultiElementEx::DataOut>(Edge->DataOutputs[0], TitlePad, 0);
   Connect<&TQVMultiElementEx::DataOut>(Edge->DataOutputs[1], ArtistPad, 0);
-  // 3. Sliding switch
+  // 3. The stored track
+  Connect<&TQVHub::Send>(Edge->Inputs[2], StoredTrackHub);
+  Connect<&TQVMemory::Clear>(StoredTrackHub->OnOut[0], StoredTrackText);
+  Connect<&TQVHub::Send>(StoredTrackText->OnData, StoredTextHub);
+  Connect<&TQVMultiElementEx::Input>(StoredTextHub->OnOut[0], TitlePad, 1);
+  Connect<&TQVMultiElementEx::Input>(StoredTextHub->OnOut[1], ArtistPad, 1);
+  Connect<&TQVHub::Send>(StoredTrackHub->OnOut[1], TrackStartHub);
+  // 4. Every start
+  Connect<&TQVEditMultiEx::Output>(TrackStartHub->OnOut[0], Edge, 2);
+  Connect<&TQVMemory::Clear>(TrackStartHub->OnOut[1], SlideOn);
+  Connect<&TQVHub::Send>(TrackStartHub->OnOut[2], DelayHub);
+  Connect<&TQVCounter::Reset>(TrackStartHub->OnOut[3], SlidePosition);
+  // Off and on again: the labels show, and each takes the visibility of
+  // the new texts, whether or not they were shown.
+  Connect<&TQVSwitch::TurnOff>(TrackStartHub->OnOut[4], TagVisible);
+  Connect<&TQVSwitch::TurnOn>(TrackStartHub->OnOut[5], TagVisible);
+  // 5. Sliding switch
   Connect<&TQVHub::Send>(SlideOn->OnData, SlideEnableHub);
   Connect<&TQVHub::Send>(SlideOff->OnData, SlideEnableHub);
   Connect<&TQVMemory::Write>(SlideEnableHub->OnOut[0], SlideEnabled);
   Connect<&TQVMemory::Value>(SlideGate->IndexPin, SlideEnabled);
-  // 4. Hide delay
+  // 6. Hide delay
   Connect<&TQVMemory::Write>(DelayHub->OnOut[0], TagDelay);
   Connect<&TQVEditMultiEx::Pin>(TagDelay->Data, Edge, 0);
   Connect<&TQVTimer::SetInterval>(TagDelay->OnData, TagHideTimer);
-  Connect<&TQVTimer::Start>(DelayHub->OnOut[1], TagHideTimer);
+  Connect<&TQVTimer::Stop>(DelayHub->OnOut[1], TagHideTimer);
+  Connect<&TQVTimer::Start>(DelayHub->OnOut[2], TagHideTimer);
   Connect<&TQVSwitch::TurnOff>(TagHideTimer->OnTimer, TagVisible);
-  // 5. Visibility
-  Connect<&TQVEditMultiEx::Output>(TagVisible->OnChange, Edge, 1);
-  // 6. Slide step
+  // 7. Visibility
+  Connect<&TQVHub::Send>(TagVisible->OnChange, VisibleHub);
+  Connect<&TQVEditMultiEx::Output>(VisibleHub->OnOut[0], Edge, 1);
+  Connect<&TQVIf_else::Compare>(VisibleHub->OnOut[1], ArtistShown);
+  Connect<&TQVMultiElementEx::DataOut>(ArtistShown->Op1Pin, ArtistPad, 0);
+  Connect<&TQVEditMultiEx::Output>(ArtistShown->OnTrue, Edge, 3);
+  Connect<&TQVMemory::Clear>(ArtistShown->OnFalse, ArtistHidden);
+  Connect<&TQVEditMultiEx::Output>(ArtistHidden->OnData, Edge, 3);
+  // 8. Slide step
   Connect<&TQVIndexToChanel::Route>(Edge->Inputs[1], SlideGate);
   Connect<&TQVCounter::Next>(SlideGate->OnChannel[1], SlidePosition);
   Connect<&TQVCase::Check>(SlidePosition->OnCount, SlideEnd);

@@ -7,7 +7,7 @@ TTextPaddingScheme::TTextPaddingScheme(TQVMultiElementEx* container, QWidget*,
                                        TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(1, 1);
+  AddEdge(2, 1);
 
   PadLeft = Add<TQVInsert>();
   PadLeft->Text = "";
@@ -27,6 +27,7 @@ TTextPaddingScheme::TTextPaddingScheme(TQVMultiElementEx* container, QWidget*,
   Connect<&TQVInsert::Insert>(Edge->Inputs[0], PadLeft);
   Connect<&TQVInsert::Insert>(PadLeft->OnResult, PadRight);
   Connect<&TQVMemory::Write>(PadRight->OnResult, PaddedText);
+  Connect<&TQVMemory::Write>(Edge->Inputs[1], PaddedText);
   Connect<&TQVEditMultiEx::Output>(PaddedText->OnData, Edge, 0);
   Connect<&TQVMemory::Value>(Edge->DataOutputs[0], PaddedText);
   AttachEdge(container);

@@ -3,9 +3,10 @@
 // is kept, and is sent on. The title and the artist each have one instance;
 // the two scheme classes are the same scheme under two names.
 //
-// Container points: input 0 takes a text; output 0 sends the padded text;
-// data output 0 answers the last padded text (empty before the first). An
-// empty text produces nothing.
+// Container points: input 0 takes a text; input 1 takes a value to keep as
+// it is (a text shown without padding, or the empty value: no text);
+// output 0 sends the kept text; data output 0 answers the last kept text
+// (empty before the first). An empty text on input 0 produces nothing.
 
 #include "engine/container.h"
 

@@ -29,7 +29,8 @@ TClassChildFormEx_3B55F90::TClassChildFormEx_3B55F90(TQVMultiElementEx* containe
   BufferForm->WindowState = 0;
   BufferForm->ClientSized = false;
   BufferForm->PositionKey = "";
-  BufferForm->Placement = TQVMainForm::TPlacement::None;
+  // Bottom left, below the tag labels and beside the control window.
+  BufferForm->Placement = TQVMainForm::TPlacement::BottomLeftOfScreen;
   BufferForm->Font = MakeFontRec("MS Sans Serif", 8, 0, 0, 1);
   BufferForm->SetIcon("");  // the program's icon
   BufferForm->Init();

@@ -6,6 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+
+#include "platform/audio/audio_tags.h"
 
 namespace {
 constexpr int kTagSize = 128;
@@ -90,6 +93,34 @@ std::string TagTextToUtf8(const std::string& bytes) {
   return out;
 }
 
+// A text a track's tags gave, fit for one line of a label: in UTF-8, line
+// breaks and other control characters as spaces, and at most
+// kMaxTagCharacters characters (a tag may hold megabytes, and a label is a
+// picture as wide as its text).
+constexpr size_t kMaxTagCharacters = 512;
+
+std::string OneLine(const std::string& text) {
+  const std::string utf8 = TagTextToUtf8(text);
+  std::string out;
+  size_t characters = 0;
+  for (const char c : utf8) {
+    const auto b = static_cast<uint8_t>(c);
+    const bool starts = (b & 0xC0) != 0x80;
+    if (starts && ++characters > kMaxTagCharacters) break;
+    out += b < 0x20 || b == 0x7F ? ' ' : c;
+  }
+  return out;
+}
+
+// What a track without a title is called: its file name without the
+// folder and the extension.
+std::string TitleFromName(const std::string& path) {
+  const std::filesystem::path name(path);
+  std::string stem = name.stem().string();
+  if (stem.empty()) stem = name.filename().string();
+  return OneLine(stem);
+}
+
 // The last 128 bytes of the file at `path`; false when there are none. The
 // file is opened without blocking (a FIFO named .mp3 must not hang the
 // caller) and read only when it is a regular file.
@@ -120,16 +151,29 @@ TQVMP3_Info::TQVMP3_Info()
 void TQVMP3_Info::Read(TData& v) {
   const std::string path = ReadText(v, FileNamePin, std::string());
   tags_.clear();
-  uint8_t block[kTagSize];
-  if (!ReadTagBlock(path, block) || std::memcmp(block, "TAG", 3) != 0) return;
-  for (const Field& field : kTextFields) {
-    const char* start = reinterpret_cast<const char*>(block + field.Offset);
-    const void* zero = std::memchr(start, 0, static_cast<size_t>(field.Length));
-    const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start)
-                               : static_cast<size_t>(field.Length);
-    tags_.push_back(TagTextToUtf8(std::string(start, length)));
+  TAudioTags found;
+  const TAudioTagsResult result = ReadAudioTags(path, found);
+  if (result == TAudioTagsResult::NotAFile) return;
+  if (result == TAudioTagsResult::Found) {
+    tags_ = {found.Title.empty() ? TitleFromName(path) : OneLine(found.Title),
+             OneLine(found.Artist), OneLine(found.Album), OneLine(found.Date),
+             OneLine(found.Comment), OneLine(found.Genre)};
+    return;
   }
-  tags_.push_back(std::to_string(block[kTagSize - 1]));
+  uint8_t block[kTagSize];
+  if (ReadTagBlock(path, block) && std::memcmp(block, "TAG", 3) == 0) {
+    for (const Field& field : kTextFields) {
+      const char* start = reinterpret_cast<const char*>(block + field.Offset);
+      const void* zero = std::memchr(start, 0, static_cast<size_t>(field.Length));
+      const size_t length = zero ? static_cast<size_t>(static_cast<const char*>(zero) - start)
+                                 : static_cast<size_t>(field.Length);
+      tags_.push_back(TagTextToUtf8(std::string(start, length)));
+    }
+    tags_.push_back(std::to_string(block[kTagSize - 1]));
+    if (tags_[0].empty()) tags_[0] = TitleFromName(path);
+    return;
+  }
+  tags_ = {TitleFromName(path), "", "", "", "", ""};
 }
 
 void TQVMP3_Info::Tags(TData& v) { MakeArray(v, &access_); }

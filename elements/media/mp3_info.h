@@ -1,12 +1,21 @@
 #pragma once
-// TQVMP3_Info: the ID3 version 1 tag in the last 128 bytes of an MP3 file,
-// offered as a read-only array of six texts: title, artist, album, year,
-// comment and the genre number in decimal.
+// TQVMP3_Info: the tags of a track, offered as a read-only array of six
+// texts: title, artist, album, year, comment and genre.
 //
-// Each text field ends at its first zero byte; nothing else is trimmed.
-// Bytes that form valid UTF-8 are kept as they are; anything else is taken
-// as Windows-1251 (the single-byte code page the program's texts come from)
-// and converted to UTF-8.
+// Where the texts come from, first found first:
+// - the track's own tags as the audio platform reads them (ID3 version 2,
+//   Vorbis comments, MP4 atoms, RIFF INFO, APE; audio_tags.h): full length
+//   up to 512 characters, control characters as spaces, the genre as the
+//   tag spells it;
+// - else an ID3 version 1 tag in the last 128 bytes: each text field ends
+//   at its first zero byte and nothing else is trimmed; the genre is its
+//   number in decimal;
+// - else nothing but the title, which is the file name without its folder
+//   and extension (the other five texts are empty).
+// A title a tag leaves empty is the file name too, so a track always has
+// one. Bytes that form valid UTF-8 are kept as they are; anything else is
+// taken as Windows-1251 (the single-byte code page the program's texts come
+// from) and converted to UTF-8.
 //
 // Threads: GUI thread (the caller's thread; no state is shared).
 
@@ -24,10 +33,9 @@ class TQVMP3_Info : public TElement {
   // The path of the file; no default (the pin, else the incoming value).
   TLink FileNamePin;
 
-  // Replaces the list with the tag of the file: six items, or none when the
-  // file cannot be opened, is not a regular file, is shorter than 128 bytes
-  // or has no "TAG" marker (case-sensitive). Reads only the 128 bytes of the
-  // tag, within the file's size. Fires nothing.
+  // Replaces the list with the tags of the file: six items, or none when
+  // the file cannot be opened or is not a regular file (a FIFO is never
+  // waited on). Fires nothing.
   void Read(TData& v);
   // Data output: an array value over the current list (it reads through the
   // element, so it always shows the latest Read). Count is 0 or 6; Get takes

@@ -21,6 +21,12 @@
 #include "platform/desktop/ui_text.h"
 
 namespace {
+
+// Room for a window manager's frame around a titled form: borders on the
+// sides, a title bar and a border at the bottom (openbox, xfwm, KWin and
+// Mutter draw them within these).
+constexpr int32_t kFrameAllowanceX = 8;
+constexpr int32_t kFrameAllowanceY = 48;
 // Every live form in creation order (GUI thread only).
 std::vector<TQVMainForm*>& Forms() {
   static std::vector<TQVMainForm*> forms;
@@ -160,6 +166,8 @@ void TQVMainForm::Init() {
   // A widget's size is its client size; ResizeControl keeps a dimension <= 0.
   if (ClientSized) ResizeControl(Width, Height);
   if (Placement == TPlacement::CentreOnScreen) CentreOnScreen();
+  if (Placement == TPlacement::BottomRightOfScreen) PlaceInCorner(true);
+  if (Placement == TPlacement::BottomLeftOfScreen) PlaceInCorner(false);
   if (QWidget* w = Control(); w && FixedSize(border_style_)) w->setFixedSize(w->size());
 }
 
@@ -168,6 +176,21 @@ void TQVMainForm::CentreOnScreen() {
   if (!w) return;
   const TScreenSize screen = PrimaryScreenSize();
   w->move((screen.Width - w->width()) / 2, (screen.Height - w->height()) / 2);
+}
+
+void TQVMainForm::PlaceInCorner(bool right) {
+  QWidget* w = Control();
+  if (!w) return;
+  const TScreenArea area = PrimaryScreenWorkArea();
+  // The window manager's frame is not known before the window is shown;
+  // room is kept for a title bar and borders as desktops draw them, so
+  // that the whole frame stays inside the area.
+  const bool framed = border_style_ != 0;
+  const int32_t frameWidth = framed ? kFrameAllowanceX : 0;
+  const int32_t frameHeight = framed ? kFrameAllowanceY : 0;
+  const int32_t x = right ? area.Left + area.Width - w->width() - frameWidth : area.Left;
+  const int32_t y = area.Top + area.Height - w->height() - frameHeight;
+  w->move(std::max(area.Left, x), std::max(area.Top, y));
 }
 
 void TQVMainForm::StartHandler(void* self) {

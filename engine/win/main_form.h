@@ -40,7 +40,16 @@ class TQVMainForm : public TQVWin {
   bool DragAnywhere = false;
   std::string PositionKey;  // "name.ini\section" or a settings key; empty: not stored
   bool ClientSized = false;
-  enum class TPlacement { None, CentreOnScreen } Placement = TPlacement::None;
+  // Where Init puts the form: at Left and Top, centred on the primary
+  // screen, or in a corner of the primary screen's work area, the window's
+  // frame included (kept inside the area; a form larger than the area
+  // goes to its top left corner).
+  enum class TPlacement {
+    None,
+    CentreOnScreen,
+    BottomRightOfScreen,
+    BottomLeftOfScreen
+  } Placement = TPlacement::None;
 
   void SetCaption(const std::string& caption);
   // 0..9 as the Windows border styles; values above 9 are ignored. Styles
@@ -63,6 +72,7 @@ class TQVMainForm : public TQVWin {
 
   void Init() override;
   void CentreOnScreen();
+  void PlaceInCorner(bool right);
 
   // The program's start: shows or hides the main form's window as Visible
   // says, turns dispatching on and runs the start handlers.

@@ -15,8 +15,7 @@ extern "C" {
 
 #include "platform/media_files/media_file.h"
 
-namespace {
-std::string AcceptedFormatList() {
+std::string AcceptedAudioFormatList() {
   std::string list;
   for (const char* name : kAcceptedAudioFormats) {
     if (!list.empty()) list += ',';
@@ -24,6 +23,8 @@ std::string AcceptedFormatList() {
   }
   return list;
 }
+
+namespace {
 
 bool IsAcceptedFormat(const AVInputFormat* format) {
   if (!format) return false;
@@ -92,7 +93,7 @@ AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path) {
   frame = av_frame_alloc();
   if (!format || !packet || !frame) return AudioError::Memory;
 
-  int err = OpenLocalMediaFile(format, path, AcceptedFormatList().c_str());
+  int err = OpenLocalMediaFile(format, path, AcceptedAudioFormatList().c_str());
   if (err < 0) return FromAvError(err);  // format is freed by the failed open
   if (!IsAcceptedFormat(format->iformat)) return AudioError::Format;
 

@@ -61,5 +61,13 @@ TScreenFacts Facts() {
 }  // namespace
 
 TScreenSize PrimaryScreenSize() { return Facts().Size; }
+
+TScreenArea PrimaryScreenWorkArea() {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (!screen) return {};
+  const QRect r = screen->availableGeometry();
+  return {r.x(), r.y(), r.width(), r.height()};
+}
 int32_t ScreenPixelsPerInchX() { return Facts().PpiX; }
 int32_t ScreenPixelsPerInchY() { return Facts().PpiY; }

@@ -20,6 +20,17 @@ struct TScreenSize {
 // The primary screen's full size in pixels (task bars included).
 TScreenSize PrimaryScreenSize();
 
+// The part of the primary screen the desktop leaves to windows (task bars
+// and docks left out), in screen coordinates. GUI thread only; without an
+// application or screen all 0.
+struct TScreenArea {
+  int32_t Left = 0;
+  int32_t Top = 0;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+TScreenArea PrimaryScreenWorkArea();
+
 // Logical pixels per inch of the primary screen, horizontally and vertically.
 int32_t ScreenPixelsPerInchX();
 int32_t ScreenPixelsPerInchY();

@@ -27,17 +27,31 @@ std::string MediaErrorText(int code) {
   return text;
 }
 
-int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats) {
+namespace {
+// Opens `url` (null with a custom reader set on `format`) with `formats` as
+// the only demuxers and the allocation cap in force.
+int OpenWithin(AVFormatContext*& format, const char* url, const char* formats) {
   static std::once_flag capped;
   std::call_once(capped, [] { av_max_alloc(kMaxMediaAllocation); });
   QuietMediaLog();
   AVDictionary* options = nullptr;
   av_dict_set(&options, "protocol_whitelist", "file", 0);
   av_dict_set(&options, "format_whitelist", formats, 0);
+  const int opened = avformat_open_input(&format, url, nullptr, &options);
+  av_dict_free(&options);
+  return opened;
+}
+}  // namespace
+
+int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats) {
   // "file:" makes the whole name a path: a colon in it can never select
   // another protocol.
   const std::string url = "file:" + path;
-  const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
-  av_dict_free(&options);
-  return opened;
+  return OpenWithin(format, url.c_str(), formats);
+}
+
+int OpenMediaFromReader(AVFormatContext*& format, AVIOContext* reader, const char* formats) {
+  format->pb = reader;
+  format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return OpenWithin(format, nullptr, formats);
 }

@@ -38,3 +38,8 @@ inline constexpr size_t kMaxMediaAllocation = size_t(128) << 20;
 // avformat_alloc_context (its interrupt callback may be set); on failure
 // FFmpeg has freed it and set it to null. Answers FFmpeg's result.
 int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats);
+
+// The same with the bytes coming from `reader` (the caller's, freed by the
+// caller after avformat_close_input): for a reader that shows the library
+// only part of a file.
+int OpenMediaFromReader(AVFormatContext*& format, AVIOContext* reader, const char* formats);

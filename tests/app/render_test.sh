@@ -5,6 +5,9 @@
 #   sound: the file's streams, duration and frame count, the picture
 #   changing exactly at the frames that follow the bursts, and the same
 #   frames on a second run;
+# - tracks tagged as taggers write them (an MP3 with an ID3 v2 tag alone, a
+#   FLAC with Vorbis comments, a WAV without any tag): their labels in a
+#   frame of the file are as wide as their own padded texts;
 # - a render stopped by SIGTERM leaves no file, not even a temporary one;
 # - bad inputs: one line, status 2, nothing written.
 # Nothing here measures time: the render runs on its own clock.
@@ -62,6 +65,44 @@ out=$(render --out second.mkv 2>&1) || fail "the second render failed: $out"
   fail "two renders of the same inputs differ"
 rm -f first.mkv second.mkv
 echo "three bursts: 120 frames, changes at $changed, a second run identical"
+
+# The labels rest at 12,30 (title) and 12,80 (artist) of the picture:
+# black boxes as wide as their padded text, 4 characters more than the
+# text, in a monospaced font (Liberation Mono Bold, about 16 pixels a
+# character). A box is measured along its top row in a frame 2.5 s in, well
+# after the slide and before the 10 s delay ends.
+box_width() {  # box_width FRAME TOP: dark pixels from 12,TOP rightwards
+  ffmpeg -v error -i "$1" -vf "crop=620:1:12:$2" -f rawvideo -pix_fmt gray - |
+    od -An -v -tu1 -w1 | awk '$1 > 40 { exit } { n++ } END { print n + 0 }'
+}
+expect_label() {  # expect_label FRAME TOP TEXT
+  local width chars
+  width=$(box_width "$1" "$2")
+  chars=$(printf '%s' "$3" | wc -m)
+  awk -v w="$width" -v c="$((chars + 4))" 'BEGIN { exit !(w > c * 14 && w < c * 18) }' ||
+    fail "$1: the label at $2 is $width pixels wide, not that of '$3' ($((chars + 4)) characters)"
+}
+ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3 -id3v2_version 3 \
+  -metadata title='Песня длиннее тридцати байтов' -metadata artist='Группа' -y in.v2.mp3 &&
+  ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3 \
+    -metadata title='Vorbis Title' -metadata artist='A FLAC Band' -y in.vorbis.flac &&
+  ffmpeg -v error -f lavfi -i sine=frequency=440:duration=3 -map_metadata -1 -fflags +bitexact \
+    -y in.untagged.wav || fail "cannot make the tagged tracks"
+for track in in.v2.mp3 in.vorbis.flac in.untagged.wav; do
+  out=$("$program" --render "$track" --picture in.picture.jpg --size 640x360 --fps 10 \
+    --out labels.mkv 2>&1) || fail "the render of $track failed: $out"
+  ffmpeg -v error -ss 2.5 -i labels.mkv -frames:v 1 -y labels.png || fail "no frame of $track"
+  case $track in
+    in.v2.mp3) expect_label labels.png 30 'Песня длиннее тридцати байтов'
+      expect_label labels.png 80 'Группа' ;;
+    in.vorbis.flac) expect_label labels.png 30 'Vorbis Title'
+      expect_label labels.png 80 'A FLAC Band' ;;
+    in.untagged.wav) expect_label labels.png 30 'in.untagged'
+      [ "$(box_width labels.png 80)" -lt 8 ] || fail "an untagged track shows an artist label" ;;
+  esac
+  rm -f labels.mkv labels.png
+done
+echo "labels: an ID3 v2 MP3, a FLAC and an untagged WAV show their own texts"
 
 # Stopped by SIGTERM once the render is under way (its file has a header).
 # The stored track: 32 s, long enough to be under way for a while.

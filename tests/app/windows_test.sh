@@ -2,7 +2,8 @@
 # Runs the real program as a user would, on a virtual 1920x1080 display with
 # a window manager: both windows appear with their captions and sizes, the
 # control window stays above the output and video buffer windows at a fixed
-# size, the output window fills the screen and its pixels change from frame
+# size, neither of them covers the tag labels of the stored track, the
+# output window fills the screen and its pixels change from frame
 # to frame once "картинка" is chosen, a double click toggles its size, the '1' key
 # toggles the control window's opacity, and SIGTERM ends the program with
 # exit code 0. Skipped (exit 77) where Xvfb, openbox, xdotool or
@@ -29,7 +30,10 @@ cleanup() {
 trap cleanup EXIT
 fb_start_desktop 1920x1080x24 "$work" || fail "no X server with openbox"
 
-QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
+# The labels stay for a minute instead of 10 s: a slow build on a busy
+# machine may take seconds to slide them in. Everything else is the default.
+printf 'tag_delay_ms = 60000\n' >"$work/long-tags.ini"
+QT_QPA_PLATFORM=xcb "$program" --preset "$work/long-tags.ini" >"$work/log" 2>&1 &
 pid=$!
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
@@ -61,6 +65,47 @@ buffer=$(find_window "видео буфер")
 sleep 0.5
 above "$control" "$buffer" || fail "the video buffer window covers the control window"
 above "$control" "$output" || fail "the output window covers the control window"
+
+# The stored track's tag labels rest at 12,30 and 12,80 in the output
+# window: black boxes with the text inside. Each is found on the screen
+# (its top row and left column black from its corner on) and must lie
+# clear of the control window's frame and of the video buffer window.
+pixels() {  # pixels WxH+X+Y: one "x y #rrggbb" line per pixel
+  import -window root -crop "$1" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n 's/^\([0-9]*\),\([0-9]*\):.*\(#[0-9A-F]\{6\}\).*/\1 \2 \3/p'
+}
+black_run() {  # black_run WxH+X+Y: how many pixels from the first are black
+  pixels "$1" | awk '$3 != "#000000" { print n; found = 1; exit } { n++ } END { if (!found) print n }'
+}
+label_box() {  # label_box TOP: "left top right bottom" of the label at 12,TOP
+  local w h
+  w=$(black_run "1000x1+12+$1")
+  h=$(black_run "1x60+12+$1")
+  [ "${w:-0}" -ge 40 ] && [ "${h:-0}" -ge 20 ] && echo "12 $1 $((12 + w)) $(($1 + h))"
+}
+frame_box() {  # frame_box WINDOW: "left top right bottom" with the frame
+  local x y w h l r t b
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  x=$X y=$Y w=$WIDTH h=$HEIGHT
+  read -r l r t b < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed -n 's/.* = //p' | tr -d ,)
+  echo "$((x - ${l:-0})) $((y - ${t:-0})) $((x + w + ${r:-0})) $((y + h + ${b:-0}))"
+}
+apart() {  # apart "l t r b" "l t r b": true when the boxes do not meet
+  local a b
+  read -r -a a <<<"$1"
+  read -r -a b <<<"$2"
+  [ "${a[2]}" -le "${b[0]}" ] || [ "${b[2]}" -le "${a[0]}" ] ||
+    [ "${a[3]}" -le "${b[1]}" ] || [ "${b[3]}" -le "${a[1]}" ]
+}
+wait_for '[ -n "$(label_box 30)" ] && [ -n "$(label_box 80)" ]' 60 ||
+  fail "the tag labels are not seen at the top left of the output window"
+for box in "$(label_box 30)" "$(label_box 80)"; do
+  for window in "$control" "$buffer"; do
+    apart "$box" "$(frame_box "$window")" ||
+      fail "window $window ($(frame_box "$window")) covers the label at $box"
+  done
+done
+
 actions=$(xprop -id "$control" _NET_WM_ALLOWED_ACTIONS)
 case "$actions" in
   *MAXIMIZE* | *RESIZE*) fail "the control window can be maximised or resized: $actions" ;;
@@ -81,8 +126,9 @@ xdotool mousemove --window "$control" 600 365 click 1
 sleep 1
 above "$control" "$output" || fail "choosing картинка buried the control window"
 
-# The right part of the screen, clear of the control window.
-shot() { import -window root -crop 600x500+1200+400 "$1"; }
+# The middle of the screen, clear of the control window (bottom right), the
+# labels (top left) and the video buffer window (bottom left).
+shot() { import -window root -crop 600x250+450+150 "$1"; }
 # A sanitized build on a busy machine makes its frames slowly: look again
 # for a few seconds before calling the window still.
 shot "$work/a.png"
@@ -125,7 +171,7 @@ xdotool keyup 1
 # A double click on the output window: 300 x 300, and back. (Last: a press
 # on that window starts a window-manager move, which may keep the keyboard
 # until the next click when the press is as short as xdotool's.)
-xdotool mousemove 1500 900 click --repeat 2 --delay 60 1
+xdotool mousemove 800 600 click --repeat 2 --delay 60 1
 wait_for '[ "$(size "$output")" = "300x300" ]' || fail "double click gave $(size "$output")"
 xdotool mousemove --window "$output" 150 150 click --repeat 2 --delay 60 1
 wait_for '[ "$(size "$output")" = "1920x1080" ]' || fail "second double click gave $(size "$output")"

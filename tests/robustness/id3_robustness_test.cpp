@@ -1,6 +1,6 @@
-// Files given to the ID3 version 1 tag reader, as the tag display does with
-// each track: a tag is read whole or there is none, the reader never hangs
-// or opens another file, and nothing is left behind.
+// Files given to the tag reader, as the tag display does with each track: a
+// tag is read whole or there is none (and the file name is the title), the
+// reader never hangs or opens another file, and nothing is left behind.
 
 #include <gtest/gtest.h>
 
@@ -47,6 +47,13 @@ TEST(Id3Robustness, EveryFileGivesAWholeTagOrNone) {
   const std::vector<std::string> full = {std::string(30, 'T'), std::string(30, 'A'),
                                          std::string(30, 'L'), "9999",
                                          std::string(30, 'C'), "255"};
+  // The stored track's own ID3 version 2 tag.
+  const std::vector<std::string> stored = {"Flicker Pulse", "Flickerbox", "Flickerbox", "2026",
+                                           "", "Electronic"};
+  // No tag at all: the file name is the title.
+  auto untagged = [](const std::string& title) {
+    return std::vector<std::string>{title, "", "", "", "", ""};
+  };
   struct Row {
     std::string name;
     std::vector<uint8_t> bytes;
@@ -54,19 +61,21 @@ TEST(Id3Robustness, EveryFileGivesAWholeTagOrNone) {
     bool namesOther = false;
   };
   const std::vector<Row> rows = {
-      {"empty.mp3", {}, {}},
-      {"short-text.mp3", Bytes("only a few words\n"), {}},
-      {"long-text.mp3", Bytes(std::string(300, 'x')), {}},
-      {"picture.mp3", ReadStoredResource("STREAM2").value(), {}},
-      {"clip.mp3", ReadStoredResource("STREAM1").value(), {}},
-      {"unterminated.mp3", Join(track, tag), full},
+      {"empty.mp3", {}, untagged("empty")},
+      {"short-text.mp3", Bytes("only a few words\n"), untagged("short-text")},
+      {"long-text.mp3", Bytes(std::string(300, 'x')), untagged("long-text")},
+      {"picture.mp3", ReadStoredResource("STREAM2").value(), untagged("picture")},
+      {"clip.mp3", ReadStoredResource("STREAM1").value(), untagged("clip")},
+      // A version 2 tag wins over a version 1 tag at the end.
+      {"unterminated.mp3", Join(track, tag), stored},
       {"tag-alone.mp3", tag, full},
-      {"tag-cut.mp3", Cut(tag, 127), {}},
-      {"tag-cut-in-track.mp3", Cut(Join(track, tag), track.size() + 100), {}},
-      {"lower-case-marker.mp3", Join(Bytes("tag"), Cut(std::vector<uint8_t>(tag.begin() + 3, tag.end()), 125)), {}},
-      {"id3v2-256mb.mp3", Join(id3Huge, Bytes(std::string(200, '\0'))), {}},
-      {"stored-track.mp3", track, {}},
-      {"list.mp3", Bytes("#EXTM3U\n" + other + "\n"), {}, true},
+      {"tag-cut.mp3", Cut(tag, 127), untagged("tag-cut")},
+      {"tag-cut-in-track.mp3", Cut(Join(track, tag), track.size() + 100), stored},
+      {"lower-case-marker.mp3", Join(Bytes("tag"), Cut(std::vector<uint8_t>(tag.begin() + 3, tag.end()), 125)),
+       untagged("lower-case-marker")},
+      {"id3v2-256mb.mp3", Join(id3Huge, Bytes(std::string(200, '\0'))), untagged("id3v2-256mb")},
+      {"stored-track.mp3", track, stored},
+      {"list.mp3", Bytes("#EXTM3U\n" + other + "\n"), untagged("list"), true},
   };
 
   TQVMP3_Info reader;

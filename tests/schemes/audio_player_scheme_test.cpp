@@ -50,9 +50,17 @@ bool OutputHasSound() {
   return false;
 }
 
+// The names announced on either output, in order, with the output each
+// came on: 1 the stored track's, 0 a file of the user's.
 struct Names {
   std::vector<std::string> got;
-  void Take(TData& v) { got.push_back(ToText(v)); }
+  std::vector<int> stored;
+  void User(TData& v) { Take(v, 0); }
+  void Stored(TData& v) { Take(v, 1); }
+  void Take(TData& v, int kind) {
+    got.push_back(ToText(v));
+    stored.push_back(kind);
+  }
 };
 
 // The audio player in a container, its announced names logged, on the
@@ -64,8 +72,9 @@ class AudioPlayerTest : public testing::Test {
     Audio().Init(-1, 44100);
     Audio().Start();
     Box.emplace(nullptr);
-    Box->SetPointCounts(1, 0);
-    Connect<&Names::Take>(Box->Outputs[0], &Announced);
+    Box->SetPointCounts(2, 0);
+    Connect<&Names::User>(Box->Outputs[0], &Announced);
+    Connect<&Names::Stored>(Box->Outputs[1], &Announced);
     Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068790>);
     Scheme().AutoStartTimer->SetIntervalProperty(20);
   }
@@ -136,6 +145,8 @@ TEST_F(AudioPlayerTest, StopRestartAndClose) {
   EXPECT_TRUE(Playing());
   const std::string third = Announced.got[2];
 
+  EXPECT_EQ(Announced.stored, (std::vector<int>{1, 1, 1})) << "each is the stored track";
+
   Input(2);  // the control window closes
   EXPECT_EQ(Stream(), 0u);
   EXPECT_FALSE(fs::exists(third));
@@ -196,6 +207,13 @@ TEST_F(AudioPlayerTest, LoadMp3PlaysThePickedFile) {
   answer = good;  // a good one after them is announced as before
   Input(3);
   EXPECT_EQ(Announced.got, (std::vector<std::string>{stored, good, good}));
+  EXPECT_TRUE(Playing());
+
+  // "I>" after a file of the user's plays the stored track, and says so:
+  // its labels must not keep the picked file's texts.
+  Input(1);
+  ASSERT_EQ(Announced.got.size(), 4u);
+  EXPECT_EQ(Announced.stored, (std::vector<int>{1, 0, 0, 1}));
   EXPECT_TRUE(Playing());
 }
 

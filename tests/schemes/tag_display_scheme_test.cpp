@@ -54,10 +54,11 @@ struct Log {
 class TagDisplayTest : public testing::Test {
  protected:
   TagDisplayTest() {
-    Box.SetPointCounts(3, 1);
+    Box.SetPointCounts(4, 1);
     Connect<&Log::Take>(Box.Outputs[0], &Left);
     Connect<&Log::Take>(Box.Outputs[1], &Visible);
     Connect<&Log::Take>(Box.Outputs[2], &Text);
+    Connect<&Log::Take>(Box.Outputs[3], &ArtistVisible);
     Connect<&probes::Answer::Give>(Box.Pins[0], &Delay);
     Delay.Value = IntegerValue(10000);
     Box.SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206A520>);
@@ -68,6 +69,10 @@ class TagDisplayTest : public testing::Test {
   void NewTrack(const std::string& path) {
     TData v = TextValue(path);
     Box.Input(v, 0);
+  }
+  void StoredTrack() {
+    TData v = TextValue(TempDir() + "tmpE76D1285mp3");
+    Box.Input(v, 2);
   }
   void SlideSteps(int count) {
     for (int i = 0; i < count; ++i) {
@@ -83,7 +88,7 @@ class TagDisplayTest : public testing::Test {
 
   DispatchScope dispatch;
   TQVMultiElementEx Box{nullptr};
-  Log Left, Visible, Text;
+  Log Left, Visible, Text, ArtistVisible;
   probes::Answer Delay;
 };
 
@@ -119,46 +124,70 @@ TEST_F(TagDisplayTest, NothingHappensBeforeTheFirstTrack) {
   EXPECT_EQ(v.Kind, dtEmpty);
 }
 
-TEST_F(TagDisplayTest, UntaggedTrackKeepsOldTextsButShowsAndSlides) {
-  // The stored track carries only an ID3 v2 tag at its start.
-  const auto stored = ReadStoredResource("STREAM0");
-  ASSERT_TRUE(stored);
-  const std::string storedPath = TempDir() + "stored.mp3";
-  std::ofstream(storedPath, std::ios::binary)
-      .write(reinterpret_cast<const char*>(stored->data()), std::streamsize(stored->size()));
+TEST_F(TagDisplayTest, EveryTrackShowsItsOwnTexts) {
+  // What each start leaves the labels reading, whatever came before:
+  // a tagged file, the stored track (the labels' own caption, unpadded), a
+  // file without any tag (its name), a tag without an artist.
+  struct Step {
+    std::string what;
+    std::string path;  // empty: the stored track
+    std::string title, artist;
+    int artistShown;
+  };
+  const std::string tagged = WriteTrack("tagged.mp3", "Old", "Texts");
+  const std::string untagged = WriteTrack("my song.mp3");
+  const std::string titleOnly = WriteTrack("title-only.mp3", "Alone");
+  const std::vector<Step> steps = {
+      {"tagged", tagged, "  Old  ", "  Texts  ", 1},
+      {"stored", "", "GLabel", "GLabel", 1},
+      {"tagged again", tagged, "  Old  ", "  Texts  ", 1},
+      {"untagged", untagged, "  my song  ", "", 0},
+      {"stored again", "", "GLabel", "GLabel", 1},
+      {"title only", titleOnly, "  Alone  ", "", 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    // All but one start while the labels of the one before still show.
+    if (&step - steps.data() == 3) {
+      TData off;
+      Scheme().TagVisible->TurnOff(off);  // as the hide timer would
+    }
+    Text.values.clear();
+    Left.values.clear();
+    if (step.path.empty()) StoredTrack();
+    else NewTrack(step.path);
+    EXPECT_EQ(Text.values.size(), 1u) << "the labels re-read their texts";
+    EXPECT_EQ(DataOut(0), step.title);
+    EXPECT_EQ(DataOut(1), step.artist);
+    ASSERT_FALSE(Visible.values.empty());
+    EXPECT_EQ(Visible.Integers().back(), 1) << "the title shows";
+    ASSERT_FALSE(ArtistVisible.values.empty());
+    EXPECT_EQ(ArtistVisible.Integers().back(), step.artistShown);
+    SlideSteps(194);
+    EXPECT_EQ(Left.Integers(), ExpectedSlide()) << "the slide starts again from 400";
+  }
+}
 
-  NewTrack(WriteTrack("first.mp3", "Old", "Texts"));
-  SlideSteps(250);
-  TData off;
-  Scheme().TagVisible->TurnOff(off);  // as the hide timer would
+TEST_F(TagDisplayTest, NewTrackWhileShownIsAnnouncedForTheWholeDelay) {
+  // Qt lets a timer this long fire up to 5 % early or late, so the wait is
+  // longer than that.
+  Delay.Value = IntegerValue(20000);
+  NewTrack(WriteTrack("first.mp3", "A", "B"));
+  SlideSteps(10);
+  QTest::qWait(3000);
+  const int32_t left = Scheme().TagHideTimer->RemainingMs();
   Left.values.clear();
   Visible.values.clear();
-
-  NewTrack(storedPath);
-  EXPECT_EQ(Text.values.size(), 1u) << "no second re-read";
-  EXPECT_EQ(DataOut(0), "  Old  ");
-  EXPECT_EQ(DataOut(1), "  Texts  ");
-  EXPECT_EQ(Visible.Integers(), std::vector<int>{1});
-  SlideSteps(194);
-  EXPECT_EQ(Left.Integers(), ExpectedSlide()) << "the slide starts again from 400";
-}
-
-TEST_F(TagDisplayTest, TitleWithoutArtistTellsTheLabelsNothing) {
-  NewTrack(WriteTrack("title-only.mp3", "Alone"));
-  EXPECT_EQ(DataOut(0), "  Alone  ");
-  EXPECT_EQ(DataOut(1), "");
-  EXPECT_TRUE(Text.values.empty()) << "output 2 needs both texts";
-}
-
-TEST_F(TagDisplayTest, NewTrackWhileShownHidesTheLabelsForThatTrack) {
-  const std::string path = WriteTrack("again.mp3", "A", "B");
-  NewTrack(path);
-  SlideSteps(10);
-  Left.values.clear();
-  NewTrack(path);
-  EXPECT_EQ(Visible.Integers(), (std::vector<int>{1, 0}));
+  ArtistVisible.values.clear();
+  NewTrack(WriteTrack("second.mp3", "C", "D"));
+  EXPECT_EQ(DataOut(0), "  C  ");
+  EXPECT_EQ(DataOut(1), "  D  ");
+  // Off and on again within the one call: no frame sees them hidden.
+  EXPECT_EQ(Visible.Integers(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(ArtistVisible.Integers(), (std::vector<int>{0, 1}));
+  EXPECT_GT(Scheme().TagHideTimer->RemainingMs(), left) << "the delay counts from this start";
   SlideSteps(2);
-  EXPECT_EQ(Left.Integers(), (std::vector<int>{398, 396})) << "hidden, but reset and sliding";
+  EXPECT_EQ(Left.Integers(), (std::vector<int>{398, 396})) << "slides in again";
 }
 
 TEST_F(TagDisplayTest, HideTimerTurnsTheLabelsOffAfterTheDelay) {

@@ -1,10 +1,12 @@
-// The ID3 version 1 reader: the tag block's fields, what counts as no tag,
-// the texts' code page and the array value behind Tags.
+// The tag reader: the texts of the tags of each kind of track, the ID3
+// version 1 block's fields when they are all a file has, the file name
+// when it has none, the texts' code page and the array value behind Tags.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,13 +90,15 @@ TEST_F(Mp3Info, FieldsOfTheTagBlock) {
       {"full", audio + full.Bytes(), {"Title", "Artist  ", "Album", "2007", "Comment", "17"}},
       {"blanks", audio + blanks.Bytes(), {"Word" + blanks26, "", "", "", "", "255"}},
       {"zeros", audio + zeros.Bytes(), {"Word", "ab", "", "", "", "0"}},
-      {"v1.1", audio + v11.Bytes(), {"", "", "", "1999", std::string(28, 'c'), "0"}},
+      // A track always has a title: the file name stands in for an empty one.
+      {"v1.1", audio + v11.Bytes(), {"t", "", "", "1999", std::string(28, 'c'), "0"}},
       {"width", audio + full30.Bytes(), {std::string(30, 'T'), "", std::string(30, 'A'), "", "", "0"}},
       {"tag only", full.Bytes(), {"Title", "Artist  ", "Album", "2007", "Comment", "17"}},
-      {"lower-case marker", audio + lower.Bytes(), {}},
-      {"127 bytes", full.Bytes().substr(0, 127), {}},
-      {"empty", "", {}},
-      {"marker not at the end", full.Bytes() + audio, {}},
+      // No tag: the file name without its extension is the title.
+      {"lower-case marker", audio + lower.Bytes(), {"t", "", "", "", "", ""}},
+      {"127 bytes", full.Bytes().substr(0, 127), {"t", "", "", "", "", ""}},
+      {"empty", "", {"t", "", "", "", "", ""}},
+      {"marker not at the end", full.Bytes() + audio, {"t", "", "", "", "", ""}},
   };
   for (const Row& row : rows) {
     TQVMP3_Info info;
@@ -110,14 +114,79 @@ TEST_F(Mp3Info, NoTagInFilesThatCannotBeRead) {
   Tag tag;
   tag.title = "x";
   const std::string tagged = WriteFile("tagged.mp3", tag.Bytes());
-  // The stored track starts with an ID3 version 2.3 tag and ends without a
-  // version 1 tag.
-  const std::string track = SourceDir() + "/resources/media/track.mp3";
-  for (const std::string& path : {TempDir() + "missing.mp3", dir, fifo, std::string(), track}) {
+  for (const std::string& path : {TempDir() + "missing.mp3", dir, fifo, std::string()}) {
     TQVMP3_Info info;
     ASSERT_EQ(ReadTags(info, tagged).size(), 6u);
-    EXPECT_EQ(ReadTags(info, path), V{}) << path << ": a Read without a tag empties the list";
+    EXPECT_EQ(ReadTags(info, path), V{}) << path << ": a Read of no file empties the list";
   }
+}
+
+// A tenth of a second of sound in the format of `name`'s extension, tagged
+// by ffmpeg with `options` (its -metadata and muxer options).
+bool MakeTrack(const std::string& path, const std::string& options) {
+  const std::string command =
+      "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.1 " + options + " '" + path +
+      "' </dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+TEST_F(Mp3Info, TagsOfEveryKindOfTrack) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  // Longer than an ID3 version 1 field, and not in Latin-1.
+  const std::string longTitle = "Песня о том, что тридцать байтов мало для названия";
+  const std::string tagged =
+      " -metadata title='" + longTitle + "' -metadata artist='Группа Кино' -metadata album=Album";
+  struct Row {
+    std::string file;
+    std::string options;
+    std::string title;
+    std::string artist;
+    Tag v1 = {};  // appended when it has a title
+  };
+  Tag oldTag;
+  oldTag.title = "Only Version One";
+  oldTag.artist = "Old Tagger";
+  const std::vector<Row> rows = {
+      {"v23.mp3", "-id3v2_version 3" + tagged, longTitle, "Группа Кино"},
+      {"v24.mp3", "-id3v2_version 4" + tagged, longTitle, "Группа Кино"},
+      // Both versions: the second one's texts, whole.
+      {"both.mp3", "-id3v2_version 3" + tagged, longTitle, "Группа Кино", oldTag},
+      {"v1.mp3", "-id3v2_version 0", "Only Version One", "Old Tagger", oldTag},
+      {"vorbis.flac", tagged, longTitle, "Группа Кино"},
+      {"vorbis.ogg", "-c:a libvorbis" + tagged, longTitle, "Группа Кино"},
+      {"atoms.m4a", "-c:a aac" + tagged, longTitle, "Группа Кино"},
+      {"info.wav", tagged, longTitle, "Группа Кино"},
+      {"title only.flac", "-metadata title=Alone", "Alone", ""},
+      {"artist only.ogg", "-c:a libvorbis -metadata artist=Nobody", "artist only", "Nobody"},
+      {"no tag.mp3", "-id3v2_version 0 -map_metadata -1", "no tag", ""},
+      {"no tag.flac", "-map_metadata -1 -fflags +bitexact", "no tag", ""},
+      {"no tag.wav", "-map_metadata -1 -fflags +bitexact", "no tag", ""},
+      {"no.tag.here.m4a", "-c:a aac -map_metadata -1 -fflags +bitexact", "no.tag.here", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string path = TempDir() + row.file;
+    ASSERT_TRUE(MakeTrack(path, row.options));
+    if (!row.v1.title.empty()) std::ofstream(path, std::ios::binary | std::ios::app) << row.v1.Bytes();
+    TQVMP3_Info info;
+    const V items = ReadTags(info, path);
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items[0], row.title);
+    EXPECT_EQ(items[1], row.artist);
+  }
+}
+
+TEST_F(Mp3Info, TagTextsAreOneLineOfBoundedLength) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  std::string huge;
+  for (int i = 0; i < 2000; ++i) huge += "ж";
+  const std::string path = TempDir() + "odd.flac";
+  ASSERT_TRUE(MakeTrack(path, "-metadata title='" + huge + "' -metadata artist=\"two\nlines\""));
+  TQVMP3_Info info;
+  const V items = ReadTags(info, path);
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[0], huge.substr(0, 512 * 2)) << "512 characters, cut between two";
+  EXPECT_EQ(items[1], "two lines");
 }
 
 TEST_F(Mp3Info, TextsAreUtf8OrWindows1251) {

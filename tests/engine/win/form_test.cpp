@@ -155,6 +155,38 @@ TEST_F(Forms, OpacityStateAndPlacement) {
   EXPECT_EQ(main->y(), (screen.Height - main->height()) / 2);
 }
 
+TEST_F(Forms, CornerPlacementKeepsTheWholeFrameInTheWorkArea) {
+  const TScreenArea area = PrimaryScreenWorkArea();
+  ASSERT_GT(area.Width, 300);
+  struct Case {
+    TQVMainForm::TPlacement placement;
+    int border;  // 0 frameless, 1 a title bar
+    int width, height;
+    int x, y;
+  };
+  const int right = area.Left + area.Width, bottom = area.Top + area.Height;
+  const Case cases[] = {
+      // A titled form keeps room for its frame; a frameless one goes into
+      // the corner itself.
+      {TQVMainForm::TPlacement::BottomRightOfScreen, 1, 200, 100, right - 200 - 8, bottom - 100 - 48},
+      {TQVMainForm::TPlacement::BottomRightOfScreen, 0, 200, 100, right - 200, bottom - 100},
+      {TQVMainForm::TPlacement::BottomLeftOfScreen, 0, 200, 100, area.Left, bottom - 100},
+      // Larger than the area: its top left corner, never off the screen.
+      {TQVMainForm::TPlacement::BottomRightOfScreen, 1, area.Width + 50, area.Height + 50, area.Left,
+       area.Top},
+  };
+  for (const Case& c : cases) {
+    TSchemeBase scheme;
+    TQVMainForm* form = scheme.Add<TQVMainForm>(nullptr);
+    form->Width = c.width;
+    form->Height = c.height;
+    form->SetBorderStyle(c.border);
+    form->Placement = c.placement;
+    form->Init();
+    EXPECT_EQ(form->Control()->pos(), QPoint(c.x, c.y)) << c.width << "x" << c.height;
+  }
+}
+
 TEST_F(Forms, KeyPreviewZeroingAKeyStopsTheControl) {
   TwoForms scheme;
   auto* edit = scheme.Add<EditElement>(scheme.Main->Control());
