@@ -142,6 +142,9 @@ std::string RunFileDialog(const TDialogRequest& r) {
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QString::fromStdString(r.DefaultSuffix));
+  // A desktop's own dialog (GTK, the portal) asks about the name as typed
+  // and gets the suffix only afterwards; Qt's dialog adds it first.
+  if (!r.DefaultSuffix.empty()) dialog.setOption(QFileDialog::DontUseNativeDialog);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst().toStdString();
 }
