@@ -17,13 +17,15 @@
 #include <string>
 #include <vector>
 
-// A tmpfs of `bytes` mounted at `dir` for the test's lifetime.
+// A tmpfs of `bytes` mounted at `dir` for the test's lifetime; a read-only
+// one refuses every write, also root's.
 class SmallDisk {
  public:
-  SmallDisk(const std::string& dir, long bytes) : dir_(dir) {
+  SmallDisk(const std::string& dir, long bytes, bool readOnly = false) : dir_(dir) {
     std::filesystem::create_directories(dir_);
     const std::string options = "size=" + std::to_string(bytes);
-    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+    const unsigned long flags = MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+    mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", flags, options.c_str()) == 0;
   }
   ~SmallDisk() {
     if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
