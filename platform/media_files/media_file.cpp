@@ -1,6 +1,13 @@
 #include "platform/media_files/media_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <libavutil/dict.h>
@@ -27,6 +34,37 @@ std::string MediaErrorText(int code) {
   return text;
 }
 
+namespace {
+// Every file the demuxer opens (the input itself, and any it names) is
+// opened here first, without blocking, and checked on what was opened: a
+// name checked before FFmpeg opens it again could be swapped meanwhile for
+// a FIFO (FFmpeg's open would wait for a writer for ever) or a device.
+// FFmpeg then reads that very file through /proc/self/fd; the name it was
+// given still serves its probing (the extension).
+int OpenCheckedFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                    AVDictionary** options) {
+  if (flags & AVIO_FLAG_WRITE) return AVERROR(EPERM);
+  std::string path = url ? url : "";
+  if (path.rfind("file:", 0) == 0) path.erase(0, 5);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return AVERROR(errno);
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return AVERROR(EINVAL);
+  }
+  const std::string same = "/proc/self/fd/" + std::to_string(fd);
+  struct stat again;
+  // Without /proc the name is all there is.
+  const bool viaDescriptor = ::stat(same.c_str(), &again) == 0 && again.st_ino == info.st_ino &&
+                             again.st_dev == info.st_dev;
+  const std::string opened = "file:" + (viaDescriptor ? same : path);
+  const int result = avio_open2(pb, opened.c_str(), flags, &s->interrupt_callback, options);
+  ::close(fd);
+  return result;
+}
+}  // namespace
+
 int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats) {
   static std::once_flag capped;
   std::call_once(capped, [] { av_max_alloc(kMaxMediaAllocation); });
@@ -37,6 +75,7 @@ int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const 
   // "file:" makes the whole name a path: a colon in it can never select
   // another protocol.
   const std::string url = "file:" + path;
+  format->io_open = &OpenCheckedFile;
   const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   return opened;

@@ -8,10 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
-#include <thread>
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -205,50 +202,26 @@ TEST(PresetFiles, OnlyRegularFilesAreWrittenAndLinksAreFollowed) {
   EXPECT_EQ(SmallDisk::NamesIn(dir + "elsewhere"), std::vector<std::string>{"real.ini"});
 }
 
-// The name is swapped for a FIFO without a writer and back to a file as fast
-// as the system allows while it is read: every read answers the file's text
-// or refuses. A read that checks the name and then opens it again would now
-// and then open the FIFO and wait there (the watcher lets it go by opening
-// the FIFO for writing, and the read comes back empty).
+// The name is swapped for a FIFO without a writer and back to a file while
+// it is read: every read answers the file's text or refuses, and none waits
+// in the FIFO (a read that checks the name, then opens it again, would).
 TEST(PresetFiles, ANameSwappedWhileItIsReadIsCheckedOnWhatWasOpened) {
-  const std::string dir = TempDir() + "swap/";
-  std::filesystem::create_directories(dir);
-  const std::string path = dir + "p.ini";
-  const std::string fifo = dir + "fifo";
+  std::filesystem::create_directories(TempDir() + "swap");
+  const std::string path = TempDir() + "swap/p.ini";
   const std::string text = "division = 4\n";
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  PutText(path, text);
-  std::atomic<bool> done{false};
-  std::thread swapper([&] {
-    const std::string fresh = dir + "fresh";
-    for (int i = 0; !done.load(); ++i) {
-      if (i % 2) ::link(fifo.c_str(), fresh.c_str());
-      else PutText(fresh, text);
-      ::rename(fresh.c_str(), path.c_str());
-    }
-  });
-  std::thread watcher([&] {
-    while (!done.load()) {
-      const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-      if (fd >= 0) ::close(fd);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-  });
+  NameSwapper swapper(path, text);
   int refused = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 3000 && !HasFailure(); ++i) {
     std::string got, error;
     if (ReadPresetFile(path, &got, &error)) {
       EXPECT_EQ(got, text) << "read " << i;
-      if (got != text) break;
     } else {
       ++refused;
       EXPECT_NE(error.find("not a file"), std::string::npos) << error;
-      if (error.find("not a file") == std::string::npos) break;
     }
+    swapper.Progress();
   }
-  done = true;
-  swapper.join();
-  watcher.join();
+  EXPECT_EQ(swapper.Stuck(), 0) << "a read waited in the FIFO";
   RecordProperty("refused", refused);
 }
 }  // namespace

@@ -11,10 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A tmpfs of `bytes` mounted at `dir` for the test's lifetime; a read-only
@@ -78,3 +81,60 @@ inline std::string FileText(const std::string& path) {
 inline void PutText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
+
+// Swaps the name `path` between a regular file holding `content` and a FIFO
+// without a writer, as fast as the system allows, while it lives. A reader
+// that checks the name and then opens it again will now and then open the
+// FIFO and wait there for a writer: one that shows no progress for a
+// second while somebody holds the FIFO open for reading is let go (the
+// FIFO opened for writing, so its read ends at once) and counted in
+// Stuck(). A reader that opens without blocking and checks what it opened
+// is never counted.
+class NameSwapper {
+ public:
+  NameSwapper(const std::string& path, const std::string& content)
+      : path_(path), fifo_(path + ".fifo"), file_(path + ".file"), fresh_(path + ".fresh") {
+    ::mkfifo(fifo_.c_str(), 0600);
+    PutText(file_, content);
+    ::link(file_.c_str(), path_.c_str());
+    // Both turns the same two calls, so the name is each about half the time.
+    swapper_ = std::thread([this] {
+      for (int i = 1; !done_.load(); ++i) {
+        ::link((i % 2 ? fifo_ : file_).c_str(), fresh_.c_str());
+        ::rename(fresh_.c_str(), path_.c_str());
+      }
+    });
+    watcher_ = std::thread([this] {
+      int still = 0;
+      for (int seen = -1; !done_.load(); std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+        const int now = progress_.load();
+        still = now == seen ? still + 1 : 0;
+        seen = now;
+        if (still < 10) continue;
+        const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) continue;  // nobody is in the FIFO: the reader is only slow
+        ::close(fd);
+        ++stuck_;
+        still = 0;
+      }
+    });
+  }
+  ~NameSwapper() {
+    done_ = true;
+    swapper_.join();
+    watcher_.join();
+  }
+  NameSwapper(const NameSwapper&) = delete;
+  NameSwapper& operator=(const NameSwapper&) = delete;
+
+  // The reader calls this after each read.
+  void Progress() { ++progress_; }
+  int Stuck() const { return stuck_.load(); }
+
+ private:
+  std::string path_, fifo_, file_, fresh_;
+  std::atomic<bool> done_{false};
+  std::atomic<int> progress_{0};
+  std::atomic<int> stuck_{0};
+  std::thread swapper_, watcher_;
+};
