@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <set>
 
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/ui_text.h"
@@ -12,6 +13,7 @@
 
 namespace {
 std::atomic<bool> gInWindows{false};
+std::set<std::string> gShowing;  // GUI thread only: the boxes up now
 }  // namespace
 
 void ShowFailuresInWindows(bool on) { gInWindows.store(on); }
@@ -24,7 +26,11 @@ void TellFailure(const std::string& caption, const std::string& headline, const 
   auto show = [caption, headline, line, ownerHandle] {
     // Translated here, as the line under it has no entry of its own.
     const std::string text = UiText(headline).toStdString() + "\n\n" + line;
+    // The same failure said again while its box is up (a clip refused at
+    // each of its play steps) is not a second box.
+    if (!gShowing.insert(caption + '\n' + text).second) return;
     ShowMessageBox(ownerHandle, text, caption, kMbOk | kMbIconWarning);
+    gShowing.erase(caption + '\n' + text);
   };
   // Through Qt's own queue, not only ours: a GUI thread that serves our
   // queue while it waits for a worker must not stop there for a person.

@@ -4,7 +4,9 @@
 // well as in one line on stderr.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QKeySequence>
+#include <QMetaObject>
 #include <QShortcut>
 #include <QTest>
 #include <QWidget>
@@ -22,6 +24,7 @@
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
 #include "platform/desktop/ui_text.h"
+#include "platform/process/gui_thread.h"
 #include "schemes/control_window_scheme.h"
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/small_disk.h"
@@ -56,15 +59,25 @@ class PresetKeysTest : public testing::Test {
     SetDialogResponder(previous_);
   }
 
-  // Presses the key as the window's shortcut delivers it, then lets a box
-  // that is due come.
-  void Press(QKeySequence::StandardKey key, const std::string& pick) {
+  // Presses the key as the window's shortcut delivers it, then waits for
+  // the box it should bring, or (none expected) until a call queued the way
+  // a box is has run, so that a box due would have come before it.
+  void Press(QKeySequence::StandardKey key, const std::string& pick, bool box) {
     pick_ = pick;
     boxes_.clear();
     const QKeySequence wanted = QKeySequence::keyBindings(key).value(0);
     for (QShortcut* shortcut : scheme_->ControlForm->Control()->findChildren<QShortcut*>())
       if (shortcut->key() == wanted) emit shortcut->activated();
-    static_cast<void>(QTest::qWaitFor([&] { return !boxes_.empty(); }, 300));
+    if (box) {
+      static_cast<void>(QTest::qWaitFor([&] { return !boxes_.empty(); }, 20000));
+      return;
+    }
+    bool drained = false;
+    PostToGuiThread([&drained] {
+      QMetaObject::invokeMethod(QCoreApplication::instance(), [&drained] { drained = true; },
+                                Qt::QueuedConnection);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 20000));
   }
 
   std::unique_ptr<TClassMainForm_1FF8B90> scheme_;
@@ -78,7 +91,7 @@ class PresetKeysTest : public testing::Test {
 
 TEST_F(PresetKeysTest, SaveDialogAddsTheSuffixAndAGoodSaveSaysNothing) {
   const std::string path = TempDir() + "calm.ini";
-  Press(QKeySequence::Save, path);
+  Press(QKeySequence::Save, path, false);
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0].Kind, TDialogRequest::SaveFile);
   EXPECT_EQ(asked_[0].DefaultSuffix, "ini");
@@ -86,10 +99,10 @@ TEST_F(PresetKeysTest, SaveDialogAddsTheSuffixAndAGoodSaveSaysNothing) {
   EXPECT_EQ(FileText(path), PresetOf(*scheme_));
   // What the dialog answers is written as it stands: the dialog added the
   // suffix if one was to be added, and asked about that file.
-  Press(QKeySequence::Save, TempDir() + "plain");
+  Press(QKeySequence::Save, TempDir() + "plain", false);
   EXPECT_TRUE(std::filesystem::is_regular_file(TempDir() + "plain"));
   EXPECT_FALSE(std::filesystem::exists(TempDir() + "plain.ini"));
-  Press(QKeySequence::Open, path);
+  Press(QKeySequence::Open, path, false);
   EXPECT_TRUE(boxes_.empty());
 }
 
@@ -122,7 +135,7 @@ TEST_F(PresetKeysTest, APresetThatCannotBeSavedOrLoadedIsSaidInABox) {
       if (row.skip) continue;
       SCOPED_TRACE(std::string(language) + " " + row.path);
       StderrCapture said;
-      Press(row.key, row.path);
+      Press(row.key, row.path, true);
       const bool save = row.key == QKeySequence::Save;
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].Caption, save ? kPresetSaveTitle : kPresetOpenTitle);

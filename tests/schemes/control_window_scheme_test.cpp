@@ -507,11 +507,21 @@ TEST_F(ControlWindowTest, APickThatCannotBeUsedIsSaidInABox) {
       StderrCapture said;
       boxes.clear();
       Click(row.button);
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.empty(); }, 10000));
-      EXPECT_EQ(boxes[0].Caption, row.caption);
+      // The clip's second play step may still say its refusal while the
+      // next row runs: each row looks for its own box.
       const std::string headline = std::string(language) == "en" ? row.en : row.ru;
-      EXPECT_EQ(boxes[0].Text.rfind(headline + "\n\n", 0), 0u) << boxes[0].Text;
-      EXPECT_NE(boxes[0].Text.find(pick_), std::string::npos) << boxes[0].Text;
+      const TDialogRequest* box = nullptr;
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            for (const TDialogRequest& r : boxes)
+              if (r.Caption == row.caption && r.Text.rfind(headline + "\n\n", 0) == 0) box = &r;
+            return box != nullptr;
+          },
+          10000))
+          << (boxes.empty() ? "no box" : boxes[0].Caption + ": " + boxes[0].Text);
+      if (!box) continue;
+      EXPECT_NE(box->Text.find(pick_), std::string::npos) << box->Text;
+      EXPECT_EQ(box->Style, kMbOk | kMbIconWarning);
       EXPECT_GE(said.Lines(row.line + pick_), 1) << said.Text();
     }
   }
