@@ -1,11 +1,9 @@
 #include "app/flickerbox_main.h"
 
 #include <QGuiApplication>
-#include <QKeySequence>
 #include <QScreen>
 #include <QWindow>
 #include <QObject>
-#include <QShortcut>
 #include <QWidget>
 
 #include <fcntl.h>
@@ -26,6 +24,7 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/preset.h"
+#include "app/preset_keys.h"
 #include "app/render_run.h"
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/random.h"
@@ -37,16 +36,13 @@
 #include "platform/desktop/app.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/failure_notice.h"
 #include "platform/process/program_end.h"
 #include "platform/recorder/show_recorder.h"
 #include "platform/desktop/ui_text.h"
 #include "schemes/control_window_scheme.h"
 
 namespace {
-const char* const kPresetSaveTitle = "сохранение пресета";
-const char* const kPresetOpenTitle = "загрузка пресета";
-const char* const kPresetFilter = "пресеты Flickerbox|*.ini|все файлы|*";
-
 bool Contains(const std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names)
     if (n == name) return true;
@@ -79,38 +75,6 @@ int ChooseDevices(const TProgramOptions& o) {
     return Refuse("no output device named '" + o.OutputDevice + "' (see --list-devices)");
   Audio().SetDefaultDeviceNames(o.OutputDevice, o.CaptureDevice);
   return 0;
-}
-
-void ReportPresetProblems(const std::string& path, const std::vector<std::string>& problems) {
-  for (const std::string& problem : problems)
-    std::fprintf(stderr, "flickerbox: preset %s: %s\n", path.c_str(), problem.c_str());
-}
-
-// Ctrl+S saves the control window's values to a preset file chosen in a
-// save dialog, Ctrl+O loads one; the window's layout stays as it is.
-void InstallPresetKeys(TClassMainForm_1FF8B90& scheme) {
-  QWidget* window = scheme.ControlForm->Control();
-  const int32_t owner = scheme.ControlForm->WindowHandle();
-  auto* save = new QShortcut(QKeySequence::Save, window);
-  QObject::connect(save, &QShortcut::activated, window, [&scheme, owner] {
-    std::string path = ShowSaveFileDialog(kPresetSaveTitle, "", kPresetFilter, "", owner);
-    if (path.empty()) return;
-    if (path.find('.', path.find_last_of('/') + 1) == std::string::npos) path += ".ini";
-    std::string error;
-    if (!WritePresetFile(path, PresetOf(scheme), &error))
-      std::fprintf(stderr, "flickerbox: %s\n", error.c_str());
-  });
-  auto* open = new QShortcut(QKeySequence::Open, window);
-  QObject::connect(open, &QShortcut::activated, window, [&scheme, owner] {
-    const std::string path = ShowOpenFileDialog(kPresetOpenTitle, "", kPresetFilter, "", owner);
-    if (path.empty()) return;
-    std::string text, error;
-    if (!ReadPresetFile(path, &text, &error)) {
-      std::fprintf(stderr, "flickerbox: %s\n", error.c_str());
-      return;
-    }
-    ReportPresetProblems(path, ApplyPreset(scheme, text));
-  });
 }
 
 // The screens, the primary one first: the numbers --screen takes.
@@ -266,6 +230,8 @@ int RunFlickerbox(int argc, char** argv) {
   }
 
   if (int code = ChooseDevices(o)) return code;
+  // A person is at the windows: what fails there is said there too.
+  ShowFailuresInWindows(true);
   if (o.Seed) SeedSharedRandom(*o.Seed);
   std::shared_ptr<TShowRecorder> recorder;
   if (!o.RecordFile.empty()) {

@@ -4,17 +4,12 @@
 #include <QEvent>
 #include <QImage>
 #include <QObject>
-#include <QSaveFile>
+#include <QBuffer>
+#include <QByteArray>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "elements/imaging/image.h"
@@ -28,29 +23,32 @@
 #include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/surface.h"
+#include "platform/process/file_reader.h"
+#include "platform/process/file_writer.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/output_window_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
 
 namespace {
-bool Dump(int32_t handle, const std::string& path) {
+// Answers "" or why the picture could not be written.
+std::string Dump(int32_t handle, const std::string& path) {
   int32_t width = 0;
   int32_t height = 0;
   TBitmap copy;
   if (!SurfaceSize(handle, &width, &height) || width <= 0 || height <= 0 ||
       !CopyFromWindow(handle, 0, 0, width, height, copy))
-    return false;
+    return "the output window has no picture";
   const QImage image(copy.Bits(), copy.Width(), copy.Height(), copy.Stride(),
                      QImage::Format_RGB32);
-  // Written beside the name and renamed over it once whole: a full disk
+  // Encoded in memory first, then written whole or not at all: a full disk
   // leaves no partial picture, and a picture there before stays whole.
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (!image.save(&file, "PNG")) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
+    return "the picture could not be encoded";
+  std::string why;
+  if (!WriteFileWhole(path, std::string_view(png.constData(), size_t(png.size())), &why)) return why;
+  return "";
 }
 }  // namespace
 
@@ -74,33 +72,19 @@ void SettleEvents() {
   }
 }
 
-// Opened without blocking and checked on what was opened, so the name
-// cannot be swapped for something else between the check and the read: a
-// FIFO would block for ever, /dev/zero would never end, and a huge file
-// would be read whole before it is found too large.
+// Checked on what was opened (platform/process/file_reader.h): a FIFO
+// would block for ever, /dev/zero would never end, and a huge file would be
+// read whole before it is found too large.
 std::string ReadPictureOption(const std::string& path, std::string& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "cannot read the picture " + path + ": " + std::strerror(errno);
-  std::string refusal;
-  struct stat info;
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    refusal = "the picture is not a regular file: " + path;
-  } else if (info.st_size > TQVJpeg::kMaxDataBytes) {
-    refusal = "the picture is too large: " + path;
-  } else {
-    bytes.resize(size_t(info.st_size));
-    size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += size_t(n);
-    }
-    // A file that shrank meanwhile is what it now holds.
-    bytes.resize(got);
+  std::string reason;
+  switch (ReadFileBounded(path, TQVJpeg::kMaxDataBytes, &bytes, &reason)) {
+    case TFileRead::Ok: break;
+    case TFileRead::NotRegular: return "the picture is not a regular file: " + path;
+    case TFileRead::TooLarge: return "the picture is too large: " + path;
+    case TFileRead::Missing:
+    case TFileRead::CannotOpen:
+    case TFileRead::ReadFailed: return "cannot read the picture " + path + ": " + reason;
   }
-  ::close(fd);
-  if (!refusal.empty()) return refusal;
   TQVJpeg trial;
   trial.SetPicture(new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
   if (trial.PictureWidth() == 0) return "not a JPEG picture: " + path;
@@ -202,9 +186,10 @@ int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
     ++made;
     SettleEvents();
     const bool write = !run.DumpDir.empty() && (!run.DumpLastOnly || frame == run.Frames);
-    if (write && !Dump(handle, DumpFileName(run.DumpDir, frame))) {
-      std::fprintf(stderr, "flickerbox: cannot write %s\n",
-                   DumpFileName(run.DumpDir, frame).c_str());
+    const std::string why = write ? Dump(handle, DumpFileName(run.DumpDir, frame)) : "";
+    if (!why.empty()) {
+      std::fprintf(stderr, "flickerbox: cannot write %s: %s\n",
+                   DumpFileName(run.DumpDir, frame).c_str(), why.c_str());
       code = 1;
       break;
     }

@@ -3,20 +3,17 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QLineEdit>
-#include <QSaveFile>
 #include <QString>
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
-
-#include <sys/stat.h>
 
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/radio_button.h"
+#include "platform/process/file_reader.h"
+#include "platform/process/file_writer.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
 
@@ -189,38 +186,28 @@ bool ChooseSource(TScheme& scheme, const std::string& name) {
 }
 
 bool ReadPresetFile(const std::string& path, std::string* text, std::string* error) {
-  struct stat info{};
-  if (::stat(path.c_str(), &info) != 0) {
-    *error = "cannot read the preset " + path;
-    return false;
+  std::string reason;
+  switch (ReadFileBounded(path, kMaxPresetBytes, text, &reason)) {
+    case TFileRead::Ok:
+      return true;
+    case TFileRead::NotRegular:
+      *error = "the preset is not a file: " + path;
+      return false;
+    case TFileRead::TooLarge:
+      *error = "the preset is too large (a preset is a few lines): " + path;
+      return false;
+    case TFileRead::Missing:
+    case TFileRead::CannotOpen:
+    case TFileRead::ReadFailed:
+      break;
   }
-  if (!S_ISREG(info.st_mode)) {
-    *error = "the preset is not a file: " + path;
-    return false;
-  }
-  if (info.st_size > kMaxPresetBytes) {
-    *error = "the preset is too large (a preset is a few lines): " + path;
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    *error = "cannot read the preset " + path;
-    return false;
-  }
-  text->assign(std::istreambuf_iterator<char>(file), {});
-  if (text->size() > size_t(kMaxPresetBytes)) {  // it grew since
-    *error = "the preset is too large (a preset is a few lines): " + path;
-    return false;
-  }
-  return true;
+  *error = "cannot read the preset " + path + ": " + reason;
+  return false;
 }
 
 bool WritePresetFile(const std::string& path, const std::string& text, std::string* error) {
-  QSaveFile file(QString::fromStdString(path));
-  const QByteArray bytes = QByteArray::fromStdString(text);
-  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    *error = "cannot write the preset " + path + ": " + file.errorString().toStdString();
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (WriteFileWhole(path, text, &reason)) return true;
+  *error = "cannot write the preset " + path + ": " + reason;
+  return false;
 }

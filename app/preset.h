@@ -36,11 +36,13 @@ std::string ChosenSource(TClassMainForm_1FF8B90& scheme);
 // chosen already); false for an unknown name.
 bool ChooseSource(TClassMainForm_1FF8B90& scheme, const std::string& name);
 
-// Reads a preset file: a regular file of at most kMaxPresetBytes. False with
-// a one-line reason otherwise.
+// Reads a preset file: a regular file of at most kMaxPresetBytes, checked
+// on the opened file and read no further than that. False with a one-line
+// reason otherwise.
 constexpr long kMaxPresetBytes = 64 * 1024;
 bool ReadPresetFile(const std::string& path, std::string* text, std::string* error);
 
-// Writes `text` to `path` whole or not at all (a temporary file beside it,
-// renamed). False with a one-line reason.
+// Writes `text` to `path` whole or not at all (platform/process/
+// file_writer.h: a link is written through, a device or FIFO refused).
+// False with a one-line reason naming the file.
 bool WritePresetFile(const std::string& path, const std::string& text, std::string* error);

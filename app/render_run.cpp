@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -31,6 +30,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
 #include "platform/media_files/media_file.h"
+#include "platform/process/file_writer.h"
 #include "platform/process/program_end.h"
 #include "platform/process/render_clock.h"
 #include "platform/recorder/show_recorder.h"
@@ -216,34 +216,27 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
       return Refuse("not a clip that can be played: " + job.Clip + (why.empty() ? "" : " (" + why + ")"));
   }
 
-  // The target: never a folder, never one of the render's own inputs.
-  struct stat target;
-  if (::stat(job.Out.c_str(), &target) == 0) {
-    if (S_ISDIR(target.st_mode)) return Refuse("--out names a folder: " + job.Out);
-    if (SameFile(target, job.Track) || SameFile(target, job.Clip) || SameFile(target, o.Picture) ||
-        SameFile(target, o.Preset))
-      return Refuse("--out would write over one of the render's own files: " + job.Out);
-  }
+  // The target: a regular file or a new name (a link to a regular file is
+  // written through), never one of the render's own inputs.
+  std::string why;
+  const std::string target = ResolveWriteTarget(job.Out, &why);
+  if (target.empty()) return Refuse("--out cannot be written: " + job.Out + ": " + why);
+  struct stat existing;
+  if (::stat(target.c_str(), &existing) == 0 &&
+      (SameFile(existing, job.Track) || SameFile(existing, job.Clip) ||
+       SameFile(existing, o.Picture) || SameFile(existing, o.Preset)))
+    return Refuse("--out would write over one of the render's own files: " + job.Out);
   // The temporary file beside the target, made exclusively, with the
   // target's extension so that the container is the one asked for.
-  const std::filesystem::path out(job.Out);
-  std::filesystem::path folder = out.parent_path();
-  if (folder.empty()) folder = ".";
-  const std::string ext = out.extension().string();
-  std::string name = (folder / ("." + out.stem().string() + ".render-XXXXXX" + ext)).string();
-  const int fd = ::mkstemps(name.data(), int(ext.size()));
-  if (fd < 0) return Refuse("cannot write into " + folder.string() + ": " + std::strerror(errno));
-  // mkstemps makes the file for its owner only; the finished file gets the
-  // permissions any new file of this user gets.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
+  const std::string name = MakeTempFileBeside(target, "render", &why);
+  if (name.empty()) {
+    const std::string folder = std::filesystem::path(target).parent_path().string();
+    return Refuse("cannot write into " + (folder.empty() ? "." : folder) + ": " + why);
+  }
   job.Temp = name;
   job.HardEndStep = AtHardEnd([temp = job.Temp] { ::unlink(temp.c_str()); });
 
   job.Recorder = std::make_shared<TShowRecorder>();
-  std::string why;
   if (!job.Recorder->Open(job.Temp, job.Fps, &why)) {
     EndRender(job);
     return Refuse(why);
@@ -368,9 +361,10 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
                  job.Recorder->Error().empty() ? "the output window is gone"
                                                : job.Recorder->Error().c_str());
     code = 1;
-  } else if (std::rename(job.Temp.c_str(), job.Out.c_str()) != 0) {
+  } else if (std::string why; !CommitTempFile(job.Temp, job.Out, &why)) {
     std::fprintf(stderr, "flickerbox: cannot put the render in place as %s: %s\n", job.Out.c_str(),
-                 std::strerror(errno));
+                 why.c_str());
+    job.Temp.clear();  // removed by the failed commit
     code = 1;
   } else {
     job.Temp.clear();

@@ -1,11 +1,11 @@
 #include "elements/imaging/jpeg.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <new>
-#include <system_error>
 
 #include "engine/text_utils.h"
+#include "platform/desktop/failure_notice.h"
+#include "platform/process/file_reader.h"
 #include "platform/pixels/jpeg_decoder.h"
 
 TQVJpeg::TQVJpeg() = default;
@@ -50,9 +50,9 @@ std::vector<uint8_t> ReadData(TStream& stream, int64_t count) {
 
 // One line, and the windows stay as they are. A picture from a stream (the
 // stored one, the headless run's) has no name to give.
-void Refused(const std::string& path, const char* why) {
-  std::fprintf(stderr, "flickerbox: cannot show the picture%s%s: %s\n", path.empty() ? "" : " ",
-               path.c_str(), why);
+void Refused(const std::string& path, const std::string& why) {
+  TellFailure("загрузка JPG", "Эту картинку нельзя показать.",
+              "cannot show the picture" + (path.empty() ? "" : " " + path) + ": " + why);
 }
 
 }  // namespace
@@ -67,26 +67,30 @@ void TQVJpeg::SetPicture(TStream* stream) {
 
 void TQVJpeg::Load(TData& v) {
   const std::string path = ExpandPath(ReadText(v, FileNamePin, ""));
-  std::error_code ec;
   if (path.empty()) return;
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    Refused(path, std::filesystem::exists(path, ec) ? "not a regular file" : "no such file");
-    return;
+  // Checked on the opened file and read no further than the cap: a name
+  // swapped for a FIFO or /dev/zero meanwhile cannot stall or fill memory.
+  std::string bytes;
+  std::string reason;
+  switch (ReadFileBounded(path, kMaxDataBytes, &bytes, &reason)) {
+    case TFileRead::Ok: break;
+    // The windows stay as they are: the picture there before is kept.
+    case TFileRead::Missing: Refused(path, "no such file"); return;
+    case TFileRead::NotRegular: Refused(path, "not a regular file"); return;
+    case TFileRead::TooLarge:
+      Discard();
+      Refused(path, "too large for a picture");
+      return;
+    case TFileRead::CannotOpen:
+    case TFileRead::ReadFailed:
+      Discard();
+      Refused(path, ("it cannot be read: " + reason).c_str());
+      return;
   }
-  Discard();
   path_ = path;
-  TFileStream file(path, TFileStream::Mode::Read);
-  if (!file.IsOpen()) {
-    Refused(path, "it cannot be read");
-    return;
-  }
-  const int64_t size = file.Size();
-  if (size > kMaxDataBytes) {
-    Refused(path, "too large for a picture");
-    return;
-  }
-  TakeData(ReadData(file, size));
-  if (width_ == 0) Refused(path, size == 0 ? "an empty file" : "not a JPEG picture");
+  const bool empty = bytes.empty();
+  TakeData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  if (width_ == 0) Refused(path, empty ? "an empty file" : "not a JPEG picture");
 }
 
 const TBitmap* TQVJpeg::Decoded() {

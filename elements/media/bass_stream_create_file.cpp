@@ -1,7 +1,19 @@
 #include "elements/media/bass_stream_create_file.h"
 
 #include "platform/audio/audio_engine.h"
+#include "platform/desktop/failure_notice.h"
 #include "platform/process/gui_thread.h"
+
+namespace {
+const char* TrackRefusal(int32_t code) {
+  switch (static_cast<AudioError>(code)) {
+    case AudioError::FileOpen: return "no such file, or not a regular file that can be read";
+    case AudioError::NoAudio: return "the file holds no sound";
+    case AudioError::Memory: return "out of memory";
+    default: return "not a track that can be played";
+  }
+}
+}  // namespace
 
 TQVBASS_StreamCreateFile::~TQVBASS_StreamCreateFile() { StopThreads(); }
 
@@ -14,7 +26,12 @@ void TQVBASS_StreamCreateFile::Create(TData& v) {
   sync_ = 0;
   stream_ = Audio().CreateFileStream(name);
   if (stream_ == 0) {
-    FireInteger(OnError, LastAudioError());
+    const int32_t code = LastAudioError();
+    // Without a sound output every track fails alike; its start said so.
+    if (code != AudioErrorCode(AudioError::NotInitialised))
+      TellFailure("загрузка mp3", "Этот трек нельзя проиграть.",
+                  "cannot play the track " + name + ": " + TrackRefusal(code));
+    FireInteger(OnError, code);
     return;
   }
   sync_ = Audio().SetEndSync(stream_, &EndReached, this);

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/convert.h"
+#include "platform/desktop/failure_notice.h"
 #include "platform/desktop/surface.h"
 #include "platform/video/video_player.h"
 
@@ -29,9 +30,11 @@ void TQVDirectShowPlayer::Play(TData& v) {
   std::string why;
   player_ = TVideoPlayer::Play(file, owner_, &why, said_.has_value());
   if (!player_) {
-    // The windows stay as they are; this line is all a person gets.
+    // The windows stay as they are; the line (and in the window a box)
+    // is what a person gets, once for a file refused again and again.
     if (!said_)
-      std::fprintf(stderr, "flickerbox: cannot play the clip %s: %s\n", file.c_str(), why.c_str());
+      TellFailure("загрузка AVI", "Этот клип нельзя показать.",
+                  "cannot play the clip " + file + ": " + why, owner_);
     said_ = file;
     return;
   }

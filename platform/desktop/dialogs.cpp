@@ -133,15 +133,26 @@ std::string RunFileDialog(const TDialogRequest& r) {
   }
   QWidget* owner = WindowFromHandle(r.OwnerHandle);
   const QString title = UiText(r.Title);
-  const QString path = r.Kind == TDialogRequest::SaveFile
-                           ? QFileDialog::getSaveFileName(owner, title, start, QtFilter(r.Filter))
-                           : QFileDialog::getOpenFileName(owner, title, start, QtFilter(r.Filter));
-  return path.toStdString();
+  if (r.Kind != TDialogRequest::SaveFile)
+    return QFileDialog::getOpenFileName(owner, title, start, QtFilter(r.Filter)).toStdString();
+  // The static getSaveFileName has no default suffix: a name typed without
+  // one would be confirmed as it stands and written with the suffix added,
+  // over a file nobody was asked about.
+  QFileDialog dialog(owner, title, start, QtFilter(r.Filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QString::fromStdString(r.DefaultSuffix));
+  // A desktop's own dialog (GTK, the portal) asks about the name as typed
+  // and gets the suffix only afterwards; Qt's dialog adds it first.
+  if (!r.DefaultSuffix.empty()) dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().constFirst().toStdString();
 }
 
 std::string ShowFileDialog(TDialogRequest::TKind kind, const std::string& title,
                            const std::string& startFolder, const std::string& filter,
-                           const std::string& fileName, int32_t ownerHandle) {
+                           const std::string& fileName, int32_t ownerHandle,
+                           const std::string& defaultSuffix = "") {
   TDialogRequest request;
   request.Kind = kind;
   request.OwnerHandle = ownerHandle;
@@ -149,6 +160,7 @@ std::string ShowFileDialog(TDialogRequest::TKind kind, const std::string& title,
   request.StartFolder = startFolder;
   request.Filter = filter;
   request.FileName = fileName;
+  request.DefaultSuffix = defaultSuffix;
   if (TDialogResponder responder = CurrentResponder()) return responder(request).Path;
   std::string path;
   RunOnGuiThread([&] { path = RunFileDialog(request); });
@@ -182,9 +194,9 @@ std::string ShowOpenFileDialog(const std::string& title, const std::string& star
 
 std::string ShowSaveFileDialog(const std::string& title, const std::string& startFolder,
                                const std::string& filter, const std::string& fileName,
-                               int32_t ownerHandle) {
+                               int32_t ownerHandle, const std::string& defaultSuffix) {
   return ShowFileDialog(TDialogRequest::SaveFile, title, startFolder, filter, fileName,
-                        ownerHandle);
+                        ownerHandle, defaultSuffix);
 }
 
 TDialogResponder SetDialogResponder(TDialogResponder responder) {

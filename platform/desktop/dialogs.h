@@ -55,12 +55,14 @@ std::string ShowOpenFileDialog(const std::string& title, const std::string& star
                                const std::string& filter, const std::string& fileName = "",
                                int32_t ownerHandle = 0);
 
-// Shows a modal save-file dialog (it asks before replacing a file) and
-// answers the chosen path, "" when cancelled. Arguments as for the open
-// dialog.
+// Shows a modal save-file dialog and answers the chosen path, "" when
+// cancelled. Arguments as for the open dialog; `defaultSuffix` ("ini", no
+// dot; "" for none) is added by the dialog itself to a name typed without
+// one, before it asks whether to replace an existing file, so its question
+// is about the file that will be written.
 std::string ShowSaveFileDialog(const std::string& title, const std::string& startFolder,
                                const std::string& filter, const std::string& fileName = "",
-                               int32_t ownerHandle = 0);
+                               int32_t ownerHandle = 0, const std::string& defaultSuffix = "");
 
 // What a responder is asked.
 struct TDialogRequest {
@@ -75,6 +77,8 @@ struct TDialogRequest {
   std::string StartFolder;
   std::string Filter;
   std::string FileName;
+  // SaveFile: what the dialog adds to a name without a suffix (no dot).
+  std::string DefaultSuffix;
 };
 
 // The answer: Button for a message box, Path for the file dialog ("" =

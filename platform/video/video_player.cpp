@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/frame.h>
 }
 
+#include "platform/desktop/failure_notice.h"
 #include "platform/desktop/surface.h"
 #include "platform/video/clip_reader.h"
 
@@ -243,12 +244,12 @@ void TVideoPlayer::Run() {
   if (finished && lastDropped) Show(dropped);
   av_frame_free(&dropped);
   if (!finished) return;
-  // The picture stops here; the windows stay as they are, so this line is
-  // all a person learns of it.
+  // The picture stops here; the windows stay as they are, so this line
+  // (and in the window a box) is all a person learns of it.
   if (!shown_->data[0]) {
     if (!quiet_)
-      std::fprintf(stderr, "flickerbox: the clip %s has no picture that can be decoded\n",
-                   path_.c_str());
+      TellFailure("загрузка AVI", "Этот клип нельзя показать.",
+                  "the clip " + path_ + " has no picture that can be decoded");
     complained_.store(true);
   } else if (outcome != TClipReader::TRead::End) {
     if (!quiet_)

@@ -176,6 +176,26 @@
         <translation>Load preset</translation>
     </message>
     <message>
+        <source>Пресет не сохранён.</source>
+        <translation>The preset was not saved.</translation>
+    </message>
+    <message>
+        <source>Пресет не загружен.</source>
+        <translation>The preset was not loaded.</translation>
+    </message>
+    <message>
+        <source>Этот клип нельзя показать.</source>
+        <translation>This clip cannot be shown.</translation>
+    </message>
+    <message>
+        <source>Эту картинку нельзя показать.</source>
+        <translation>This picture cannot be shown.</translation>
+    </message>
+    <message>
+        <source>Этот трек нельзя проиграть.</source>
+        <translation>This track cannot be played.</translation>
+    </message>
+    <message>
         <source>пресеты Flickerbox|*.ini|все файлы|*</source>
         <translation>Flickerbox presets|*.ini|All files|*</translation>
     </message>

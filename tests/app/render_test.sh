@@ -104,6 +104,24 @@ for track in in.v2.mp3 in.vorbis.flac in.untagged.wav; do
 done
 echo "labels: an ID3 v2 MP3, a FLAC and an untagged WAV show their own texts"
 
+# A name as long as a file name may be (251 bytes): the hidden temporary
+# name beside it is shortened to fit. A link to a file is written through:
+# the file it ends at becomes the video, the link stays a link.
+small() { "$program" --render in.track.wav --picture in.picture.jpg --size 64x36 --fps 5 "$@"; }
+long=$(printf '%0247d' 0).mkv
+out=$(small --out "$long" 2>&1) || fail "a render into a 251-byte name failed: $out"
+[ "$(stray)" = "$work/$long" ] || fail "a render into a long name left: $(stray)"
+rm -f "$long"
+printf 'old\n' > in.old.mkv
+ln -s in.old.mkv through.mkv
+out=$(small --out through.mkv 2>&1) || fail "a render through a link failed: $out"
+[ -L through.mkv ] || fail "the link was replaced by the render"
+[ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 in.old.mkv | head -1)" = video ] ||
+  fail "the file behind the link is not the render"
+rm -f through.mkv
+[ -z "$(stray)" ] || fail "a render through a link left: $(stray)"
+echo "a 251-byte name and a link to a file: rendered"
+
 # Stopped by SIGTERM once the render is under way (its file has a header).
 # The stored track: 32 s, long enough to be under way for a while.
 "$program" --render "$(dirname "$0")/../../resources/media/track.mp3" --out stopped.mp4 \
@@ -125,6 +143,10 @@ echo "stopped by SIGTERM: status 143, nothing left"
 printf 'not a track\n' > in.text.mp3
 ln -s in.track.wav in.link.mp4
 mkdir -p folder.mp4
+mkfifo in.fifo.mp4
+# A node of its own, never the system's /dev/null (skipped without root).
+mknod in.null c 1 3 2>/dev/null
+ln -s in.null in.device.mp4
 while IFS='|' read -r what args word; do
   # shellcheck disable=SC2086
   out=$("$program" $args 2>&1)
@@ -148,5 +170,10 @@ a folder|--render in.track.wav --out folder.mp4|folder
 no such folder|--render in.track.wav --out nowhere/x.mp4|nowhere
 over its own track|--render in.link.mp4 --out in.link.mp4|own
 no out|--render in.track.wav|--out
+a FIFO|--render in.track.wav --out in.fifo.mp4|cannot be written
+a link to a device|--render in.track.wav --out in.device.mp4|cannot be written
 EOF
+[ -p in.fifo.mp4 ] || fail "the FIFO named by --out was replaced"
+[ -L in.device.mp4 ] || fail "the link named by --out was replaced"
+[ ! -e in.null ] || [ -c in.null ] || fail "the device node was replaced"
 echo "bad inputs: one line and status 2 each, nothing written"

@@ -5,7 +5,11 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +22,7 @@
 #include "schemes/control_window_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "tests/support/dispatch_scope.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -118,5 +123,105 @@ TEST_F(PresetTest, FilesAreReadWithCareAndWrittenWhole) {
   EXPECT_EQ(text, "division = 3\n");
   EXPECT_FALSE(WritePresetFile(dir + "no/such/folder/p.ini", "x", &error));
   EXPECT_NE(error.find("cannot write"), std::string::npos) << error;
+}
+
+// A save onto a full disk fails and says why; the preset there before stays
+// byte for byte, a new name is not made, and no temporary file is left.
+TEST(PresetFiles, AFailedSaveKeepsTheOldFileAndLeavesNothing) {
+  const std::string dir = TempDir() + "small";
+  SmallDisk disk(dir, 64 * 1024);
+  if (!disk.Mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (not root)";
+  const std::string old = dir + "/calm.ini";
+  const std::string before = "# Flickerbox preset: the control window's values\ndivision = 4\n";
+  PutText(old, before);
+  disk.Fill();
+  std::string preset;
+  for (int i = 0; i < 30; ++i) preset += "division = " + std::to_string(i % 9 + 1) + "\n";
+  for (const std::string& path : {old, dir + "/new.ini"}) {
+    SCOPED_TRACE(path);
+    std::string error;
+    EXPECT_FALSE(WritePresetFile(path, preset, &error));
+    EXPECT_NE(error.find("cannot write the preset " + path + ": No space left on device"),
+              std::string::npos)
+        << error;
+  }
+  EXPECT_EQ(FileText(old), before);
+  EXPECT_EQ(disk.Names(), std::vector<std::string>{"calm.ini"});
+}
+
+// What is not a regular file is refused and left as it is (a device node, a
+// FIFO, a folder, links to them); a link to a regular file is written
+// through, its target replaced beside it, and stays a link.
+TEST(PresetFiles, OnlyRegularFilesAreWrittenAndLinksAreFollowed) {
+  const std::string dir = TempDir() + "targets/";
+  std::filesystem::create_directories(dir + "folder.ini");
+  std::filesystem::create_directories(dir + "elsewhere");
+  ASSERT_EQ(::mkfifo((dir + "fifo.ini").c_str(), 0600), 0);
+  ::symlink("fifo.ini", (dir + "to-fifo.ini").c_str());
+  ::symlink("folder.ini", (dir + "to-folder.ini").c_str());
+  ::symlink("nothing.ini", (dir + "to-nothing.ini").c_str());
+  const bool device = MakeNullDevice(dir + "null");
+  if (device) ::symlink("null", (dir + "to-device.ini").c_str());
+  struct Row {
+    const char* name;
+    mode_t type;  // what the name is, and stays
+  };
+  std::vector<Row> rows = {{"fifo.ini", S_IFIFO}, {"folder.ini", S_IFDIR},
+                           {"to-fifo.ini", S_IFLNK}, {"to-folder.ini", S_IFLNK},
+                           {"to-nothing.ini", S_IFLNK}};
+  if (device) rows.push_back({"to-device.ini", S_IFLNK});
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string error;
+    EXPECT_FALSE(WritePresetFile(dir + row.name, "division = 3\n", &error));
+    EXPECT_NE(error.find("cannot write the preset " + dir + row.name + ": "), std::string::npos)
+        << error;
+    struct stat info;
+    ASSERT_EQ(::lstat((dir + row.name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & S_IFMT, row.type);
+  }
+  struct stat node;
+  ASSERT_EQ(::lstat((dir + "fifo.ini").c_str(), &node), 0);
+  EXPECT_TRUE(S_ISFIFO(node.st_mode));
+  if (device) {
+    ASSERT_EQ(::lstat((dir + "null").c_str(), &node), 0);
+    EXPECT_TRUE(S_ISCHR(node.st_mode)) << "the device node was replaced";
+  }
+
+  PutText(dir + "elsewhere/real.ini", "division = 2\n");
+  ::chmod((dir + "elsewhere/real.ini").c_str(), 0640);
+  ASSERT_EQ(::symlink("elsewhere/real.ini", (dir + "link.ini").c_str()), 0);
+  std::string error;
+  ASSERT_TRUE(WritePresetFile(dir + "link.ini", "division = 5\n", &error)) << error;
+  EXPECT_EQ(FileText(dir + "elsewhere/real.ini"), "division = 5\n");
+  ASSERT_EQ(::lstat((dir + "link.ini").c_str(), &node), 0);
+  EXPECT_TRUE(S_ISLNK(node.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(std::filesystem::read_symlink(dir + "link.ini"), "elsewhere/real.ini");
+  ASSERT_EQ(::stat((dir + "elsewhere/real.ini").c_str(), &node), 0);
+  EXPECT_EQ(node.st_mode & 07777, 0640u) << "the file keeps its permissions";
+  EXPECT_EQ(SmallDisk::NamesIn(dir + "elsewhere"), std::vector<std::string>{"real.ini"});
+}
+
+// The name is swapped for a FIFO without a writer and back to a file while
+// it is read: every read answers the file's text or refuses, and none waits
+// in the FIFO (a read that checks the name, then opens it again, would).
+TEST(PresetFiles, ANameSwappedWhileItIsReadIsCheckedOnWhatWasOpened) {
+  std::filesystem::create_directories(TempDir() + "swap");
+  const std::string path = TempDir() + "swap/p.ini";
+  const std::string text = "division = 4\n";
+  NameSwapper swapper(path, text);
+  int refused = 0;
+  for (int i = 0; i < 3000 && !HasFailure(); ++i) {
+    std::string got, error;
+    if (ReadPresetFile(path, &got, &error)) {
+      EXPECT_EQ(got, text) << "read " << i;
+    } else {
+      ++refused;
+      EXPECT_NE(error.find("not a file"), std::string::npos) << error;
+    }
+    swapper.Progress();
+  }
+  EXPECT_EQ(swapper.Stuck(), 0) << "a read waited in the FIFO";
+  RecordProperty("refused", refused);
 }
 }  // namespace

@@ -21,6 +21,7 @@ extern "C" {
 
 #include "platform/audio/audio_devices.h"
 #include "tests/platform/pixels/jpeg_tools.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -351,5 +352,70 @@ TEST(ProgramOptions, DumpToAFullDiskLeavesNoPartialPicture) {
     ++left;
   }
   EXPECT_EQ(left, 0);
+}
+
+// A picture that cannot be written whole on a full disk: status 1, one line
+// with the reason, the picture there before byte for byte and nothing else
+// left. A frame's name that is a device node or a FIFO is refused and left
+// as it is; one that is a link to a picture is written through, the link
+// kept.
+TEST(ProgramOptions, DumpsAreWrittenWholeOrNotAtAll) {
+  const std::string good = TempDir() + "good";
+  const TLaunch first = Launch("--headless --frames 1 --dump " + good);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string picture = FileText(good + "/frame-00001.png");
+  ASSERT_EQ(picture.substr(1, 3), "PNG");
+
+  const std::string full = TempDir() + "full";
+  {
+    SmallDisk disk(full, long(picture.size()) + 64 * 1024);
+    if (disk.Mounted()) {
+      PutText(full + "/frame-00001.png", picture);
+      disk.Fill();
+      const TLaunch run = Launch("--headless --frames 1 --seed 9 --dump " + full);
+      EXPECT_EQ(run.status, 1) << run.err;
+      EXPECT_EQ(run.err, "flickerbox: cannot write " + full +
+                             "/frame-00001.png: No space left on device\n");
+      EXPECT_TRUE(FileText(full + "/frame-00001.png") == picture) << "the old picture changed";
+      EXPECT_EQ(disk.Names(), std::vector<std::string>{"frame-00001.png"});
+    } else {
+      std::fprintf(stderr, "no tmpfs (not root): the full disk is left out\n");
+    }
+  }
+
+  const std::string dir = TempDir() + "targets/";
+  for (const char* sub : {"device", "fifo", "link"})
+    std::filesystem::create_directories(dir + sub);
+  const bool device = MakeNullDevice(dir + "null");
+  ::symlink("../null", (dir + "device/frame-00001.png").c_str());
+  ASSERT_EQ(::mkfifo((dir + "fifo/frame-00001.png").c_str(), 0600), 0);
+  PutText(dir + "real.png", "old");
+  ::symlink("../real.png", (dir + "link/frame-00001.png").c_str());
+  const std::vector<TLaunch> runs = LaunchTogether({"--headless --frames 1 --dump " + dir + "device",
+                                                    "--headless --frames 1 --dump " + dir + "fifo",
+                                                    "--headless --frames 1 --dump " + dir + "link"});
+  for (int i = device ? 0 : 1; i < 2; ++i) {
+    const std::string name = dir + (i == 0 ? "device" : "fifo") + "/frame-00001.png";
+    EXPECT_EQ(runs[size_t(i)].status, 1) << runs[size_t(i)].err;
+    EXPECT_EQ(runs[size_t(i)].err.rfind("flickerbox: cannot write " + name + ": ", 0), 0u)
+        << runs[size_t(i)].err;
+    EXPECT_EQ(LineCount(runs[size_t(i)].err), 1) << runs[size_t(i)].err;
+  }
+  struct stat node;
+  if (device) {
+    ASSERT_EQ(::lstat((dir + "null").c_str(), &node), 0);
+    EXPECT_TRUE(S_ISCHR(node.st_mode)) << "the device node was replaced";
+  }
+  ASSERT_EQ(::lstat((dir + "fifo/frame-00001.png").c_str(), &node), 0);
+  EXPECT_TRUE(S_ISFIFO(node.st_mode)) << "the FIFO was replaced";
+  EXPECT_EQ(runs[2].status, 0) << runs[2].err;
+  EXPECT_EQ(FileText(dir + "real.png").substr(1, 3), "PNG");
+  ASSERT_EQ(::lstat((dir + "link/frame-00001.png").c_str(), &node), 0);
+  EXPECT_TRUE(S_ISLNK(node.st_mode)) << "the link was replaced by a file";
+  std::vector<std::string> left = {"device", "fifo", "link", "null", "real.png"};
+  if (!device) left.erase(left.begin() + 3);
+  EXPECT_EQ(SmallDisk::NamesIn(dir), left) << "a temporary file was left";
+  for (const char* sub : {"device", "fifo", "link"})
+    EXPECT_EQ(SmallDisk::NamesIn(dir + sub), std::vector<std::string>{"frame-00001.png"}) << sub;
 }
 }  // namespace

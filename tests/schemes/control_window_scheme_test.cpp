@@ -35,10 +35,13 @@
 #include "engine/container.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
+#include "platform/desktop/failure_notice.h"
+#include "platform/desktop/ui_text.h"
 #include "platform/desktop/key_state.h"
 #include "platform/desktop/surface.h"
 #include "platform/process/resource_store.h"
 #include "schemes/control_window_scheme.h"
+#include "tests/support/stderr_capture.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -479,6 +482,74 @@ TEST_F(ControlWindowTest, TheControlWindowStaysOnTopAtAFixedSize) {
   EXPECT_EQ(control->maximumSize(), QSize(821, 616));
   EXPECT_FALSE(Output()->OutputForm->Control()->windowFlags() & Qt::WindowStaysOnTopHint);
   EXPECT_FALSE(BufferOf(s_)->BufferForm->Control()->windowFlags() & Qt::WindowStaysOnTopHint);
+}
+
+// A picture, clip or track picked with the window's buttons that cannot be
+// used: the line on stderr stays, and a box captioned with the button says
+// it in the window's language, naming the file.
+TEST_F(ControlWindowTest, APickThatCannotBeUsedIsSaidInABox) {
+  QuickPlaySteps(s_);
+  std::vector<TDialogRequest> boxes;
+  SetDialogResponder([&](const TDialogRequest& r) {
+    TDialogAnswer answer;
+    if (r.Kind == TDialogRequest::MessageBox) {
+      boxes.push_back(r);
+      answer.Button = kIdOk;
+    } else {
+      answer.Path = pick_;
+    }
+    return answer;
+  });
+  StartWithPicture();
+  ShowFailuresInWindows(true);
+  struct Restore {
+    ~Restore() {
+      ShowFailuresInWindows(false);
+      UseUiLanguage("ru");
+    }
+  } restore;
+  pick_ = TempDir() + "words.mp3";
+  std::ofstream(pick_) << "neither a picture nor a clip nor a track\n";
+  struct Row {
+    TQVWin* button;
+    const char* caption;
+    const char* ru;
+    const char* en;
+    const char* line;
+  };
+  const Row rows[] = {
+      {s_->LoadJpgButton, "загрузка JPG", "Эту картинку нельзя показать.",
+       "This picture cannot be shown.", "flickerbox: cannot show the picture "},
+      {s_->LoadAviButton, "загрузка AVI", "Этот клип нельзя показать.", "This clip cannot be shown.",
+       "flickerbox: cannot play the clip "},
+      {s_->LoadMp3Button, "загрузка mp3", "Этот трек нельзя проиграть.",
+       "This track cannot be played.", "flickerbox: cannot play the track "},
+  };
+  for (const char* language : {"ru", "en"}) {
+    ASSERT_TRUE(UseUiLanguage(language));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(language) + " " + row.caption);
+      StderrCapture said;
+      boxes.clear();
+      Click(row.button);
+      // The clip's second play step may still say its refusal while the
+      // next row runs: each row looks for its own box.
+      const std::string headline = std::string(language) == "en" ? row.en : row.ru;
+      const TDialogRequest* box = nullptr;
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            for (const TDialogRequest& r : boxes)
+              if (r.Caption == row.caption && r.Text.rfind(headline + "\n\n", 0) == 0) box = &r;
+            return box != nullptr;
+          },
+          10000))
+          << (boxes.empty() ? "no box" : boxes[0].Caption + ": " + boxes[0].Text);
+      if (!box) continue;
+      EXPECT_NE(box->Text.find(pick_), std::string::npos) << box->Text;
+      EXPECT_EQ(box->Style, kMbOk | kMbIconWarning);
+      EXPECT_GE(said.Lines(row.line + pick_), 1) << said.Text();
+    }
+  }
 }
 
 }  // namespace control_window_test

@@ -162,4 +162,50 @@ TEST_F(DialogsTest, QtFileDialogTakesTitleFolderAndFilter) {
   EXPECT_EQ(filters, (QStringList{QStringLiteral("Tracks (*.mp3 *.wav)"), QStringLiteral("All (*.*)")}));
 }
 
+// The save dialog adds the default suffix itself: a name typed without one
+// is the file its "replace?" question asks about and the path it answers.
+// The responder sees the suffix asked for.
+TEST_F(DialogsTest, SaveDialogAddsTheSuffixBeforeItAsksToReplace) {
+#ifdef __SANITIZE_THREAD__
+  GTEST_SKIP() << "Qt's file dialog threads are not instrumented";
+#endif
+  std::string suffix = "?";
+  SetDialogResponder([&](const TDialogRequest& r) {
+    suffix = r.DefaultSuffix;
+    return TDialogAnswer{};
+  });
+  EXPECT_EQ(ShowSaveFileDialog("сохранение пресета", "", "*.ini", "", 0, "ini"), "");
+  EXPECT_EQ(suffix, "ini");
+  SetDialogResponder({});
+
+  const QString folder = QString::fromStdString(TempDir());
+  QFile existing(folder + QStringLiteral("calm.ini"));
+  ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+  existing.close();
+  QString question;
+  std::function<void()> answerQuestion = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return answerQuestion();
+      question = box->text();
+      box->button(QMessageBox::Yes)->click();
+    });
+  };
+  std::function<void()> typeName = [&] {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return typeName();
+      dialog->selectFile(folder + QStringLiteral("calm"));
+      answerQuestion();
+      // The dialog's own accept (a protected override), which asks first.
+      QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+    });
+  };
+  typeName();
+  EXPECT_EQ(ShowSaveFileDialog("сохранение пресета", folder.toStdString(),
+                               "пресеты Flickerbox|*.ini|все файлы|*", "", 0, "ini"),
+            (folder + QStringLiteral("calm.ini")).toStdString());
+  EXPECT_TRUE(question.contains(QStringLiteral("calm.ini"))) << question.toStdString();
+}
+
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// Ctrl+S and Ctrl+O in the control window: its values saved to a preset
+// file chosen in a save dialog (which adds ".ini" to a name typed without a
+// suffix, before it asks whether to replace a file), and loaded from one.
+// A preset that cannot be written or read is said in one line on stderr
+// and, in the window, in a message box (failure_notice.h).
+//
+// Threads: GUI thread.
+
+#include <string>
+#include <vector>
+
+class TClassMainForm_1FF8B90;
+
+// The dialog titles and filter of the two keys (Russian; translated).
+extern const char* const kPresetSaveTitle;
+extern const char* const kPresetOpenTitle;
+extern const char* const kPresetFilter;
+
+// Adds the two keys to the scheme's control window.
+void InstallPresetKeys(TClassMainForm_1FF8B90& scheme);
+
+// One stderr line per problem ApplyPreset found in the preset at `path`.
+void ReportPresetProblems(const std::string& path, const std::vector<std::string>& problems);
