@@ -101,9 +101,13 @@ std::string ReadPictureOption(const std::string& path, std::string& bytes) {
   }
   ::close(fd);
   if (!refusal.empty()) return refusal;
+  // The element's own check of the header, so the command line refuses
+  // what "загрузка JPG" refuses, in the same words.
   TQVJpeg trial;
   trial.SetPicture(new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-  if (trial.PictureWidth() == 0) return "not a JPEG picture: " + path;
+  if (trial.PictureWidth() == 0)
+    return "cannot use the picture " + path + ": " +
+           (trial.Problem().empty() ? "not a JPEG picture" : trial.Problem());
   return "";
 }
 

@@ -18,13 +18,19 @@ void TQVJpeg::Discard() {
   greyscale_ = progressive_ = false;
   bitmap_.reset();
   decodeFailed_ = false;
+  problem_.clear();
 }
 
 void TQVJpeg::TakeData(std::vector<uint8_t> data) {
   Discard();
   if (data.empty()) return;
   TJpegHeader header;
-  if (!ReadJpegHeader(data.data(), data.size(), header)) return;
+  if (!ReadJpegHeader(data.data(), data.size(), header)) {
+    problem_ = "not a JPEG picture";
+    return;
+  }
+  problem_ = JpegSizeProblem(header);
+  if (!problem_.empty()) return;
   data_ = std::move(data);
   width_ = header.Width;
   height_ = header.Height;
@@ -86,7 +92,8 @@ void TQVJpeg::Load(TData& v) {
     return;
   }
   TakeData(ReadData(file, size));
-  if (width_ == 0) Refused(path, size == 0 ? "an empty file" : "not a JPEG picture");
+  if (size == 0) Refused(path, "an empty file");
+  else if (!problem_.empty()) Refused(path, problem_.c_str());
 }
 
 const TBitmap* TQVJpeg::Decoded() {

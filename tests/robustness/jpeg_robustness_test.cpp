@@ -20,6 +20,8 @@
 namespace jpeg_robustness_test {
 
 using namespace robustness;
+using jpeg_tools::FindMarker;
+using jpeg_tools::WithSize;
 
 // Keeps a copy of the last picture it was given, as the picture box does.
 struct Screen {
@@ -32,25 +34,6 @@ struct Screen {
     }
   }
 };
-
-size_t FindMarker(const std::vector<uint8_t>& jpg, uint8_t marker, size_t from = 0) {
-  for (size_t i = from; i + 1 < jpg.size(); ++i)
-    if (jpg[i] == 0xFF && jpg[i + 1] == marker) return i;
-  return jpg.size();
-}
-
-// Writes height and width into the frame header (baseline or progressive).
-std::vector<uint8_t> WithSize(std::vector<uint8_t> jpg, uint16_t width, uint16_t height) {
-  size_t sof = FindMarker(jpg, 0xC0);
-  if (sof == jpg.size()) sof = FindMarker(jpg, 0xC2);
-  EXPECT_LT(sof + 9, jpg.size());
-  if (sof + 9 >= jpg.size()) return jpg;
-  jpg[sof + 5] = uint8_t(height >> 8);
-  jpg[sof + 6] = uint8_t(height);
-  jpg[sof + 7] = uint8_t(width >> 8);
-  jpg[sof + 8] = uint8_t(width);
-  return jpg;
-}
 
 // A progressive picture whose last scan (with the tables just before it)
 // comes `copies` times more: each copy is a pass over the whole picture.
