@@ -120,6 +120,7 @@ TEST_F(JpegRobustness, EveryPickIsShownOrRefusedWithThePictureKept) {
       {"cut-in-half.jpg", Cut(baseline, baseline.size() / 2), Shown, 96, 64},
       {"cut-before-end.jpg", Cut(baseline, baseline.size() - 2), Shown, 96, 64},
       {"progressive-cut.jpg", Cut(progressive, progressive.size() * 2 / 3), Shown, 96, 64},
+      {"over-64-megapixels.jpg", WithSize(baseline, 9000, 8000), Refused},
       {"huge-baseline.jpg", WithSize(baseline, 65000, 65000), Refused},
       {"huge-progressive.jpg", WithSize(progressive, 65000, 65000), Refused},
       {"zero-size.jpg", WithSize(baseline, 0, 0), Refused},
