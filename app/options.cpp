@@ -42,9 +42,9 @@ const TOptionRow* FindOption(const std::string& name) {
   return nullptr;
 }
 
-// A count, size or rate: decimal digits alone (a person writing "0x10"
-// frames a second means no rate the README offers). Only the seed, a bit
-// pattern more than a count, may also be written in hexadecimal.
+// A count, size or rate: decimal digits alone ("0x10" frames a second is a
+// slip of the hand, not a wish for 16). Only the seed, a bit pattern more
+// than a count, may also be written in hexadecimal.
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t& out,
                    TNumberSyntax syntax = TNumberSyntax::Digits) {
   int64_t value = 0;
