@@ -28,6 +28,7 @@
 #include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/surface.h"
+#include "platform/pixels/jpeg_decoder.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/output_window_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
@@ -108,6 +109,14 @@ std::string ReadPictureOption(const std::string& path, std::string& bytes) {
   if (trial.PictureWidth() == 0)
     return "cannot use the picture " + path + ": " +
            (trial.Problem().empty() ? "not a JPEG picture" : trial.Problem());
+  // What only decoding tells (a colour space that cannot be shown, a scan
+  // bomb, more library memory than a picture may take) is found here too:
+  // a run that found it at its first frame would make black frames and
+  // answer success.
+  TBitmap decoded;
+  if (DecodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded) ==
+      TJpegResult::None)
+    return "cannot use the picture " + path + ": " + kJpegUndecodable;
   return "";
 }
 

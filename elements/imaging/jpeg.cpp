@@ -102,7 +102,7 @@ const TBitmap* TQVJpeg::Decoded() {
   auto fresh = std::make_unique<TBitmap>();
   if (DecodeJpeg(data_.data(), data_.size(), *fresh) == TJpegResult::None) {
     decodeFailed_ = true;
-    Refused(path_, "damaged, too large or of a colour space that cannot be shown");
+    Refused(path_, kJpegUndecodable);
     return nullptr;
   }
   bitmap_ = std::move(fresh);

@@ -69,5 +69,10 @@ enum class TJpegResult {
   Complete,
 };
 
+// What a refusal says of a picture that gives TJpegResult::None after a
+// readable header.
+inline constexpr const char* kJpegUndecodable =
+    "damaged, too large or of a colour space that cannot be shown";
+
 // Decodes the picture into `out` (replacing what it held).
 TJpegResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap& out);

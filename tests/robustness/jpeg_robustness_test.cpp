@@ -21,6 +21,7 @@ namespace jpeg_robustness_test {
 
 using namespace robustness;
 using jpeg_tools::FindMarker;
+using jpeg_tools::WithRepeatedScan;
 using jpeg_tools::WithSize;
 
 // Keeps a copy of the last picture it was given, as the picture box does.
@@ -34,26 +35,6 @@ struct Screen {
     }
   }
 };
-
-// A progressive picture whose last scan (with the tables just before it)
-// comes `copies` times more: each copy is a pass over the whole picture.
-std::vector<uint8_t> WithRepeatedScan(const std::vector<uint8_t>& jpg, int copies) {
-  size_t lastScan = jpg.size(), previousScan = 0;
-  for (size_t at = FindMarker(jpg, 0xDA); at < jpg.size(); at = FindMarker(jpg, 0xDA, at + 2)) {
-    previousScan = lastScan == jpg.size() ? 0 : lastScan;
-    lastScan = at;
-  }
-  size_t start = lastScan;
-  for (size_t at = FindMarker(jpg, 0xC4, previousScan); at < lastScan;
-       at = FindMarker(jpg, 0xC4, at + 2))
-    start = at;
-  const size_t end = jpg.size() - 2;  // the end-of-image marker
-  std::vector<uint8_t> out(jpg.begin(), jpg.begin() + long(end));
-  for (int i = 0; i < copies; ++i) out.insert(out.end(), jpg.begin() + long(start), jpg.begin() + long(end));
-  out.push_back(0xFF);
-  out.push_back(0xD9);
-  return out;
-}
 
 class JpegRobustness : public testing::Test {
  protected:
