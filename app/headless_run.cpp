@@ -23,6 +23,7 @@
 #include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/surface.h"
+#include "platform/pixels/jpeg_decoder.h"
 #include "platform/process/file_reader.h"
 #include "platform/process/file_writer.h"
 #include "schemes/control_window_scheme.h"
@@ -85,9 +86,21 @@ std::string ReadPictureOption(const std::string& path, std::string& bytes) {
     case TFileRead::CannotOpen:
     case TFileRead::ReadFailed: return "cannot read the picture " + path + ": " + reason;
   }
+  // The element's own check of the header, so the command line refuses
+  // what "загрузка JPG" refuses, in the same words.
   TQVJpeg trial;
   trial.SetPicture(new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-  if (trial.PictureWidth() == 0) return "not a JPEG picture: " + path;
+  if (trial.PictureWidth() == 0)
+    return "cannot use the picture " + path + ": " +
+           (trial.Problem().empty() ? "not a JPEG picture" : trial.Problem());
+  // What only decoding tells (a colour space that cannot be shown, a scan
+  // bomb, more library memory than a picture may take) is found here too:
+  // a run that found it at its first frame would make black frames and
+  // answer success.
+  TBitmap decoded;
+  if (DecodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded) ==
+      TJpegResult::None)
+    return "cannot use the picture " + path + ": " + kJpegUndecodable;
   return "";
 }
 

@@ -83,8 +83,11 @@ void CloseProgram();
 const char* SignalName(int signal);
 
 // Reads a JPEG picture file named on the command line into `bytes`: "" when
-// it was read and decodes, else the one-line refusal. Only a regular file
-// no longer than a picture can be is read.
+// it was read, its header is one the picture element takes (a JPEG of at
+// most kMaxJpegPixels pixels) and it decodes, else the one-line refusal
+// naming the file. Only a regular file no longer than a picture can be is
+// read. The trial decode costs one decode more at the start; a run that
+// found the fault at its first frame would make black frames.
 std::string ReadPictureOption(const std::string& path, std::string& bytes);
 
 // Offscreen, silent, and nobody to answer a box: a box's text goes to

@@ -1,7 +1,8 @@
 #include "app/options.h"
 
-#include <charconv>
 #include <limits>
+
+#include "engine/convert.h"
 
 namespace {
 struct TOptionRow {
@@ -41,19 +42,14 @@ const TOptionRow* FindOption(const std::string& name) {
   return nullptr;
 }
 
-bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t& out) {
-  int base = 10;
-  const char* first = text.data();
-  const char* last = text.data() + text.size();
-  if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-    base = 16;
-    first += 2;
-  }
-  if (first == last) return false;
-  uint64_t value = 0;
-  auto [end, ec] = std::from_chars(first, last, value, base);
-  if (ec != std::errc() || end != last || value > max) return false;
-  out = value;
+// A count, size or rate: decimal digits alone ("0x10" frames a second is a
+// slip of the hand, not a wish for 16). Only the seed, a bit pattern more
+// than a count, may also be written in hexadecimal.
+bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t& out,
+                   TNumberSyntax syntax = TNumberSyntax::Digits) {
+  int64_t value = 0;
+  if (ParseWholeNumber(text, syntax, 0, int64_t(max), value) != TNumberCheck::Valid) return false;
+  out = uint64_t(value);
   return true;
 }
 
@@ -180,7 +176,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.RecordFps = static_cast<int>(number);
       fpsGiven = true;
     } else if (name == "--seed") {
-      if (!ParseUnsigned(value, std::numeric_limits<uint32_t>::max(), number))
+      if (!ParseUnsigned(value, std::numeric_limits<uint32_t>::max(), number,
+                         TNumberSyntax::DigitsOr0x))
         return fail("--seed: not a number from 0 to 4294967295: " + value);
       o.Seed = static_cast<uint32_t>(number);
     } else if (name == "--headless") {

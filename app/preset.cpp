@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <sstream>
+#include <string_view>
 
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/radio_button.h"
+#include "engine/convert.h"
 #include "platform/process/file_reader.h"
 #include "platform/process/file_writer.h"
 #include "schemes/control_window_scheme.h"
@@ -76,8 +78,51 @@ std::string Trim(const std::string& text) {
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-bool ParseSwitch(std::string value, bool& on) {
-  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+// Words (keys, switches, sources) count the same in either case, as a hand
+// that writes "TRUE" means what one writing "Picture" does.
+std::string Lower(std::string word) {
+  for (char& c : word)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return word;
+}
+
+// What the file holds, as a problem line may show it on a terminal: control
+// characters (C0, DEL, C1) and bytes that are no UTF-8 become "\xNN", so a
+// value cannot move the cursor, clear the screen or retitle the window.
+std::string Shown(const std::string& text) {
+  std::string out;
+  auto escape = [&out](unsigned char c) {
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    size_t length = 0;
+    if (c < 0x80) length = 1;
+    else if (c >= 0xC2 && c < 0xE0) length = 2;
+    else if (c >= 0xE0 && c < 0xF0) length = 3;
+    else if (c >= 0xF0 && c < 0xF5) length = 4;
+    bool whole = length > 0 && i + length <= text.size();
+    for (size_t k = 1; whole && k < length; ++k)
+      whole = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
+    const bool control = c < 0x20 || c == 0x7F ||
+                         (whole && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (!whole || control) {
+      const size_t n = whole ? length : 1;
+      for (size_t k = 0; k < n; ++k) escape(static_cast<unsigned char>(text[i + k]));
+      i += n;
+      continue;
+    }
+    out.append(text, i, length);
+    i += length;
+  }
+  return out;
+}
+
+bool ParseSwitch(const std::string& text, bool& on) {
+  const std::string value = Lower(text);
   if (value == "true" || value == "yes" || value == "on" || value == "1") on = true;
   else if (value == "false" || value == "no" || value == "off" || value == "0") on = false;
   else return false;
@@ -85,10 +130,21 @@ bool ParseSwitch(std::string value, bool& on) {
 }
 
 // Types `value` into the box as a person would (the box's own checks
-// apply) and answers "" or why the box did not take it.
-std::string SetNumber(QLineEdit* box, const std::string& value) {
-  int32_t wanted = 0;
-  if (!ParseEditInteger(value, wanted)) return "not a whole number: '" + value + "'";
+// apply) and answers "" or why the box did not take it. The number is read
+// as the box reads it, so what would wrap past 32 bits or lies beyond the
+// box's range is refused here, by the same reading, and never typed.
+std::string SetNumber(TQVEdit* edit, const std::string& value) {
+  QLineEdit* box = static_cast<QLineEdit*>(edit->Control());
+  int64_t wanted = 0;
+  switch (ParseWholeNumber(value, TNumberSyntax::NumberBox, edit->MinValue, edit->MaxValue,
+                           wanted)) {
+    case TNumberCheck::NotANumber: return "not a whole number: '" + Shown(value) + "'";
+    case TNumberCheck::OutOfRange:
+      return "out of range: '" + Shown(value) + "' (the box takes " +
+             std::to_string(edit->MinValue) + " to " + std::to_string(edit->MaxValue) +
+             "; it keeps " + box->text().toStdString() + ")";
+    case TNumberCheck::Valid: break;
+  }
   box->selectAll();
   box->insert(QString::number(wanted));
   int32_t now = 0;
@@ -121,7 +177,12 @@ std::string PresetOf(TScheme& scheme) {
 
 std::vector<std::string> ApplyPreset(TScheme& scheme, const std::string& text) {
   std::vector<std::string> problems;
-  std::istringstream lines(text);
+  // A byte-order mark, as some editors write before UTF-8, is no part of
+  // the first key.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  std::istringstream lines(std::string_view(text).substr(0, 3) == kByteOrderMark
+                               ? text.substr(kByteOrderMark.size())
+                               : text);
   std::string line;
   const TSource* chosen = nullptr;
   for (int number = 1; std::getline(lines, line); ++number) {
@@ -130,32 +191,34 @@ std::vector<std::string> ApplyPreset(TScheme& scheme, const std::string& text) {
     const std::string where = "line " + std::to_string(number) + ": ";
     const size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      problems.push_back(where + "not a 'key = value' line: '" + line + "'");
+      problems.push_back(where + "not a 'key = value' line: '" + Shown(line) + "'");
       continue;
     }
-    const std::string name = Trim(line.substr(0, eq));
+    const std::string written = Trim(line.substr(0, eq));
+    const std::string name = Lower(written);
     const std::string value = Trim(line.substr(eq + 1));
     if (name == kSourceKey) {
       const TSource* found = nullptr;
       for (const TSource& source : kSources)
-        if (value == source.Name) found = &source;
+        if (Lower(value) == source.Name) found = &source;
       if (found) chosen = found;
-      else problems.push_back(where + name + ": not picture, video or camera: '" + value + "'");
+      else
+        problems.push_back(where + name + ": not picture, video or camera: '" + Shown(value) + "'");
       continue;
     }
     const TKey* key = nullptr;
     for (const TKey& k : kKeys)
       if (name == k.Name) key = &k;
     if (!key) {
-      problems.push_back(where + "unknown key '" + name + "' (ignored)");
+      problems.push_back(where + "unknown key '" + Shown(written) + "' (ignored)");
       continue;
     }
     std::string why;
     if (key->Kind == TKind::Number) {
-      why = SetNumber(Box(scheme, *key), value);
+      why = SetNumber(static_cast<TQVEdit*>(key->Control(scheme)), value);
     } else {
       bool on = false;
-      if (!ParseSwitch(value, on)) why = "not true or false: '" + value + "'";
+      if (!ParseSwitch(value, on)) why = "not true or false: '" + Shown(value) + "'";
       else if (Button(key->Control(scheme))->isChecked() != on) Button(key->Control(scheme))->click();
     }
     if (!why.empty()) problems.push_back(where + name + ": " + why);

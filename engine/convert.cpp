@@ -1,5 +1,6 @@
 #include "engine/convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,64 @@ int32_t ParseInteger(const std::string& text) {
     value = value * 10u + static_cast<uint32_t>(text[i] - '0');
   if (negative) value = 0u - value;
   return static_cast<int32_t>(value);
+}
+
+namespace {
+int DigitValue(char c, bool hex) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (hex && c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (hex && c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+}  // namespace
+
+TNumberCheck ParseWholeNumber(std::string_view text, TNumberSyntax syntax, int64_t min,
+                              int64_t max, int64_t& value) {
+  bool negative = false;
+  bool hex = false;
+  size_t at = 0;
+  const bool box = syntax == TNumberSyntax::NumberBox;
+  if (box && !text.empty() && (text[0] == '+' || text[0] == '-')) {
+    negative = text[0] == '-';
+    at = 1;
+  } else if (box && !text.empty() && text[0] == '$') {
+    hex = true;
+    at = 1;
+  } else if (syntax != TNumberSyntax::Digits && text.size() >= 2 && text[0] == '0' &&
+             (text[1] == 'x' || text[1] == 'X')) {
+    hex = true;
+    at = 2;
+  }
+  if (at >= text.size()) return TNumberCheck::NotANumber;
+  // The magnitude stops growing past every 64-bit bound, so a number of a
+  // thousand digits is as far out as one of twenty; the digits are still
+  // checked to the end.
+  constexpr uint64_t kBeyond = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
+  const uint64_t base = hex ? 16 : 10;
+  for (; at < text.size(); ++at) {
+    const int digit = DigitValue(text[at], hex);
+    if (digit < 0) return TNumberCheck::NotANumber;
+    if (magnitude > kBeyond / base) magnitude = kBeyond + 1;
+    else magnitude = std::min(magnitude * base + uint64_t(digit), kBeyond + 1);
+  }
+  bool below = false, above = false;
+  int64_t number = 0;
+  if (negative) {
+    if (magnitude > kBeyond) below = true;
+    else number = magnitude == kBeyond ? INT64_MIN : -int64_t(magnitude);
+  } else {
+    if (magnitude >= kBeyond) above = true;
+    else number = int64_t(magnitude);
+  }
+  below = below || (!above && number < min);
+  above = above || (!below && number > max);
+  if (below || above) {
+    value = below ? min : max;
+    return TNumberCheck::OutOfRange;
+  }
+  value = number;
+  return TNumberCheck::Valid;
 }
 
 double ParseReal(const std::string& text) {

@@ -15,49 +15,14 @@ constexpr int32_t kEnterKey = 13;
 // The longest text QLineEdit takes.
 constexpr int kLargestLength = 32767;
 
-bool AllDigits(const std::string& s, size_t from, bool hex) {
-  if (from >= s.size()) return false;
-  for (size_t i = from; i < s.size(); ++i) {
-    const char c = s[i];
-    const bool digit = c >= '0' && c <= '9';
-    if (!digit && !(hex && c >= 'a' && c <= 'f')) return false;
-  }
-  return true;
-}
-
-int32_t HexValue(const std::string& s, size_t from) {
-  uint32_t value = 0;  // unsigned: wraps at 32 bits without a range check
-  for (size_t i = from; i < s.size(); ++i) {
-    const char c = s[i];
-    value = value * 16u + static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-  }
-  return static_cast<int32_t>(value);
-}
-
 }  // namespace
 
-bool ParseEditInteger(const std::string& original, int32_t& value) {
-  std::string text = original;
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  if (text.empty()) return false;
-  if (text[0] == '$') {
-    if (!AllDigits(text, 1, true)) return false;
-    value = HexValue(text, 1);
-    return true;
-  }
-  if (text[0] == '+' || text[0] == '-') {
-    if (!AllDigits(text, 1, false)) return false;
-    value = ParseInteger(text);
-    return true;
-  }
-  if (text.size() >= 2 && text[0] == '0' && text[1] == 'x') {
-    if (!AllDigits(text, 2, true)) return false;
-    value = HexValue(text, 2);
-    return true;
-  }
-  if (!AllDigits(text, 0, false)) return false;
-  value = ParseInteger(text);
+bool ParseEditInteger(const std::string& text, int32_t& value) {
+  int64_t number = 0;
+  if (ParseWholeNumber(text, TNumberSyntax::NumberBox, INT32_MIN, INT32_MAX, number) !=
+      TNumberCheck::Valid)
+    return false;
+  value = int32_t(number);
   return true;
 }
 
@@ -101,18 +66,22 @@ TQVEdit::TCheck TQVEdit::Check(const std::string& text, TData& out) const {
     MakeText(out, text);
     return TCheck::Valid;
   }
-  int32_t number = 0;
-  if (!ParseEditInteger(text, number)) return TCheck::NotANumber;
-  if (number < MinValue || number > MaxValue) return TCheck::OutOfRange;
-  MakeInteger(out, number);
+  int64_t number = 0;
+  switch (ParseWholeNumber(text, TNumberSyntax::NumberBox, MinValue, MaxValue, number)) {
+    case TNumberCheck::NotANumber: return TCheck::NotANumber;
+    case TNumberCheck::OutOfRange: return TCheck::OutOfRange;
+    case TNumberCheck::Valid: break;
+  }
+  MakeInteger(out, int32_t(number));
   return TCheck::Valid;
 }
 
 std::string TQVEdit::IntoRange(const std::string& text) const {
-  int32_t number = 0;
-  if (DataType != TDataType::Integer || !ParseEditInteger(text, number)) return text;
-  if (number < MinValue) return std::to_string(MinValue);
-  if (number > MaxValue) return std::to_string(MaxValue);
+  int64_t number = 0;
+  if (DataType == TDataType::Integer &&
+      ParseWholeNumber(text, TNumberSyntax::NumberBox, MinValue, MaxValue, number) ==
+          TNumberCheck::OutOfRange)
+    return std::to_string(number);  // the nearer end
   return text;
 }
 

@@ -21,7 +21,9 @@
 //   value beyond the range never reaches a chain. An emptied box shows the
 //   range's value nearest to 0. The whole 32-bit range by default. (A lower
 //   end above 0 would undo the first digits of numbers on their way to it:
-//   lower ends are meant to be 0 or below.)
+//   lower ends are meant to be 0 or below.) Numbers never wrap: digits
+//   that would take a number past 32 bits are out of every range, so a
+//   box without a range of its own still stops at the 32-bit ends.
 //
 // Threads: the box lives on the GUI thread. SetText and Value, which frame
 // chains may reach from a worker, run there: a call from another thread
@@ -36,8 +38,10 @@
 #include "engine/win/win_element.h"
 
 // The integer validator: the text, lower-cased in ASCII, is "$" and hex
-// digits, a sign and decimal digits, "0x" and hex digits, or decimal digits;
-// numbers wrap at 32 bits. False for anything else, the empty text included.
+// digits, a sign and decimal digits, "0x" and hex digits, or decimal digits
+// (ParseWholeNumber's number box forms), of a number that fits 32 bits.
+// False for anything else, the empty text and every number that would
+// wrap included ("2147483648", "$FFFFFFFF", "0x100000006").
 bool ParseEditInteger(const std::string& text, int32_t& value);
 
 class TQVEdit : public TQVWin {

@@ -18,13 +18,19 @@ void TQVJpeg::Discard() {
   greyscale_ = progressive_ = false;
   bitmap_.reset();
   decodeFailed_ = false;
+  problem_.clear();
 }
 
 void TQVJpeg::TakeData(std::vector<uint8_t> data) {
   Discard();
   if (data.empty()) return;
   TJpegHeader header;
-  if (!ReadJpegHeader(data.data(), data.size(), header)) return;
+  if (!ReadJpegHeader(data.data(), data.size(), header)) {
+    problem_ = "not a JPEG picture";
+    return;
+  }
+  problem_ = JpegSizeProblem(header);
+  if (!problem_.empty()) return;
   data_ = std::move(data);
   width_ = header.Width;
   height_ = header.Height;
@@ -90,7 +96,8 @@ void TQVJpeg::Load(TData& v) {
   path_ = path;
   const bool empty = bytes.empty();
   TakeData(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  if (width_ == 0) Refused(path, empty ? "an empty file" : "not a JPEG picture");
+  if (empty) Refused(path, "an empty file");
+  else if (!problem_.empty()) Refused(path, problem_.c_str());
 }
 
 const TBitmap* TQVJpeg::Decoded() {
@@ -99,7 +106,7 @@ const TBitmap* TQVJpeg::Decoded() {
   auto fresh = std::make_unique<TBitmap>();
   if (DecodeJpeg(data_.data(), data_.size(), *fresh) == TJpegResult::None) {
     decodeFailed_ = true;
-    Refused(path_, "damaged, too large or of a colour space that cannot be shown");
+    Refused(path_, kJpegUndecodable);
     return nullptr;
   }
   bitmap_ = std::move(fresh);

@@ -27,14 +27,15 @@ class TQVJpeg : public TElement {
 
   // Takes ownership of `stream` and frees it after reading every byte from
   // its position to its end as the new picture (null reads nothing). Data
-  // without a readable JPEG header, or longer than kMaxDataBytes, leaves no
-  // picture.
+  // without a readable JPEG header, longer than kMaxDataBytes or of more
+  // pixels than the decoder takes (kMaxJpegPixels) leaves no picture.
   void SetPicture(TStream* stream);
   // Reads the file name (pin, else the incoming value), expanded by the
   // path rule (text_utils.h). No such regular file: nothing changes.
   // Otherwise the picture is replaced by the file's contents (an empty,
   // unreadable or too long file leaves no picture). A file refused here or
-  // by the decoder gets one line on stderr with its name and why.
+  // by the decoder gets one line on stderr with its name and why; a picture
+  // of too many pixels is refused so on its header, before it is decoded.
   void Load(TData& v);
   // Decodes if needed and fires the bitmap, which stays valid until the
   // next successful Load, the next SetPicture or destruction; no picture,
@@ -45,10 +46,14 @@ class TQVJpeg : public TElement {
   uint32_t PictureHeight() const { return height_; }
   bool Greyscale() const { return greyscale_; }
   bool Progressive() const { return progressive_; }
+  // Why the data taken last gives no picture, in the words of a refusal
+  // ("not a JPEG picture", "larger than 64 megapixels: 9000 x 8000");
+  // empty while there is a picture or nothing was given.
+  const std::string& Problem() const { return problem_; }
 
  private:
   void Discard();
-  void TakeData(std::vector<uint8_t> data);
+  void TakeData(std::vector<uint8_t> data);  // sets problem_
   const TBitmap* Decoded();
 
   std::vector<uint8_t> data_;
@@ -59,4 +64,5 @@ class TQVJpeg : public TElement {
   std::unique_ptr<TBitmap> bitmap_;
   bool decodeFailed_ = false;
   std::string path_;  // the file the picture came from; empty for a stream
+  std::string problem_;
 };

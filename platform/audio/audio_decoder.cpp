@@ -38,10 +38,17 @@ bool IsAcceptedFormat(const AVInputFormat* format) {
   return false;
 }
 
-// The highest sample rate a file may have. A header can claim any rate,
-// and making a resampler from hundreds of megahertz takes the resampler
-// seconds and hundreds of megabytes; real files stop at 768 kHz.
+// The sample rates a file may have. A header can claim any rate. Making a
+// resampler from hundreds of megahertz takes seconds and hundreds of
+// megabytes; real files stop at 768 kHz. From the other end every input
+// sample becomes output rate / input rate frames: a 441 KB file claiming
+// 1 Hz asked for 788 MB. Nothing real is recorded below telephone speech's
+// 8 kHz, and from there one input sample is at most a few dozen frames, so
+// what a frame converts into stays a small multiple of what the file held.
+constexpr int kMinInputRate = 8000;
 constexpr int kMaxInputRate = 768000;
+
+bool IsAcceptedRate(int rate) { return rate >= kMinInputRate && rate <= kMaxInputRate; }
 
 AudioError FromAvError(int err) {
   if (err == AVERROR(ENOENT) || err == AVERROR(EACCES) || err == AVERROR(EISDIR) ||
@@ -105,6 +112,10 @@ AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path) {
   if (streamIndex < 0 || !decoder) return AudioError::Format;
   for (unsigned i = 0; i < format->nb_streams; ++i)
     if (static_cast<int>(i) != streamIndex) format->streams[i]->discard = AVDISCARD_ALL;
+  // A rate the container states is checked before anything is decoded; a
+  // stream that states none is judged frame by frame.
+  const int statedRate = format->streams[streamIndex]->codecpar->sample_rate;
+  if (statedRate != 0 && !IsAcceptedRate(statedRate)) return AudioError::Format;
 
   codec = avcodec_alloc_context3(decoder);
   if (!codec) return AudioError::Memory;
@@ -118,8 +129,7 @@ AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path) {
 // Converts the decoded frame in `frame` and appends it to `out`. False when
 // the frame cannot be converted (then it is dropped).
 bool AudioFileDecoder::Impl::Convert(std::vector<float>& out) {
-  if (frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->sample_rate > kMaxInputRate)
-    return false;
+  if (frame->nb_samples <= 0 || !IsAcceptedRate(frame->sample_rate)) return false;
   if (!resampler || frame->format != inFormat || frame->sample_rate != inRate ||
       av_channel_layout_compare(&frame->ch_layout, &inLayout) != 0) {
     swr_free(&resampler);

@@ -10,9 +10,10 @@
 //   Ogg, FLAC, raw AAC and MP4/M4A). Playlists, concatenation lists and
 //   every other demuxer are refused before they read anything beyond the
 //   probe, so a list named .mp3 cannot make FFmpeg open the files it names.
-// - A file must give at least one decoded frame to open (frames at a sample
-//   rate over 768 kHz are not converted, so a header claiming one is
-//   refused); the probe and the
+// - A file must give at least one decoded frame to open. Sample rates from
+//   8 kHz to 768 kHz are taken; a file stating another is refused before it
+//   is decoded, and frames at another rate are not converted, so a header
+//   claiming 1 Hz costs no more memory than a real file; the probe and the
 //   stream analysis stop at FFmpeg's default limits, so a file that claims
 //   huge sizes (an ID3v2 header of 256 MB) is refused, not read for ever.
 //

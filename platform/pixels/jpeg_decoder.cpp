@@ -149,7 +149,7 @@ bool PrepareOutput(TJob* job) {
   // Component counts other than 1, 3 and 4 have no colour space the
   // library can convert from; decoding would fail at its start.
   if (info.jpeg_color_space == JCS_UNKNOWN) return false;
-  if (uint64_t(job->Header.Width) * job->Header.Height > kMaxJpegPixels) return false;
+  if (!JpegSizeProblem(job->Header).empty()) return false;
   TPixelFormat format = pf24Bit;
   if (job->Header.Greyscale) {
     format = pf8Bit;
@@ -256,6 +256,12 @@ int RunDecode(TJob* job) {
 }
 
 }  // namespace
+
+std::string JpegSizeProblem(const TJpegHeader& header) {
+  if (uint64_t(header.Width) * header.Height <= kMaxJpegPixels) return "";
+  return "larger than " + std::to_string(kMaxJpegPixels / 1'000'000) + " megapixels: " +
+         std::to_string(header.Width) + " x " + std::to_string(header.Height);
+}
 
 bool ReadJpegHeader(const uint8_t* data, size_t size, TJpegHeader& header) {
   header = TJpegHeader{};

@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/pixels/bitmap.h"
 
@@ -38,6 +39,12 @@ bool ReadJpegHeader(const uint8_t* data, size_t size, TJpegHeader& header);
 // pictures that take gigabytes to decode. Larger ones are refused before
 // the library allocates anything for them.
 constexpr uint64_t kMaxJpegPixels = 64'000'000;
+
+// Empty when a picture of this header's size may be decoded; else why not,
+// in words a refusal can show ("larger than 64 megapixels: 9000 x 8000").
+// The decoder and every reader of a user's picture ask this one check, so
+// such a picture is refused on its header, by name, before it is decoded.
+std::string JpegSizeProblem(const TJpegHeader& header);
 
 // What the library may allocate for one picture: a progressive picture
 // keeps all its coefficients, two bytes per sample of up to four
@@ -61,6 +68,11 @@ enum class TJpegResult {
             // holds the rows decoded before the damage (the rest black)
   Complete,
 };
+
+// What a refusal says of a picture that gives TJpegResult::None after a
+// readable header.
+inline constexpr const char* kJpegUndecodable =
+    "damaged, too large or of a colour space that cannot be shown";
 
 // Decodes the picture into `out` (replacing what it held).
 TJpegResult DecodeJpeg(const uint8_t* data, size_t size, TBitmap& out);

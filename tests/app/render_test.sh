@@ -147,6 +147,10 @@ mkfifo in.fifo.mp4
 # A node of its own, never the system's /dev/null (skipped without root).
 mknod in.null c 1 3 2>/dev/null
 ln -s in.null in.device.mp4
+# A real JPEG of 72 megapixels (a few hundred KB of one grey): more than
+# the picture element decodes.
+ffmpeg -v error -f lavfi -i color=c=gray:s=9000x8000 -frames:v 1 -y in.huge.jpg ||
+  fail "cannot make the large picture"
 while IFS='|' read -r what args word; do
   # shellcheck disable=SC2086
   out=$("$program" $args 2>&1)
@@ -159,6 +163,7 @@ done <<'EOF'
 not a track|--render in.text.mp3 --out x.mp4|track
 no track|--render in.none.mp3 --out x.mp4|track
 not a picture|--render in.track.wav --out x.mp4 --picture in.text.mp3|JPEG
+picture over 64 megapixels|--render in.track.wav --out x.mp4 --picture in.huge.jpg|in.huge.jpg: larger than 64 megapixels
 not a clip|--render in.track.wav --out x.mp4 --clip in.text.mp3|clip
 too wide|--render in.track.wav --out x.mp4 --size 7682x4320|--size
 too tall|--render in.track.wav --out x.mp4 --size 1920x4322|--size

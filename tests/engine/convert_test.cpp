@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/convert.h"
 #include "engine/data.h"
 
 namespace {
@@ -21,6 +22,57 @@ TEST(Conversions, ToIntegerFollowsTheParseAndRoundingRules) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(ToInteger(c.value), c.expected) << "kind " << int(c.value.Kind) << " '" << c.value.Text << "'";
+}
+
+// The reading of a person's numbers: the whole text, no wrap, the nearer
+// end for a number out of range, each syntax its own forms only.
+TEST(Conversions, WholeNumbersAreReadWholeAndNeverWrap) {
+  using S = TNumberSyntax;
+  using C = TNumberCheck;
+  struct Case {
+    const char* text;
+    S syntax;
+    int64_t min, max;
+    C check;
+    int64_t value;  // the number, or the nearer end
+  };
+  constexpr int64_t kLow = INT32_MIN, kHigh = INT32_MAX;
+  const Case cases[] = {
+      {"42", S::Digits, 0, 100, C::Valid, 42},
+      {"0042", S::Digits, 0, 100, C::Valid, 42},
+      {"101", S::Digits, 0, 100, C::OutOfRange, 100},
+      {"99999999999999999999999999", S::Digits, 0, 100, C::OutOfRange, 100},
+      {"0x10", S::Digits, 0, 100, C::NotANumber, 0},
+      {"+5", S::Digits, 0, 100, C::NotANumber, 0},
+      {"-5", S::Digits, 0, 100, C::NotANumber, 0},
+      {"1e3", S::Digits, 0, 100, C::NotANumber, 0},
+      {" 5", S::Digits, 0, 100, C::NotANumber, 0},
+      {"5 ", S::Digits, 0, 100, C::NotANumber, 0},
+      {"", S::Digits, 0, 100, C::NotANumber, 0},
+      {"0xFFFFFFFF", S::DigitsOr0x, 0, 4294967295, C::Valid, 4294967295},
+      {"0X1a", S::DigitsOr0x, 0, 4294967295, C::Valid, 26},
+      {"0x100000000", S::DigitsOr0x, 0, 4294967295, C::OutOfRange, 4294967295},
+      {"0x", S::DigitsOr0x, 0, 4294967295, C::NotANumber, 0},
+      {"$10", S::DigitsOr0x, 0, 4294967295, C::NotANumber, 0},
+      {"-2147483648", S::NumberBox, kLow, kHigh, C::Valid, kLow},
+      {"2147483648", S::NumberBox, kLow, kHigh, C::OutOfRange, kHigh},
+      {"-2147483649", S::NumberBox, kLow, kHigh, C::OutOfRange, kLow},
+      {"-99999999999999999999", S::NumberBox, kLow, kHigh, C::OutOfRange, kLow},
+      {"$FFFFFFFF", S::NumberBox, kLow, kHigh, C::OutOfRange, kHigh},
+      {"$7fffffff", S::NumberBox, kLow, kHigh, C::Valid, kHigh},
+      {"0x100000006", S::NumberBox, kLow, kHigh, C::OutOfRange, kHigh},
+      {"-9223372036854775808", S::NumberBox, INT64_MIN, INT64_MAX, C::Valid, INT64_MIN},
+      {"9223372036854775807", S::NumberBox, INT64_MIN, INT64_MAX, C::Valid, INT64_MAX},
+      {"9223372036854775808", S::NumberBox, INT64_MIN, INT64_MAX, C::OutOfRange, INT64_MAX},
+      {"-$5", S::NumberBox, kLow, kHigh, C::NotANumber, 0},
+      {"--5", S::NumberBox, kLow, kHigh, C::NotANumber, 0},
+      {"12abc", S::NumberBox, kLow, kHigh, C::NotANumber, 0},
+  };
+  for (const Case& c : cases) {
+    int64_t value = 0;
+    EXPECT_EQ(ParseWholeNumber(c.text, c.syntax, c.min, c.max, value), c.check) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
 }
 
 TEST(Conversions, ToRealParsesLeftToRight) {

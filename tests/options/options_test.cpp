@@ -41,6 +41,8 @@ TEST(Options, LinesThatAreUnderstood) {
       {{"--seed", "0"}, TAction::Run, "", "", "", 30, 0u, 0},
       {{"--seed", "4294967295"}, TAction::Run, "", "", "", 30, 4294967295u, 0},
       {{"--seed", "0x12345678"}, TAction::Run, "", "", "", 30, 0x12345678u, 0},
+      {{"--seed", "0XdeadBEEF"}, TAction::Run, "", "", "", 30, 0xDEADBEEFu, 0},
+      {{"--seed", "0xFFFFFFFF"}, TAction::Run, "", "", "", 30, 0xFFFFFFFFu, 0},
       {{"--headless", "--frames", "7", "--seed", "3"}, TAction::Run, "", "", "", 30, 3u, 7},
   };
   for (const Row& row : rows) {
@@ -149,6 +151,19 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--render", "t.mp3", "--out", "v.mp4", "--size", "640"}, "--size"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--size", "0x0"}, "--size"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--fps", "121"}, "--fps"},
+      // Decimal where the README says decimal: only the seed takes "0x".
+      {{"--render", "t.mp3", "--out", "v.mp4", "--size", "640x0x1e0"}, "--size"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--size", "0x280x480"}, "--size"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--size", "+640x480"}, "--size"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--fps", "0x10"}, "--fps"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--fps", "010x"}, "--fps"},
+      {{"--record", "a.mp4", "--record-fps", "0x1e"}, "--record-fps"},
+      {{"--headless", "--frames", "0x10"}, "--frames"},
+      {{"--headless", "--frames", "99999999999999999999"}, "--frames"},
+      {{"--screen", "0x1"}, "not a screen number"},
+      {{"--seed", "0x100000000"}, "--seed"},
+      {{"--seed", "99999999999999999999"}, "--seed"},
+      {{"--seed", "$ff"}, "--seed"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--picture", "a.jpg", "--clip", "c.avi"}, "choose one"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--headless", "--frames", "2"}, "--headless"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--record", "r.mp4"}, "--record"},

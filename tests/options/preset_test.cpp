@@ -102,6 +102,96 @@ TEST_F(PresetTest, BadLinesAreNamedAndTheRestLoads) {
   DisableDispatch();
 }
 
+// Numbers are read as the boxes read them: what would wrap past 32 bits or
+// lies beyond a box's range is refused with a line, and the box keeps its
+// value.
+TEST_F(PresetTest, NumbersThatDoNotFitAreRefusedAndSaid) {
+  auto s = NewScheme();
+  struct Row {
+    const char* line;
+    TQVEdit* box;
+    const char* said;  // "" = taken
+    const char* kept;
+  };
+  const Row rows[] = {
+      {"intensity = 4294967297", s->IntensityBox,
+       "intensity: out of range: '4294967297' (the box takes -2147483648 to 1000; it keeps 20)",
+       "20"},
+      {"intensity = 99999999999999999999", s->IntensityBox,
+       "intensity: out of range: '99999999999999999999' (the box takes -2147483648 to 1000; it "
+       "keeps 20)",
+       "20"},
+      {"intensity = 0x100000006", s->IntensityBox,
+       "intensity: out of range: '0x100000006' (the box takes -2147483648 to 1000; it keeps 20)",
+       "20"},
+      {"intensity = 5000", s->IntensityBox,
+       "intensity: out of range: '5000' (the box takes -2147483648 to 1000; it keeps 20)", "20"},
+      {"division = 3000000000", s->DivisionBox,
+       "division: out of range: '3000000000' (the box takes -2147483648 to 2147483647; it keeps "
+       "6)",
+       "6"},
+      {"tag_delay_ms = 2147483648", s->TagDelayBox,
+       "tag_delay_ms: out of range: '2147483648' (the box takes -2147483648 to 2147483647; it "
+       "keeps 10000)",
+       "10000"},
+      {"frame_period_ms = 4294967396", s->FramePeriodBox,
+       "frame_period_ms: out of range: '4294967396' (the box takes -2147483648 to 2147483647; it "
+       "keeps 100)",
+       "100"},
+      {"tag_delay_ms = 2147483647", s->TagDelayBox, "", "2147483647"},
+      {"step = -2147483648", s->StepBox, "", "-2147483648"},
+      {"intensity = 1000", s->IntensityBox, "", "1000"},
+      {"intensity = $3E7", s->IntensityBox, "", "999"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    const std::vector<std::string> problems = ApplyPreset(*s, std::string(row.line) + "\n");
+    if (*row.said) {
+      EXPECT_EQ(problems, std::vector<std::string>{std::string("line 1: ") + row.said});
+    } else {
+      EXPECT_EQ(problems, std::vector<std::string>{});
+    }
+    EXPECT_EQ(Box(row.box)->text().toStdString(), row.kept);
+  }
+  DisableDispatch();
+}
+
+// A byte-order mark before the first key is skipped; words count the same
+// in either case, keys, switches and sources alike; what the file holds is
+// echoed with its control characters escaped, never raw to the terminal.
+TEST_F(PresetTest, MarksCaseAndControlCharacters) {
+  auto s = NewScheme();
+  EXPECT_EQ(ApplyPreset(*s, "\xEF\xBB\xBF" "division = 3\nGlow = TRUE\nSource = Picture\n"
+                            "Random_Placement = Off\n"),
+            std::vector<std::string>{});
+  EXPECT_EQ(Box(s->DivisionBox)->text(), "3");
+  EXPECT_TRUE(On(s->GlowCheck));
+  EXPECT_FALSE(On(s->PlaceRandomCheck));
+  auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s->SourceSelector->Current->Scheme);
+  EXPECT_TRUE(On(selector->PictureRadio));
+
+  const std::vector<std::string> problems = ApplyPreset(
+      *s,
+      "glow = \x1b]0;owned\x07\n"
+      "source = \x1b[2Jvideo\n"
+      "step = 1\x08\x08\x7f\n"
+      "col\x1b[31mour = blue\n"
+      "\x1b[1A\x1b[Kno equals sign\n"
+      "negative = \xc2\x9b" "6n and \xff\xfe and caf\xc3\xa9\n");
+  EXPECT_EQ(problems,
+            (std::vector<std::string>{
+                "line 1: glow: not true or false: '\\x1b]0;owned\\x07'",
+                "line 2: source: not picture, video or camera: '\\x1b[2Jvideo'",
+                "line 3: step: not a whole number: '1\\x08\\x08\\x7f'",
+                "line 4: unknown key 'col\\x1b[31mour' (ignored)",
+                "line 5: not a 'key = value' line: '\\x1b[1A\\x1b[Kno equals sign'",
+                "line 6: negative: not true or false: '\\xc2\\x9b6n and \\xff\\xfe and caf\xc3\xa9'",
+            }));
+  for (const std::string& line : problems)
+    for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
+  DisableDispatch();
+}
+
 TEST_F(PresetTest, FilesAreReadWithCareAndWrittenWhole) {
   const std::string dir = TempDir();
   std::string text, error;

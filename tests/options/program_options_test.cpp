@@ -334,6 +334,44 @@ TEST(ProgramOptions, HeadlessPictureIsCheckedBeforeItIsRead) {
   }
 }
 
+// A picture the picture element cannot show (more than 64 megapixels by
+// its header, or a thousand scans that only decoding finds) is refused
+// before a headless run or a render makes anything: one line naming the
+// file, status 2, no frame and no video written.
+TEST(ProgramOptions, APictureThatCannotBeShownIsRefusedBeforeAnythingIsMade) {
+  const std::string dir = TempDir();
+  const std::vector<uint8_t> small = jpeg_tools::ReadFile(jpeg_tools::MakeJpeg("small.jpg", 16, 16, 3, ""));
+  const std::vector<uint8_t> progressive =
+      jpeg_tools::ReadFile(jpeg_tools::MakeJpeg("scans.jpg", 256, 256, 3, "-progressive"));
+  jpeg_tools::WriteFile(dir + "wide.jpg", jpeg_tools::WithSize(small, 9000, 8000));
+  jpeg_tools::WriteFile(dir + "scans.jpg", jpeg_tools::WithRepeatedScan(progressive, 1000));
+  ASSERT_EQ(Shell("ffmpeg -v error -f lavfi -i sine=duration=1 -y " + dir + "track.wav"), 0);
+  struct Row {
+    std::string picture;
+    std::string says;
+  };
+  const Row rows[] = {
+      {dir + "wide.jpg", "larger than 64 megapixels: 9000 x 8000"},
+      {dir + "scans.jpg", "damaged, too large or of a colour space that cannot be shown"},
+  };
+  std::vector<std::string> lines;
+  for (const Row& row : rows) {
+    lines.push_back("--headless --frames 1 --picture " + row.picture + " --dump " + dir + "frames");
+    lines.push_back("--render " + dir + "track.wav --out " + dir + "video.mp4 --size 64x64 --picture " +
+                    row.picture);
+  }
+  const std::vector<TLaunch> runs = LaunchTogether(lines);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    const Row& row = rows[i / 2];
+    EXPECT_EQ(runs[i].status, 2) << runs[i].err;
+    EXPECT_EQ(runs[i].err, "flickerbox: cannot use the picture " + row.picture + ": " + row.says + "\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "frames/frame-00001.png"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    EXPECT_EQ(entry.path().string().find(".mp4"), std::string::npos) << entry.path();
+}
+
 // --dump into a disk that fills: status 1, one line, and no partial picture
 // (the limit on a file's size stands in for the small disk; SIGXFSZ is
 // ignored, as the shell leaves it for the program).

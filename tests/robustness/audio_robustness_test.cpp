@@ -107,6 +107,14 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
   std::vector<uint8_t> hugeRate = ReadFile(wav);
   const uint32_t rate = 0x2b001f40;
   std::memcpy(hugeRate.data() + 24, &rate, 4);
+  // Five seconds of tone (441 KB) whose header says 1 Hz: resampled to the
+  // output's 44.1 kHz every sample became 44100 frames, 788 MB in all.
+  std::vector<uint8_t> oneHertz = ReadFile(video_fixtures::MakeClip(
+      "long-tone.wav",
+      {"-f", "lavfi", "-i", "sine=frequency=220:duration=5", "-c:a", "pcm_s16le", "-ac", "1"}));
+  const uint32_t oneHertzRate = 1, oneHertzBytes = 2;
+  std::memcpy(oneHertz.data() + 24, &oneHertzRate, 4);
+  std::memcpy(oneHertz.data() + 28, &oneHertzBytes, 4);
 
   // A WAV whose LIST chunk claims about 4 GB (found by fuzzing): FFmpeg
   // took the size on trust and allocated and cleared gigabytes.
@@ -130,6 +138,7 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
       {"clip.mp3", ReadStoredResource("STREAM1").value(), kFormat},
       {"tone-wav.mp3", ReadFile(wav), kPlayed},
       {"rate-721mhz.wav", hugeRate, kFormat},
+      {"rate-1hz.wav", oneHertz, kFormat},
       {"list-claims-4gb.wav", hugeList, kFormat},
       {"cut-in-tag.mp3", Cut(track, 10), kFormat},
       {"cut-after-tag.mp3", Cut(track, 200), kFormat},

@@ -20,6 +20,9 @@
 namespace jpeg_robustness_test {
 
 using namespace robustness;
+using jpeg_tools::FindMarker;
+using jpeg_tools::WithRepeatedScan;
+using jpeg_tools::WithSize;
 
 // Keeps a copy of the last picture it was given, as the picture box does.
 struct Screen {
@@ -32,45 +35,6 @@ struct Screen {
     }
   }
 };
-
-size_t FindMarker(const std::vector<uint8_t>& jpg, uint8_t marker, size_t from = 0) {
-  for (size_t i = from; i + 1 < jpg.size(); ++i)
-    if (jpg[i] == 0xFF && jpg[i + 1] == marker) return i;
-  return jpg.size();
-}
-
-// Writes height and width into the frame header (baseline or progressive).
-std::vector<uint8_t> WithSize(std::vector<uint8_t> jpg, uint16_t width, uint16_t height) {
-  size_t sof = FindMarker(jpg, 0xC0);
-  if (sof == jpg.size()) sof = FindMarker(jpg, 0xC2);
-  EXPECT_LT(sof + 9, jpg.size());
-  if (sof + 9 >= jpg.size()) return jpg;
-  jpg[sof + 5] = uint8_t(height >> 8);
-  jpg[sof + 6] = uint8_t(height);
-  jpg[sof + 7] = uint8_t(width >> 8);
-  jpg[sof + 8] = uint8_t(width);
-  return jpg;
-}
-
-// A progressive picture whose last scan (with the tables just before it)
-// comes `copies` times more: each copy is a pass over the whole picture.
-std::vector<uint8_t> WithRepeatedScan(const std::vector<uint8_t>& jpg, int copies) {
-  size_t lastScan = jpg.size(), previousScan = 0;
-  for (size_t at = FindMarker(jpg, 0xDA); at < jpg.size(); at = FindMarker(jpg, 0xDA, at + 2)) {
-    previousScan = lastScan == jpg.size() ? 0 : lastScan;
-    lastScan = at;
-  }
-  size_t start = lastScan;
-  for (size_t at = FindMarker(jpg, 0xC4, previousScan); at < lastScan;
-       at = FindMarker(jpg, 0xC4, at + 2))
-    start = at;
-  const size_t end = jpg.size() - 2;  // the end-of-image marker
-  std::vector<uint8_t> out(jpg.begin(), jpg.begin() + long(end));
-  for (int i = 0; i < copies; ++i) out.insert(out.end(), jpg.begin() + long(start), jpg.begin() + long(end));
-  out.push_back(0xFF);
-  out.push_back(0xD9);
-  return out;
-}
 
 class JpegRobustness : public testing::Test {
  protected:
@@ -137,6 +101,7 @@ TEST_F(JpegRobustness, EveryPickIsShownOrRefusedWithThePictureKept) {
       {"cut-in-half.jpg", Cut(baseline, baseline.size() / 2), Shown, 96, 64},
       {"cut-before-end.jpg", Cut(baseline, baseline.size() - 2), Shown, 96, 64},
       {"progressive-cut.jpg", Cut(progressive, progressive.size() * 2 / 3), Shown, 96, 64},
+      {"over-64-megapixels.jpg", WithSize(baseline, 9000, 8000), Refused},
       {"huge-baseline.jpg", WithSize(baseline, 65000, 65000), Refused},
       {"huge-progressive.jpg", WithSize(progressive, 65000, 65000), Refused},
       {"zero-size.jpg", WithSize(baseline, 0, 0), Refused},

@@ -129,6 +129,47 @@ TEST_F(ControlBounds, TheBoxesStopAtTheirBounds) {
   }
 }
 
+// No box wraps at 32 bits: typed key by key, the digit that would take the
+// number past the box's bound (its own, else the 32-bit end) is undone;
+// set from outside, a number of any length becomes that bound. What the
+// chains pull is what the box shows.
+TEST_F(ControlBounds, NoBoxWrapsPast32Bits) {
+  struct Case {
+    const char* name;
+    TQVEdit* box;
+    const char* typed;  // what is left of "4294967396" typed key by key
+    int32_t bound;
+  };
+  const Case cases[] = {
+      {"division", s_->DivisionBox, "429496739", INT32_MAX},
+      {"source width", s_->SourceWidthBox, "429", kMaxSourceSide},
+      {"source height", s_->SourceHeightBox, "429", kMaxSourceSide},
+      {"frame period", s_->FramePeriodBox, "429496739", INT32_MAX},
+      {"intensity", s_->IntensityBox, "429", kMaxIntensity},
+      {"blur", s_->BlurBox, "429496739", INT32_MAX},
+      {"tag delay", s_->TagDelayBox, "429496739", INT32_MAX},
+      {"picture height", s_->PictureHeightBox, "429", kMaxPictureSide},
+      {"picture width", s_->PictureWidthBox, "429", kMaxPictureSide},
+      {"step", s_->StepBox, "429496739", INT32_MAX},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Type(c.box, "4294967396");
+    EXPECT_EQ(Shown(c.box), c.typed);
+    EXPECT_EQ(ValueOf(c.box), std::stoi(c.typed));
+    for (const char* far : {"2147483648", "3000000000", "99999999999999999999", "0x100000006"}) {
+      SetFromOutside(c.box, far);
+      EXPECT_EQ(Shown(c.box), std::to_string(c.bound)) << far;
+      EXPECT_EQ(ValueOf(c.box), c.bound) << far;
+    }
+  }
+  // The tag delay typed one digit past the 32-bit end keeps the digits
+  // before it, not the negative number they would wrap to.
+  Type(s_->TagDelayBox, "2147483648");
+  EXPECT_EQ(Shown(s_->TagDelayBox), "214748364");
+  EXPECT_EQ(ValueOf(s_->TagDelayBox), 214748364);
+}
+
 // An intensity of 10^8 (a '1' key held in the box, or a value set from
 // outside): one frame sends the bounded count of tiles and ends.
 TEST_F(ControlBounds, AnIntensityOfTenToTheEighthMakesABoundedFrame) {

@@ -14,13 +14,22 @@ struct TParseCase {
   int32_t value;
 };
 
-TEST(EditInteger, ParsesTheFourFormsAndWraps) {
+// Numbers that fit 32 bits are what they write; digits that would wrap
+// make no number at all, however many there are.
+TEST(EditInteger, ParsesTheFourFormsAndNeverWraps) {
   const TParseCase cases[] = {
       {"0", true, 0},           {"012", true, 12},         {"$FF", true, 255},
       {"$fF", true, 255},       {"0xff", true, 255},       {"0X1A", true, 26},
       {"-7", true, -7},         {"+5", true, 5},           {"-0", true, 0},
-      {"4294967295", true, -1}, {"2147483648", true, INT32_MIN},
-      {"$FFFFFFFF", true, -1},  {"$100000001", true, 1},   {"0x", false, 0},
+      {"2147483647", true, INT32_MAX},  {"-2147483648", true, INT32_MIN},
+      {"+2147483647", true, INT32_MAX}, {"$7FFFFFFF", true, INT32_MAX},
+      {"0x7fffffff", true, INT32_MAX},  {"00000000000000000000000042", true, 42},
+      {"2147483648", false, 0},         {"-2147483649", false, 0},
+      {"4294967295", false, 0},         {"4294967297", false, 0},
+      {"99999999999999999999", false, 0}, {"-99999999999999999999", false, 0},
+      {"$FFFFFFFF", false, 0},  {"$100000001", false, 0},  {"0x100000006", false, 0},
+      {"0x80000000", false, 0}, {"18446744073709551617", false, 0},
+      {"0x", false, 0},
       {"$", false, 0},          {"-", false, 0},           {"+", false, 0},
       {"", false, 0},           {"12a", false, 0},         {" 1", false, 0},
       {"0x1g", false, 0},       {"-$5", false, 0},         {"-0x5", false, 0},
@@ -273,8 +282,14 @@ TEST_F(EditTest, ATextFromOutsideIsBroughtIntoTheRange) {
     const char* text;
     const char* shown;
   };
-  const Case cases[] = {{"100000", "2000"}, {"99999999", "2000"}, {"$FFFF", "2000"},
-                        {"-7", "1"},        {"1999", "1999"},     {"abc", "1999"}};
+  const Case cases[] = {{"100000", "2000"},
+                        {"99999999", "2000"},
+                        {"$FFFF", "2000"},
+                        {"99999999999999999999", "2000"},
+                        {"-7", "1"},
+                        {"-99999999999999999999", "1"},
+                        {"1999", "1999"},
+                        {"abc", "1999"}};
   TQVEdit* edit = MakeBox("99999", false, false, 1, 2000);
   EXPECT_EQ(Shown(), "2000");  // the initial text too
   EXPECT_EQ(ValueOf(edit), "2000");

@@ -134,6 +134,31 @@ TEST_F(Jpeg, UnreadableDataLeavesNoPicture) {
   EXPECT_EQ(out.Calls, 0);
 }
 
+// A picture of more pixels than the decoder takes is refused on its header,
+// when it is loaded: one line with the file's name and its size, and no
+// picture to decode. Just under the limit it loads.
+TEST_F(Jpeg, PictureOfTooManyPixelsIsRefusedWhenLoaded) {
+  const std::vector<uint8_t> small = ReadFile(MakeJpeg("small.jpg", 8, 8, 3, ""));
+  const std::string big = TempDir() + "big.jpg";
+  WriteFile(big, WithSize(small, 9000, 8000));
+  StderrCapture said;
+  Load(big);
+  EXPECT_EQ(jpeg.PictureWidth(), 0u);
+  EXPECT_EQ(said.Lines(), 1) << said.Text();
+  EXPECT_EQ(said.Lines("flickerbox: cannot show the picture " + big +
+                       ": larger than 64 megapixels: 9000 x 8000"),
+            1)
+      << said.Text();
+  Get();
+  EXPECT_EQ(out.Calls, 0);
+  EXPECT_EQ(said.Lines(), 1) << "said again when asked for the bitmap: " << said.Text();
+
+  WriteFile(big, WithSize(small, 8000, 8000));
+  Load(big);
+  EXPECT_EQ(jpeg.PictureWidth(), 8000u);
+  EXPECT_EQ(jpeg.Problem(), "");
+}
+
 // A file past the size cap is refused before it is read, even when it
 // starts with a good header (a sparse file: it takes no disk).
 TEST_F(Jpeg, TooLongFileLeavesNoPicture) {

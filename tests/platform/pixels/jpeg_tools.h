@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/test_support.h"
 
 namespace jpeg_tools {
@@ -104,6 +106,45 @@ inline TPnm Djpeg(const std::string& jpg, const std::string& options) {
   std::remove(out.c_str());
   Run("djpeg -pnm " + options + " -outfile '" + out + "' '" + jpg + "' 2>/dev/null");
   return ReadPnm(out);
+}
+
+inline size_t FindMarker(const std::vector<uint8_t>& jpg, uint8_t marker, size_t from = 0) {
+  for (size_t i = from; i + 1 < jpg.size(); ++i)
+    if (jpg[i] == 0xFF && jpg[i + 1] == marker) return i;
+  return jpg.size();
+}
+
+// Writes height and width into the frame header (baseline or progressive).
+inline std::vector<uint8_t> WithSize(std::vector<uint8_t> jpg, uint16_t width, uint16_t height) {
+  size_t sof = FindMarker(jpg, 0xC0);
+  if (sof == jpg.size()) sof = FindMarker(jpg, 0xC2);
+  EXPECT_LT(sof + 9, jpg.size());
+  if (sof + 9 >= jpg.size()) return jpg;
+  jpg[sof + 5] = uint8_t(height >> 8);
+  jpg[sof + 6] = uint8_t(height);
+  jpg[sof + 7] = uint8_t(width >> 8);
+  jpg[sof + 8] = uint8_t(width);
+  return jpg;
+}
+
+// A progressive picture whose last scan (with the tables just before it)
+// comes `copies` times more: each copy is a pass over the whole picture.
+inline std::vector<uint8_t> WithRepeatedScan(const std::vector<uint8_t>& jpg, int copies) {
+  size_t lastScan = jpg.size(), previousScan = 0;
+  for (size_t at = FindMarker(jpg, 0xDA); at < jpg.size(); at = FindMarker(jpg, 0xDA, at + 2)) {
+    previousScan = lastScan == jpg.size() ? 0 : lastScan;
+    lastScan = at;
+  }
+  size_t start = lastScan;
+  for (size_t at = FindMarker(jpg, 0xC4, previousScan); at < lastScan;
+       at = FindMarker(jpg, 0xC4, at + 2))
+    start = at;
+  const size_t end = jpg.size() - 2;  // the end-of-image marker
+  std::vector<uint8_t> out(jpg.begin(), jpg.begin() + long(end));
+  for (int i = 0; i < copies; ++i) out.insert(out.end(), jpg.begin() + long(start), jpg.begin() + long(end));
+  out.push_back(0xFF);
+  out.push_back(0xD9);
+  return out;
 }
 
 }  // namespace jpeg_tools
