@@ -94,16 +94,11 @@ done
 # A signal the program was started with ignored stays ignored, and the
 # others still end it: SIGINT in a script's background job (as this one
 # is: the shell ignores SIGINT there), SIGHUP under nohup.
-has_bit() {  # $1 pid, $2 field of /proc/PID/status, $3 signal number
-  local mask
-  mask=$(awk -v f="$2:" '$1 == f { print $2 }' "/proc/$1/status" 2>/dev/null)
-  [ -n "$mask" ] && [ $(((0x$mask >> ($3 - 1)) & 1)) -eq 1 ]
-}
 QT_QPA_PLATFORM=offscreen "$program" >"$work/log" 2>&1 &
 pid=$!
 wait_for running || fail "background job: the program did not start: $(cat "$work/log")"
-wait_for 'has_bit "$pid" SigCgt 15' || fail "background job: SIGTERM is not caught"
-has_bit "$pid" SigIgn 2 || fail "background job: SIGINT was armed again"
+wait_for 'fb_signal_bit "$pid" SigCgt 15' || fail "background job: SIGTERM is not caught"
+fb_signal_bit "$pid" SigIgn 2 || fail "background job: SIGINT was armed again"
 kill -INT "$pid"
 kill -TERM "$pid"
 status_at_end "background job" || fail "background job: SIGTERM gave status $?: $(cat "$work/log")"
@@ -113,7 +108,7 @@ count_frames() { find "$work/nohup" -name 'frame-*.png' 2>/dev/null | wc -l; }
 nohup "$program" --headless --frames 1000000 --dump "$work/nohup" >"$work/log" 2>&1 &
 pid=$!
 wait_for '[ "$(count_frames)" -ge 1 ]' || fail "nohup: no frame was made: $(cat "$work/log")"
-has_bit "$pid" SigIgn 1 || fail "nohup: SIGHUP was armed again"
+fb_signal_bit "$pid" SigIgn 1 || fail "nohup: SIGHUP was armed again"
 kill -HUP "$pid"
 hup_at=$(count_frames)
 wait_for '[ "$(count_frames)" -ge $((hup_at + 20)) ] || ended' 120
