@@ -149,8 +149,9 @@ TEST(AppTest, TerminationSignalsReachTheHandlerOnTheGuiThread) {
 // sent to a thread before that can be lost in a ThreadSanitizer build:
 // GCC 12's runtime sets up a thread's signal bookkeeping lazily, at its
 // first wait, without guarding against a signal arriving meanwhile, and
-// drops one that does (a third of the runs that signal a new thread at
-// once; none once the thread has waited, and none without the sanitizer).
+// drops one that does (4 or 5 of 10 runs that signal a new thread at once
+// lose their first signal; none once the thread has waited, and none
+// without the sanitizer).
 class WaitingWorker {
  public:
   explicit WaitingWorker(bool sleeps) : sleeps_(sleeps), thread_([this] { Run(); }) {}
