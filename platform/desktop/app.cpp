@@ -209,12 +209,38 @@ void OnSignalReadable() {
   running = false;
 }
 
-void SetSignalAction(void (*handler)(int)) {
+// Which of kEndSignals carry our handler (GUI thread only). One that the
+// process was started with ignored is left alone: `nohup` ignores SIGHUP
+// so that a closed terminal does not end the program, and a shell ignores
+// SIGINT in a script's background job so that Ctrl+C meant for the script
+// in the foreground does not reach it.
+bool gArmed[std::size(kEndSignals)] = {};
+
+bool Ignored(int signal) {
+  struct sigaction current{};
+  return ::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+         current.sa_handler == SIG_IGN;
+}
+
+void ArmSignals() {
   struct sigaction action{};
-  action.sa_handler = handler;
+  action.sa_handler = &OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : kEndSignals) ::sigaction(signal, &action, nullptr);
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+    if (gArmed[i] || Ignored(kEndSignals[i])) continue;
+    gArmed[i] = ::sigaction(kEndSignals[i], &action, nullptr) == 0;
+  }
+}
+
+void DisarmSignals() {
+  struct sigaction action{};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kEndSignals); ++i) {
+    if (gArmed[i]) ::sigaction(kEndSignals[i], &action, nullptr);
+    gArmed[i] = false;
+  }
 }
 
 // Once per application. The socket pair and the watchdog are made once per
@@ -241,10 +267,10 @@ bool InstallSignalHandlers() {
   QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] { OnSignalReadable(); });
   QObject::connect(gNotifier, &QObject::destroyed, [] {
     // The descriptors stay: a handler may be running on another thread now.
-    SetSignalAction(SIG_DFL);
+    DisarmSignals();
     gNotifier = nullptr;
   });
-  SetSignalAction(&OnTerminationSignal);
+  ArmSignals();
   return true;
 }
 

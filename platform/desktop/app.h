@@ -16,11 +16,13 @@
 //   first call installs the handlers of SIGINT, SIGTERM and SIGHUP (a
 //   closed terminal or a dropped SSH session ends the program the same
 //   way; SIGQUIT keeps its default action and its core dump, as that is
-//   what a person sends it for). Their handler only marks the request
-//   (engine/end_request.h, which long loops on the GUI thread look at),
-//   sets lock-free atomics, writes one byte into a socket pair and wakes
-//   the watchdog, all async-signal-safe, on whatever thread takes the
-//   signal; a socket notifier on the GUI thread runs the handler from the
+//   what a person sends it for). A signal the process was started with
+//   ignored (`nohup`'s SIGHUP, SIGINT in a script's background job) stays
+//   ignored, also once the application is destroyed. The handler only
+//   marks the request (engine/end_request.h, which long loops on the GUI
+//   thread look at), sets lock-free atomics, writes one byte into a socket
+//   pair and wakes the watchdog, all async-signal-safe, on whatever thread
+//   takes the signal; a socket notifier on the GUI thread runs the handler from the
 //   event loop. The socket pair is made once and stays open until the
 //   process ends, so a handler running on another thread never writes into
 //   a closed or reused descriptor. Later calls replace the handler; an
@@ -37,7 +39,7 @@
 //   may run a nested loop) is taken as part of that close.
 // - Without a QApplication SetTerminationHandler does nothing.
 // - The handlers stay installed for the rest of the process; once the
-//   application is destroyed a signal has the default action.
+//   application is destroyed a signal it armed has the default action.
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +65,8 @@ void ReportRefusedDisplay();
 // Both checks above, in order; false after the one line that says why.
 bool DisplayUsable(int argc, char** argv);
 
-// Runs `handler` on the GUI thread when the process gets SIGINT or SIGTERM.
+// Runs `handler` on the GUI thread when the process gets SIGINT, SIGTERM or
+// SIGHUP (each unless it was ignored when the process started).
 void SetTerminationHandler(std::function<void()> handler);
 
 // SIGINT, SIGTERM and SIGHUP: the signals that end the program the orderly way.

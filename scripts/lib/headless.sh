@@ -48,15 +48,20 @@ fb_program() {
   readlink -f "$program"
 }
 
-# True once process $1 holds (blocks) or catches SIGTERM: before that (the
-# first few tens of milliseconds, while the dynamic loader runs) a signal
-# kills it outright.
-fb_takes_sigterm() {
+# True when signal number $3 is in the mask $2 (SigBlk, SigIgn, SigCgt) of
+# process $1.
+fb_signal_bit() {
   local name mask
   while read -r name mask; do
-    case $name in
-      SigBlk: | SigCgt:) [ $(((0x$mask >> 14) & 1)) -eq 1 ] && return 0 ;;
-    esac
+    if [ "$name" = "$2:" ]; then
+      [ $(((0x$mask >> ($3 - 1)) & 1)) -eq 1 ]
+      return
+    fi
   done <"/proc/$1/status" 2>/dev/null
   return 1
 }
+
+# True once process $1 holds (blocks) or catches SIGTERM: before that (the
+# first few tens of milliseconds, while the dynamic loader runs) a signal
+# kills it outright.
+fb_takes_sigterm() { fb_signal_bit "$1" SigBlk 15 || fb_signal_bit "$1" SigCgt 15; }

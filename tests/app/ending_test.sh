@@ -50,9 +50,11 @@ end_with() {
 export TMPDIR="$work/tmp"
 mkdir -p "$TMPDIR"
 
-# 1. The start-up box of a program without usable audio.
+# 1. The start-up box of a program without usable audio. SIGINT has its
+# default action, as in a terminal's foreground job (a background job of
+# this script starts with it ignored, and the program keeps that).
 for signal in TERM INT; do
-  SDL_AUDIODRIVER=bogus QT_QPA_PLATFORM=xcb "$program" >"$work/log" 2>&1 &
+  SDL_AUDIODRIVER=bogus QT_QPA_PLATFORM=xcb env --default-signal=INT "$program" >"$work/log" 2>&1 &
   pid=$!
   wait_for '[ -n "$(find_window Error)" ]' || fail "no start-up box: $(cat "$work/log")"
   end_with "$signal" "start-up box open"

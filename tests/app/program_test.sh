@@ -7,6 +7,8 @@
 # - SIGTERM, SIGHUP, stderr into a closed pipe and two signals at once
 #   while recording end it the way an accepted close of the control window
 #   does: exit status 0, no temporary file left, the recording plays;
+# - a signal it was started with ignored stays ignored: SIGINT in a
+#   script's background job, SIGHUP under nohup;
 # - a headless run cut short by SIGTERM says so and answers 128 + 15.
 # Waits are for conditions with generous ceilings; times are printed, not
 # asserted.
@@ -89,11 +91,42 @@ for signal in TERM HUP; do
   echo "SIG$signal: status 0, nothing left"
 done
 
+# A signal the program was started with ignored stays ignored, and the
+# others still end it: SIGINT in a script's background job (as this one
+# is: the shell ignores SIGINT there), SIGHUP under nohup.
+QT_QPA_PLATFORM=offscreen "$program" >"$work/log" 2>&1 &
+pid=$!
+wait_for running || fail "background job: the program did not start: $(cat "$work/log")"
+wait_for 'fb_signal_bit "$pid" SigCgt 15' || fail "background job: SIGTERM is not caught"
+fb_signal_bit "$pid" SigIgn 2 || fail "background job: SIGINT was armed again"
+kill -INT "$pid"
+kill -TERM "$pid"
+status_at_end "background job" || fail "background job: SIGTERM gave status $?: $(cat "$work/log")"
+echo "background job: SIGINT stayed ignored, SIGTERM ended it with status 0"
+# Headless under nohup: frames are still made after the hang-up.
+count_frames() { find "$work/nohup" -name 'frame-*.png' 2>/dev/null | wc -l; }
+nohup "$program" --headless --frames 1000000 --dump "$work/nohup" >"$work/log" 2>&1 &
+pid=$!
+wait_for '[ "$(count_frames)" -ge 1 ]' || fail "nohup: no frame was made: $(cat "$work/log")"
+fb_signal_bit "$pid" SigIgn 1 || fail "nohup: SIGHUP was armed again"
+kill -HUP "$pid"
+hup_at=$(count_frames)
+wait_for '[ "$(count_frames)" -ge $((hup_at + 20)) ] || ended' 120
+ended && fail "nohup: SIGHUP ended the run: $(cat "$work/log")"
+kill -TERM "$pid"
+status_at_end "nohup"
+code=$?
+[ "$code" -eq 143 ] || fail "nohup: SIGTERM gave status $code: $(cat "$work/log")"
+grep -q "stopped by SIGTERM" "$work/log" || fail "nohup: $(cat "$work/log")"
+echo "nohup: $hup_at frames at SIGHUP, $(count_frames) at SIGTERM, status 143"
+
 # stderr into a pipe whose reader is gone, then two signals at once while
-# recording: the end's line goes nowhere, the recording is finished.
+# recording: the end's line goes nowhere, the recording is finished. SIGINT
+# is given its default action back, as in a terminal's foreground job.
 mkfifo "$work/pipe"
 ( exec 3<"$work/pipe"; exec 3<&- ) &
-QT_QPA_PLATFORM=offscreen "$program" --record "$work/show.mkv" >"$work/pipe" 2>&1 &
+QT_QPA_PLATFORM=offscreen env --default-signal=INT "$program" --record "$work/show.mkv" \
+  >"$work/pipe" 2>&1 &
 pid=$!
 wait_for running || fail "recording: the program did not start"
 sleep 1

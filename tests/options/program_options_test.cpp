@@ -189,8 +189,12 @@ TEST(ProgramOptions, HelpListsTheOptions) {
 TEST(ProgramOptions, RecordingEndedByCtrlCIsAPlayableFile) {
   const std::string file = TempDir() + "show.mp4";
   // Ctrl+C two seconds after the recording started (its file has a header).
-  const std::string script = std::string(FB_PROGRAM) + " --record " + file +
-                             " --record-fps 10 >" + TempDir() + "out.txt 2>" + TempDir() +
+  // SIGINT has its default action, as in a terminal's foreground job: a
+  // background job of the shell starts with it ignored, which the program
+  // keeps.
+  const std::string script = "env --default-signal=INT " + std::string(FB_PROGRAM) +
+                             " --record " + file + " --record-fps 10 >" + TempDir() +
+                             "out.txt 2>" + TempDir() +
                              "err.txt </dev/null & pid=$!; for i in $(seq 300); do [ -s " +
                              file + " ] && break; sleep 0.05; done; sleep 2; kill -INT $pid; "
                              "wait $pid";
@@ -265,7 +269,8 @@ TEST(ProgramOptions, RecordingFailuresAreSaidWhenTheyHappenAndInTheStatus) {
   const std::string program = FB_PROGRAM;
   // The colon: the file appears and grows; then Ctrl+C.
   const int colon = Shell(
-      "cd " + dir + " && " + program + " --record take:1.mkv --record-fps 10 >out1.txt 2>err1.txt"
+      "cd " + dir + " && env --default-signal=INT " + program +
+      " --record take:1.mkv --record-fps 10 >out1.txt 2>err1.txt"
       " </dev/null & pid=$!; for i in $(seq 1200); do [ $(stat -c %s " + dir +
       "take:1.mkv 2>/dev/null || echo 0) -gt 20000 ] && break; kill -0 $pid || break; "
       "sleep 0.05; done; kill -INT $pid; wait $pid");

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -143,10 +144,55 @@ TEST(AppTest, TerminationSignalsReachTheHandlerOnTheGuiThread) {
   EXPECT_EQ(calls, 2);
 }
 
-// The kernel may hand a signal to any thread. Sent to a worker on purpose
-// (six times, as a probe under the tsan preset did), each still reaches the
-// handler once, on the GUI thread, and the pending mark is handed between
-// the two threads without a race.
+// A worker thread that only waits: on a condition variable, or in short
+// sleeps. Asleep() once it has come back from its first wait. A signal
+// sent to a thread before that can be lost in a ThreadSanitizer build:
+// GCC 12's runtime sets up a thread's signal bookkeeping lazily, at its
+// first wait, without guarding against a signal arriving meanwhile, and
+// drops one that does (4 or 5 of 10 runs that signal a new thread at once
+// lose their first signal; none once the thread has waited, and none
+// without the sanitizer).
+class WaitingWorker {
+ public:
+  explicit WaitingWorker(bool sleeps) : sleeps_(sleeps), thread_([this] { Run(); }) {}
+  ~WaitingWorker() {
+    {
+      std::lock_guard guard(lock_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+  bool Asleep() const { return asleep_.load(); }
+  pthread_t Handle() { return thread_.native_handle(); }
+
+ private:
+  void Run() {
+    std::unique_lock guard(lock_);
+    while (!stop_) {
+      if (sleeps_) {
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        guard.lock();
+      } else {
+        changed_.wait_for(guard, std::chrono::milliseconds(10));
+      }
+      asleep_.store(true);
+    }
+  }
+
+  const bool sleeps_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  std::atomic<bool> asleep_{false};
+  std::thread thread_;
+};
+
+// The kernel may hand a signal to any thread. Sent to a worker on purpose,
+// one waiting on a condition variable and one that only sleeps, six times
+// each, every signal still reaches the handler once, on the GUI thread,
+// and the pending mark is handed between the two threads without a race.
 TEST(AppTest, TerminationSignalsTakenByAWorkerReachTheHandlerOnTheGuiThread) {
   const QThread* gui = QThread::currentThread();
   int calls = 0;
@@ -155,26 +201,44 @@ TEST(AppTest, TerminationSignalsTakenByAWorkerReachTheHandlerOnTheGuiThread) {
     ++calls;
     allOnGui = allOnGui && QThread::currentThread() == gui;
   });
-  std::mutex lock;
-  std::condition_variable changed;
-  bool stop = false;
-  std::thread worker([&] {
-    std::unique_lock guard(lock);
-    changed.wait(guard, [&] { return stop; });
-  });
-  for (int i = 1; i <= 6; ++i) {
-    ASSERT_EQ(pthread_kill(worker.native_handle(), SIGTERM), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == i; }, 5000)) << "signal " << i;
+  for (const bool sleeps : {false, true}) {
+    SCOPED_TRACE(sleeps ? "a worker that sleeps" : "a worker on a condition variable");
+    calls = 0;
+    WaitingWorker worker(sleeps);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return worker.Asleep(); }, 30000));
+    for (int i = 1; i <= 6; ++i) {
+      ASSERT_EQ(pthread_kill(worker.Handle(), SIGTERM), 0);
+      EXPECT_TRUE(QTest::qWaitFor([&] { return calls >= i; }, 30000)) << "signal " << i;
+    }
+    EXPECT_EQ(calls, 6);
   }
-  {
-    std::lock_guard guard(lock);
-    stop = true;
-  }
-  changed.notify_all();
-  worker.join();
-  EXPECT_EQ(calls, 6);
   EXPECT_TRUE(allOnGui);
   SetTerminationHandler({});
+  ClearProgramEndRequest();
+}
+
+// A signal the process was started with ignored stays ignored (nohup's
+// SIGHUP, SIGINT in a script's background job), whichever of the three it
+// is; the other two still end the program. The handler answers the
+// signal of the first request, so an ignored one that got through shows.
+TEST(AppDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const int ignored : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(ignored);
+    const int other = ignored == SIGTERM ? SIGHUP : SIGTERM;
+    EXPECT_EXIT(
+        {
+          std::signal(ignored, SIG_IGN);
+          SetTerminationHandler([] { std::_Exit(ProgramEndSignal()); });
+          struct sigaction now{};
+          sigaction(ignored, nullptr, &now);
+          if (now.sa_handler != SIG_IGN) std::_Exit(100);
+          raise(ignored);
+          raise(other);
+          if (!QTest::qWaitFor([] { return false; }, 30000)) std::_Exit(101);
+        },
+        testing::ExitedWithCode(other), "");
+  }
 }
 
 // A loop that truly hangs, waiting for ever or spinning: the watchdog ends
@@ -196,7 +260,7 @@ TEST(AppDeathTest, ASignalTheLoopNeverTakesEndsTheProcessAfterTheHardEndSteps) {
           raise(SIGTERM);  // never taken: this thread does not return to the loop
           volatile uint64_t turns = 0;
           for (;;) {
-            if (spins) ++turns;
+            if (spins) turns = turns + 1;
             else pause();
           }
         },
