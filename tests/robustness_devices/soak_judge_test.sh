@@ -11,14 +11,15 @@ failures=0
 
 # A run of $1 seconds sampled every 10 s, switching every 5 s, its memory,
 # threads and open files given as awk expressions of t (seconds), sw
-# (switches so far) and i (the sample's number); all six combinations of
-# source and trigger come round in the first six switches unless $5 says
-# how many ever do.
+# (switches so far), i (the sample's number), procs (the processors) and
+# pool (the threads of Qt's pool, $6, or 4; each holds an eventfd, and two
+# more are the program's own); all six combinations of source and trigger
+# come round in the first six switches unless $5 says how many ever do.
 samples() {
-  awk -v secs="$1" -v combos="${5:-6}" "BEGIN {
+  awk -v secs="$1" -v combos="${5:-6}" -v procs="$(nproc)" "BEGIN {
     for (t = 10; t <= secs; t += 10) {
-      i++; sw = int(t / 5); co = sw < combos ? sw : combos
-      print t, $2, $3, $4, sw, co, 4
+      i++; sw = int(t / 5); co = sw < combos ? sw : combos; pool = ${6:-4}
+      print t, $2, $3, $4, sw, co, pool, pool + 2
     }
   }"
 }
@@ -49,6 +50,12 @@ samples 6000 $flat "16 + 15 * $burst" \
 # The same in three minutes: 18 for the first minute, 20 after it.
 samples 180 $flat "16 + 15 * $burst" "(t <= 60 ? 18 : t < 100 ? 19 : 20) + $burst" |
   expect "a pool filling, over three minutes" 0 ""
+# The pool growing all through a run on a loaded machine, each of its
+# threads with its eventfd, the rest flat.
+samples 180 $flat "8 + pool + 15 * $burst" "12 + pool + $burst" 6 "t < 50 ? 5 : t < 90 ? 7 : t < 130 ? 9 : 12" |
+  expect "Qt's pool filling all through three minutes" 0 ""
+samples 180 $flat "8 + pool" "12 + pool" 6 "procs + 1" |
+  expect "Qt's pool beyond the processors" 1 "FAIL: Qt's pool holds more threads"
 samples 180 $flat "16 + 15 * $burst" "17 + sw" |
   expect "a descriptor per switch" 1 "FAIL: open files grow"
 samples 180 $flat "16 + int(sw / 3) + 15 * $burst" "17 + $burst" |
