@@ -54,6 +54,8 @@ samples 180 $flat "16 + 15 * $burst" "(t <= 60 ? 18 : t < 100 ? 19 : 20) + $burs
 # threads with its eventfd, the rest flat.
 samples 180 $flat "8 + pool + 15 * $burst" "12 + pool + $burst" 6 "t < 50 ? 5 : t < 90 ? 7 : t < 130 ? 9 : 12" |
   expect "Qt's pool filling all through three minutes" 0 ""
+samples 180 $flat "8 + pool" "12 + pool" 6 "procs + (i % 4 == 0)" |
+  expect "an expired thread of a full pool still ending as the next starts" 0 ""
 samples 180 $flat "8 + pool" "12 + pool" 6 "procs + 1" |
   expect "Qt's pool beyond the processors" 1 "FAIL: Qt's pool holds more threads"
 samples 180 $flat "16 + 15 * $burst" "17 + sw" |

@@ -8,7 +8,7 @@ out=$(FB_SOAK_SWITCH_MS=300 FB_SOAK_SAMPLE_S=1 FB_SOAK_LEAK="files threads" "$1"
 code=$?
 echo "$out"
 fails=$(grep '^FAIL' <<<"$out")
-wanted=$'FAIL: threads grow: their level rose in each of 4 parts\nFAIL: open files grow: their level rose in each of 4 parts'
+wanted=$'FAIL: threads grow: their level rose from each of 4 parts to the next\nFAIL: open files grow: their level rose from each of 4 parts to the next'
 if [ "$code" -ne 1 ] || [ "$fails" != "$wanted" ]; then
   echo "FAIL: wanted status 1 and exactly these failures:"
   echo "$wanted"
