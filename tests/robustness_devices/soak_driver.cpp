@@ -3,9 +3,16 @@
 // FB_SOAK_SWITCH_MS milliseconds (default 5000) it clicks the next of
 // "картинка", "видео", "камера" in the source selector, and every second
 // time flips "frames from sound", so all six combinations of background
-// source and frame trigger come round. Message boxes have nobody to answer
-// them offscreen: their text goes to stderr and they are taken as OK.
-// Ends like the program, on SIGINT or SIGTERM.
+// source and frame trigger come round. Each switch is announced on stderr
+// ("soak: switch N: SOURCE, frames from sound on|off", as the controls show
+// it afterwards), so that the soak can tell when every combination has come
+// round. Message boxes have nobody to answer them offscreen: their text goes
+// to stderr and they are taken as OK. Ends like the program, on SIGINT or
+// SIGTERM.
+// FB_SOAK_LEAK="files threads" makes the driver itself (never the program)
+// leak one descriptor and/or start one thread that never ends at every
+// switch; "files@12,24" only at the switches listed. It shows that the soak
+// catches a leak and lets a pool that fills and stops be.
 // FB_DRIVER_TYPE="INTENSITY WIDTH" types those into the intensity box and
 // the moving pictures' width box at the start (with FB_SOAK_SWITCH_MS very
 // large, a program busy with one huge frame after another, as a person who
@@ -14,13 +21,19 @@
 // (malloc_info) to DIR/malloc-MINUTES.xml every ten minutes, to tell a
 // leak from memory the allocator keeps for later.
 
+#include <QAbstractButton>
 #include <QTest>
 #include <QStringList>
 #include <QTimer>
 
+#include <fcntl.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <malloc.h>
 
@@ -39,18 +52,77 @@ void Click(TQVWin* control) {
   QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(5, w->height() / 2));
 }
 
+bool IsChecked(TQVWin* control) {
+  auto* button = qobject_cast<QAbstractButton*>(control->Control());
+  return button && button->isChecked();
+}
+
+// One kind of injected leak: at every switch, or only at the switches listed.
+struct TLeak {
+  bool Files = false;
+  bool Threads = false;
+  std::vector<int> At;  // empty: every switch
+
+  bool Now(int step) const {
+    if (At.empty()) return true;
+    for (int s : At)
+      if (s == step) return true;
+    return false;
+  }
+};
+
+std::vector<TLeak> ReadLeaks() {
+  std::vector<TLeak> leaks;
+  const char* text = std::getenv("FB_SOAK_LEAK");
+  if (!text) return leaks;
+  for (const QString& word : QString::fromUtf8(text).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QStringList parts = word.split(QLatin1Char('@'));
+    TLeak leak;
+    leak.Files = parts[0] == QLatin1String("files");
+    leak.Threads = parts[0] == QLatin1String("threads");
+    if (!leak.Files && !leak.Threads) {
+      std::fprintf(stderr, "soak: unknown leak '%s' (files or threads)\n", qPrintable(word));
+      std::exit(2);
+    }
+    if (parts.size() > 1)
+      for (const QString& n : parts[1].split(QLatin1Char(','), Qt::SkipEmptyParts))
+        leak.At.push_back(n.toInt());
+    leaks.push_back(leak);
+  }
+  return leaks;
+}
+
+void Leak(const std::vector<TLeak>& leaks, int step) {
+  for (const TLeak& leak : leaks) {
+    if (!leak.Now(step)) continue;
+    if (leak.Files) ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (leak.Threads)
+      std::thread([] {
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+      }).detach();
+  }
+}
+
 void DriveControls(TSchemeBase& root) {
   auto& s = static_cast<TClassMainForm_1FF8B90&>(root);
   auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s.SourceSelector->Current->Scheme);
   const char* every = std::getenv("FB_SOAK_SWITCH_MS");
   const int period = every && std::atoi(every) > 0 ? std::atoi(every) : 5000;
   auto* timer = new QTimer(s.ControlForm->Control());
-  QObject::connect(timer, &QTimer::timeout, timer, [&s, selector, step = 0]() mutable {
+  QObject::connect(timer, &QTimer::timeout, timer,
+                   [&s, selector, leaks = ReadLeaks(), step = 0]() mutable {
     TQVRadioButton* sources[] = {selector->PictureRadio, selector->VideoRadio,
                                  selector->CameraRadio};
+    const char* names[] = {"picture", "video", "camera"};
     Click(sources[step % 3]);
     if (step % 2 == 1) Click(s.SoundFramesCheck);
     ++step;
+    const char* shown = "none";
+    for (int i = 0; i < 3; ++i)
+      if (IsChecked(sources[i])) shown = names[i];
+    std::fprintf(stderr, "soak: switch %d: %s, frames from sound %s\n", step, shown,
+                 IsChecked(s.SoundFramesCheck) ? "on" : "off");
+    Leak(leaks, step);
   });
   timer->start(period);
 }
