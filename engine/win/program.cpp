@@ -11,12 +11,12 @@
 
 #include <sys/resource.h>
 
-#include "engine/end_request.h"
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/app.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/key_state.h"
+#include "platform/process/end_request.h"
 #include "platform/process/free_memory.h"
 #include "platform/process/program_end.h"
 
