@@ -1,6 +1,6 @@
 # Holds every include of every platform room to what the room links.
 #
-#   cmake -DROOMS=<build>/platform_rooms.cmake -DSOURCE_DIR=<tree> -P rooms_check.cmake
+#   cmake -DROOMS=<build>/platform_rooms.cmake -DSOURCE_DIR=<tree> -P layers_check.cmake
 #
 # ROOMS (written by platform/CMakeLists.txt) lists each room's links all the
 # way down. A quoted include of another room, of the engine or of any layer
