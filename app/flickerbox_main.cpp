@@ -26,6 +26,7 @@
 #include "app/preset.h"
 #include "app/preset_keys.h"
 #include "app/render_run.h"
+#include "app/run_inputs.h"
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/random.h"
 #include "engine/stream.h"
@@ -117,24 +118,6 @@ void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
   if (window->windowHandle()) window->windowHandle()->setScreen(screen);
   window->setGeometry(screen->availableGeometry());
   window->showMaximized();
-}
-
-int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
-  run.Frames = o.Frames;
-  run.Seed = o.Seed.value_or(kRandomSeed);
-  run.DumpDir = o.DumpDir;
-  run.DumpLastOnly = o.DumpLastOnly;
-  if (!o.Picture.empty()) {
-    const std::string refusal = ReadPictureOption(o.Picture, run.PictureBytes);
-    if (!refusal.empty()) return Refuse(refusal);
-  }
-  if (!o.DumpDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.DumpDir, ec);
-    if (!std::filesystem::is_directory(o.DumpDir)) return Refuse("cannot create " + o.DumpDir);
-  }
-  GoOffscreen();
-  return 0;
 }
 }  // namespace
 
