@@ -196,6 +196,17 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
   return RunProgram(argc, argv, buildRootScheme, TProgramHooks{});
 }
 
+void TProgramHooks::ThenAfterStart(std::function<void(TSchemeBase& root)> step) {
+  if (!AfterStart) {
+    AfterStart = std::move(step);
+    return;
+  }
+  AfterStart = [before = std::move(AfterStart), step = std::move(step)](TSchemeBase& root) {
+    before(root);
+    step(root);
+  };
+}
+
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                const TProgramHooks& hooks) {
   AllocateFromOnePool();
