@@ -26,9 +26,9 @@
 #include "app/preset.h"
 #include "app/preset_keys.h"
 #include "app/render_run.h"
+#include "app/run_inputs.h"
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/random.h"
-#include "engine/end_request.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
@@ -37,6 +37,7 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
+#include "platform/process/end_request.h"
 #include "platform/process/program_end.h"
 #include "platform/recorder/show_recorder.h"
 #include "platform/desktop/ui_text.h"
@@ -118,24 +119,6 @@ void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
   window->setGeometry(screen->availableGeometry());
   window->showMaximized();
 }
-
-int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
-  run.Frames = o.Frames;
-  run.Seed = o.Seed.value_or(kRandomSeed);
-  run.DumpDir = o.DumpDir;
-  run.DumpLastOnly = o.DumpLastOnly;
-  if (!o.Picture.empty()) {
-    const std::string refusal = ReadPictureOption(o.Picture, run.PictureBytes);
-    if (!refusal.empty()) return Refuse(refusal);
-  }
-  if (!o.DumpDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(o.DumpDir, ec);
-    if (!std::filesystem::is_directory(o.DumpDir)) return Refuse("cannot create " + o.DumpDir);
-  }
-  GoOffscreen();
-  return 0;
-}
 }  // namespace
 
 int RunFlickerbox(int argc, char** argv) {
@@ -183,22 +166,17 @@ int RunFlickerbox(int argc, char** argv) {
     std::string error;
     if (!ReadPresetFile(o.Preset, &presetText, &error)) return Refuse(error);
   }
-  // The preset's values are in place before the first frame; the keys that
-  // save and load presets come with the control window.
-  hooks.AfterStart = [presetText, path = o.Preset, screen = o.Screen](TSchemeBase& root) {
-    auto& scheme = static_cast<TClassMainForm_1FF8B90&>(root);
-    if (!path.empty()) ReportPresetProblems(path, ApplyPreset(scheme, presetText));
-    InstallPresetKeys(scheme);
-    if (screen) MaximiseOutputOn(scheme, ScreenNumbered(*screen));
-  };
+  // What every run takes at start, the render, the headless run, the
+  // desktop run and its recorder alike; each adds its own steps behind it.
+  // The preset's values are in place before the first frame.
+  hooks.ThenAfterStart([presetText, path = o.Preset](TSchemeBase& root) {
+    if (!path.empty())
+      ReportPresetProblems(path, ApplyPreset(static_cast<TClassMainForm_1FF8B90&>(root), presetText));
+  });
   if (!o.RenderTrack.empty()) {
     auto job = std::make_shared<TRenderJob>();
     if (int code = PrepareRender(o, *job)) return code;
     // A render has no keys to press and no screen to choose.
-    hooks.AfterStart = [presetText, path = o.Preset](TSchemeBase& root) {
-      if (!path.empty())
-        ReportPresetProblems(path, ApplyPreset(static_cast<TClassMainForm_1FF8B90&>(root), presetText));
-    };
     hooks.InsteadOfLoop = [job](TSchemeBase& root) { return RunRender(root, *job); };
     int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
     // Ended before the render began (a signal during the start): say so.
@@ -211,6 +189,12 @@ int RunFlickerbox(int argc, char** argv) {
     EndRender(*job);
     return code;
   }
+  // The keys that save and load presets come with the control window.
+  hooks.ThenAfterStart([screen = o.Screen](TSchemeBase& root) {
+    auto& scheme = static_cast<TClassMainForm_1FF8B90&>(root);
+    InstallPresetKeys(scheme);
+    if (screen) MaximiseOutputOn(scheme, ScreenNumbered(*screen));
+  });
   if (o.Headless) {
     auto run = std::make_shared<THeadlessRun>();
     if (int code = PrepareHeadless(o, *run)) return code;
@@ -243,8 +227,7 @@ int RunFlickerbox(int argc, char** argv) {
       std::fprintf(stderr, "flickerbox: the recording stopped: %s%s\n", why.c_str(),
                    removed ? " (the unfinished file was removed)" : "");
     });
-    hooks.AfterStart = [recorder, file = o.RecordFile, before = hooks.AfterStart](TSchemeBase& root) {
-      before(root);
+    hooks.ThenAfterStart([recorder, file = o.RecordFile](TSchemeBase& root) {
       recorder->Start(OutputWindowHandle(root));
       // The orderly end and the hard one (a GUI thread that does not answer
       // a signal) may both come; the first finishes the file.
@@ -265,7 +248,7 @@ int RunFlickerbox(int argc, char** argv) {
                      static_cast<long long>(recorder->FramesDropped()),
                      error.empty() ? "" : ": ", error.c_str());
       });
-    };
+    });
   }
   const int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
   // A recording that failed is a run that did not do what it was asked.

@@ -12,19 +12,19 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/options.h"
+#include "app/run_inputs.h"
 #include "elements/imaging/image.h"
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
-#include "engine/end_request.h"
 #include "engine/link.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/surface.h"
-#include "platform/pixels/jpeg_decoder.h"
-#include "platform/process/file_reader.h"
+#include "platform/process/end_request.h"
 #include "platform/process/file_writer.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -73,35 +73,21 @@ void SettleEvents() {
   }
 }
 
-// Checked on what was opened (platform/process/file_reader.h): a FIFO
-// would block for ever, /dev/zero would never end, and a huge file would be
-// read whole before it is found too large.
-std::string ReadPictureOption(const std::string& path, std::string& bytes) {
-  std::string reason;
-  switch (ReadFileBounded(path, TQVJpeg::kMaxDataBytes, &bytes, &reason)) {
-    case TFileRead::Ok: break;
-    case TFileRead::NotRegular: return "the picture is not a regular file: " + path;
-    case TFileRead::TooLarge: return "the picture is too large: " + path;
-    case TFileRead::Missing:
-    case TFileRead::CannotOpen:
-    case TFileRead::ReadFailed: return "cannot read the picture " + path + ": " + reason;
+int PrepareHeadless(const TProgramOptions& o, THeadlessRun& run) {
+  run.Frames = o.Frames;
+  run.Seed = o.Seed.value_or(kRandomSeed);
+  run.DumpDir = o.DumpDir;
+  run.DumpLastOnly = o.DumpLastOnly;
+  if (!o.Picture.empty()) {
+    const std::string refusal = ReadPictureOption(o.Picture, run.PictureBytes);
+    if (!refusal.empty()) return Refuse(refusal);
   }
-  // The element's own check of the header, so the command line refuses
-  // what "загрузка JPG" refuses, in the same words.
-  TQVJpeg trial;
-  trial.SetPicture(new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-  if (trial.PictureWidth() == 0)
-    return "cannot use the picture " + path + ": " +
-           (trial.Problem().empty() ? "not a JPEG picture" : trial.Problem());
-  // What only decoding tells (a colour space that cannot be shown, a scan
-  // bomb, more library memory than a picture may take) is found here too:
-  // a run that found it at its first frame would make black frames and
-  // answer success.
-  TBitmap decoded;
-  if (DecodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded) ==
-      TJpegResult::None)
-    return "cannot use the picture " + path + ": " + kJpegUndecodable;
-  return "";
+  if (!o.DumpDir.empty()) {
+    const std::string refusal = MakeDumpFolder(o.DumpDir);
+    if (!refusal.empty()) return Refuse(refusal);
+  }
+  GoOffscreen();
+  return 0;
 }
 
 void GoOffscreen(std::function<std::string()> fileAnswer) {
@@ -149,11 +135,6 @@ int32_t OutputWindowHandle(TSchemeBase& root) {
 QWidget* OutputWindowWidget(TSchemeBase& root) {
   TClassChildFormEx_2069970* output = OutputScheme(root);
   return output && output->OutputForm ? output->OutputForm->Control() : nullptr;
-}
-
-int Refuse(const std::string& why) {
-  std::fprintf(stderr, "flickerbox: %s\n", why.c_str());
-  return 2;
 }
 
 std::string DumpFileName(const std::string& dir, int number) {

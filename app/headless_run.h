@@ -27,6 +27,12 @@ struct THeadlessRun {
   bool DumpLastOnly = false;
 };
 
+struct TProgramOptions;
+// Checks the run's inputs (the picture, the folder written) and takes them
+// into `run`: 0, or 2 with one line on stderr. Then the process is
+// offscreen and silent.
+int PrepareHeadless(const TProgramOptions& options, THeadlessRun& run);
+
 // GUI thread, after the root scheme started. Answers the exit code: 0, or 1
 // when a picture could not be written (one line on stderr says which).
 int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run);
@@ -37,10 +43,6 @@ int32_t OutputWindowHandle(TSchemeBase& root);
 class QWidget;
 // The output window itself, null when the root has none.
 QWidget* OutputWindowWidget(TSchemeBase& root);
-
-// Says `why` in one line on stderr and answers 2, the status of a command
-// line that cannot be followed.
-int Refuse(const std::string& why);
 
 // The file frame `number` (from 1) is written to.
 std::string DumpFileName(const std::string& dir, int number);
@@ -81,14 +83,6 @@ void CloseProgram();
 
 // "SIGTERM", "SIGINT", "SIGHUP", else "a signal".
 const char* SignalName(int signal);
-
-// Reads a JPEG picture file named on the command line into `bytes`: "" when
-// it was read, its header is one the picture element takes (a JPEG of at
-// most kMaxJpegPixels pixels) and it decodes, else the one-line refusal
-// naming the file. Only a regular file no longer than a picture can be is
-// read. The trial decode costs one decode more at the start; a run that
-// found the fault at its first frame would make black frames.
-std::string ReadPictureOption(const std::string& path, std::string& bytes);
 
 // Offscreen, silent, and nobody to answer a box: a box's text goes to
 // stderr, and a file dialog gets `fileAnswer`'s path ("" = cancelled; no

@@ -4,7 +4,6 @@
 #include <QWidget>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,41 +19,26 @@
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/preset.h"
+#include "app/run_inputs.h"
 #include "elements/controls/button.h"
 #include "elements/imaging/jpeg.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
-#include "engine/end_request.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
 #include "platform/media_files/media_file.h"
+#include "platform/process/end_request.h"
 #include "platform/process/file_writer.h"
 #include "platform/process/program_end.h"
 #include "platform/process/render_clock.h"
 #include "platform/recorder/show_recorder.h"
-#include "platform/video/clip_reader.h"
 #include "schemes/audio_player_scheme.h"
 #include "schemes/control_window_scheme.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-const char* TrackRefusal(AudioError error) {
-  switch (error) {
-    case AudioError::FileOpen: return "cannot read the track";
-    case AudioError::NoAudio: return "the file holds no sound";
-    case AudioError::Memory: return "out of memory opening the track";
-    default: return "not a track that can be played";
-  }
-}
-
-bool SameFile(const struct stat& a, const std::string& path) {
-  struct stat b;
-  return !path.empty() && ::stat(path.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
-         a.st_ino == b.st_ino;
-}
 
 // The answers the file dialogs get while the render chooses the track and
 // the clip as a person at the controls would.
@@ -203,29 +187,15 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
   job.Clip = o.Clip;
 
   SilenceMediaLog();
-  AudioError error = AudioError::Ok;
-  job.Decoder = AudioFileDecoder::Open(job.Track, job.Rate, error);
-  if (!job.Decoder) return Refuse(std::string(TrackRefusal(error)) + ": " + job.Track);
-  if (!o.Picture.empty()) {
-    const std::string refusal = ReadPictureOption(o.Picture, job.PictureBytes);
-    if (!refusal.empty()) return Refuse(refusal);
-  }
-  if (!job.Clip.empty()) {
-    std::string why;
-    if (!TClipReader::Open(job.Clip, nullptr, &why))
-      return Refuse("not a clip that can be played: " + job.Clip + (why.empty() ? "" : " (" + why + ")"));
-  }
+  std::string refusal = OpenTrackOption(job.Track, job.Rate, job.Decoder);
+  if (refusal.empty() && !o.Picture.empty()) refusal = ReadPictureOption(o.Picture, job.PictureBytes);
+  if (refusal.empty() && !job.Clip.empty()) refusal = CheckClipOption(job.Clip);
+  std::string target;
+  if (refusal.empty())
+    refusal = CheckOutOption(job.Out, {job.Track, job.Clip, o.Picture, o.Preset}, target);
+  if (!refusal.empty()) return Refuse(refusal);
 
-  // The target: a regular file or a new name (a link to a regular file is
-  // written through), never one of the render's own inputs.
   std::string why;
-  const std::string target = ResolveWriteTarget(job.Out, &why);
-  if (target.empty()) return Refuse("--out cannot be written: " + job.Out + ": " + why);
-  struct stat existing;
-  if (::stat(target.c_str(), &existing) == 0 &&
-      (SameFile(existing, job.Track) || SameFile(existing, job.Clip) ||
-       SameFile(existing, o.Picture) || SameFile(existing, o.Preset)))
-    return Refuse("--out would write over one of the render's own files: " + job.Out);
   // The temporary file beside the target, made exclusively, with the
   // target's extension so that the container is the one asked for.
   const std::string name = MakeTempFileBeside(target, "render", &why);

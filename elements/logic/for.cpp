@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "engine/end_request.h"
+#include "platform/process/end_request.h"
 
 void TQVFor::Run(TData& v) {
   if (!KeepData) MakeEmpty(v);

@@ -34,7 +34,7 @@ class TQVFor : public TElement {
   // during which Stop came - or, after a Stop with BreakEvent, the empty
   // value through OnBreak. A loop whose next index would leave the 32-bit
   // range ends there, and OnStop carries its last index. An end of the
-  // program asked for while the loop runs (engine/end_request.h) ends it
+  // program asked for while the loop runs (platform/process/end_request.h) ends it
   // as Stop does.
   void Run(TData& v);
   // Asks the running loop to end after the current step; nothing is sent.

@@ -11,12 +11,12 @@
 
 #include <sys/resource.h>
 
-#include "engine/end_request.h"
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/app.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/key_state.h"
+#include "platform/process/end_request.h"
 #include "platform/process/free_memory.h"
 #include "platform/process/program_end.h"
 
@@ -194,6 +194,17 @@ int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme
 
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme) {
   return RunProgram(argc, argv, buildRootScheme, TProgramHooks{});
+}
+
+void TProgramHooks::ThenAfterStart(std::function<void(TSchemeBase& root)> step) {
+  if (!AfterStart) {
+    AfterStart = std::move(step);
+    return;
+  }
+  AfterStart = [before = std::move(AfterStart), step = std::move(step)](TSchemeBase& root) {
+    before(root);
+    step(root);
+  };
 }
 
 int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,

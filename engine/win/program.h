@@ -24,6 +24,10 @@ struct TProgramHooks {
   std::function<int()> BeforeBuild;
   // After the main form started, before the event loop (GUI thread).
   std::function<void(TSchemeBase& root)> AfterStart;
+  // Makes AfterStart run `step` after what it already does, so that what
+  // every run takes at start is written once and each kind of run adds its
+  // own steps behind it.
+  void ThenAfterStart(std::function<void(TSchemeBase& root)> step);
   // Runs in place of the event loop and answers the exit code; the scheme
   // is torn down and the program-end steps run afterwards as usual.
   std::function<int(TSchemeBase& root)> InsteadOfLoop;

@@ -25,7 +25,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include "engine/end_request.h"
+#include "platform/process/end_request.h"
 #include "platform/process/program_end.h"
 
 namespace {

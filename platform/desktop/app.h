@@ -19,7 +19,7 @@
 //   what a person sends it for). A signal the process was started with
 //   ignored (`nohup`'s SIGHUP, SIGINT in a script's background job) stays
 //   ignored, also once the application is destroyed. The handler only
-//   marks the request (engine/end_request.h, which long loops on the GUI
+//   marks the request (platform/process/end_request.h, which long loops on the GUI
 //   thread look at), sets lock-free atomics, writes one byte into a socket
 //   pair and wakes the watchdog, all async-signal-safe, on whatever thread
 //   takes the signal; a socket notifier on the GUI thread runs the handler from the

@@ -20,6 +20,7 @@ extern "C" {
 #include <vector>
 
 #include "platform/audio/audio_devices.h"
+#include "tests/platform/audio/audio_tools.h"
 #include "tests/platform/pixels/jpeg_tools.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/test_support.h"
@@ -147,6 +148,44 @@ TEST(ProgramOptions, APresetAtStartChangesTheFrames) {
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_NE(ReadText(TempDir() + "with/frame-00002.png"),
             ReadText(TempDir() + "without/frame-00002.png"));
+}
+
+// What a run takes at start is written once and reaches every kind of run:
+// a preset's unknown key, named as the preset is applied, is named once by
+// the desktop run with its recorder, by the headless run and by the render.
+TEST(ProgramOptions, AStartTimeSettingReachesEveryKindOfRun) {
+  const std::string preset = TempDir() + "start.ini";
+  std::ofstream(preset) << "pictures = false\ncolour = blue\n";
+  const std::string track = TempDir() + "tone.wav";
+  audio_tools::WriteToneWav(track, 0.4);
+  const std::vector<TLaunch> offscreen = LaunchTogether({
+      "--headless --frames 1 --preset " + preset,
+      "--render " + track + " --out " + TempDir() + "render.mkv --size 64x36 --fps 5 --preset " +
+          preset,
+  });
+  // The desktop run, ended once it has started (the recording has its
+  // header then) the way a person ends it from a terminal.
+  const std::string show = TempDir() + "show.mkv";
+  const std::string err = TempDir() + "desktop.err";
+  const std::string script = std::string(FB_PROGRAM) + " --preset " + preset + " --record " + show +
+                             " --record-fps 10 >/dev/null 2>" + err +
+                             " </dev/null & pid=$!; for i in $(seq 1200); do [ -s " + show +
+                             " ] && break; sleep 0.05; done; kill -TERM $pid; wait $pid";
+  const int raw = std::system(script.c_str());
+  TLaunch desktop;
+  desktop.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  desktop.err = ReadText(err);
+  EXPECT_NE(desktop.err.find("flickerbox: recorded "), std::string::npos) << desktop.err;
+
+  const std::vector<std::pair<const char*, TLaunch>> runs = {
+      {"desktop", desktop}, {"headless", offscreen[0]}, {"render", offscreen[1]}};
+  for (const auto& [name, run] : runs) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const size_t first = run.err.find("unknown key 'colour'");
+    EXPECT_NE(first, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("unknown key 'colour'", first + 1), std::string::npos) << run.err;
+  }
 }
 
 // Two screens side by side on the offscreen platform: --list-screens

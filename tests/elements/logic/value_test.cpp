@@ -10,7 +10,7 @@
 #include "elements/logic/for.h"
 #include "elements/logic/insert.h"
 #include "elements/logic/memory.h"
-#include "engine/end_request.h"
+#include "platform/process/end_request.h"
 #include "tests/elements/logic/logic_fixture.h"
 
 namespace {

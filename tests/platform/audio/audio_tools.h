@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,38 @@ inline std::vector<uint8_t> ReadFile(const std::string& path) {
   in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
   return bytes;
+}
+
+// Writes `seconds` of a 440 Hz tone into `path` as a 16-bit stereo WAV file.
+inline void WriteToneWav(const std::string& path, double seconds) {
+  const int rate = 44100;
+  const uint32_t frames = static_cast<uint32_t>(seconds * rate);
+  std::vector<uint8_t> wav(44 + size_t(frames) * 4);
+  auto put32 = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) wav[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto put16 = [&](size_t at, uint16_t v) {
+    wav[at] = static_cast<uint8_t>(v);
+    wav[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  std::memcpy(wav.data(), "RIFF", 4);
+  put32(4, static_cast<uint32_t>(wav.size() - 8));
+  std::memcpy(wav.data() + 8, "WAVEfmt ", 8);
+  put32(16, 16);
+  put16(20, 1);
+  put16(22, 2);
+  put32(24, rate);
+  put32(28, rate * 4);
+  put16(32, 4);
+  put16(34, 16);
+  std::memcpy(wav.data() + 36, "data", 4);
+  put32(40, frames * 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const auto s = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440 * i / rate));
+    put16(44 + size_t(i) * 4, static_cast<uint16_t>(s));
+    put16(46 + size_t(i) * 4, static_cast<uint16_t>(s));
+  }
+  WriteFile(path, wav);
 }
 
 // Polls `done` every millisecond for at most `limit`.

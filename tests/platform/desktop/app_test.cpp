@@ -23,7 +23,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "engine/end_request.h"
+#include "platform/process/end_request.h"
 #include "platform/process/program_end.h"
 
 namespace {

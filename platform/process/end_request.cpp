@@ -1,4 +1,4 @@
-#include "engine/end_request.h"
+#include "platform/process/end_request.h"
 
 #include <atomic>
 
