@@ -198,4 +198,26 @@ TEST_F(Containers, InstancesMadeAfterStartRunStartHandlersAtOnce) {
   SetStartHandlersRan(false);
 }
 
+// A wiring slip (one pin more than the container was sized for) stops a
+// debug build at the link, naming the container, the kind of point and the
+// index, instead of writing past the end of the list.
+TEST(ContainerPoints, IndexPastTheEndStopsNamingTheContainerAndIndex) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TQVMultiElementEx box(nullptr);
+  box.SetPointCounts(1, 13, "output window");
+  ValueProvider answer(TData{});
+  Connect<&ValueProvider::Value>(box.Pins[12], &answer);
+  EXPECT_TRUE(box.Pins[12].IsConnected());
+  EXPECT_DEATH(Connect<&ValueProvider::Value>(box.Pins[13], &answer),
+               "output window: pin 13 is past the end \\(13 pins\\)");
+  EXPECT_DEATH(box.Outputs[1], "output window: output 1 is past the end \\(1 outputs\\)");
+  TQVEditMultiEx edge(3, 2, "tile mosaic");
+  EXPECT_DEATH(edge.Inputs[3], "tile mosaic: input 3 is past the end");
+  EXPECT_DEATH(edge.DataOutputs[2], "tile mosaic: data output 2 is past the end");
+#endif
+}
+
 }  // namespace
