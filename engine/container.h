@@ -63,6 +63,16 @@ class TPointList {
   std::vector<TLink> links_;
 };
 
+// What a container and its instances' edge are sized with, and the name
+// wiring messages give them; each scheme's header holds its container's.
+struct TPointCounts {
+  const char* Name;
+  int Inputs;
+  int Outputs;
+  int Pins;
+  int DataOutputs;
+};
+
 class TSchemeBase {
  public:
   TSchemeBase() = default;
@@ -103,6 +113,9 @@ class TClassMultiBase : public TSchemeBase {
   // Phase 1 helper: creates the edge with its input and data-output counts;
   // `name` says which scheme it is in wiring messages.
   TQVEditMultiEx* AddEdge(int inputs, int dataOutputs, const char* name = "scheme");
+  TQVEditMultiEx* AddEdge(const TPointCounts& points) {
+    return AddEdge(points.Inputs, points.DataOutputs, points.Name);
+  }
   // Phase 2 helper: ties the edge to its container and to this instance.
   void AttachEdge(TQVMultiElementEx* owner);
 };
@@ -131,6 +144,9 @@ class TQVMultiElementEx : public TElement {
   // Sizes the numbered outputs and pins (phase 1); `name` says which
   // container it is in wiring messages.
   void SetPointCounts(int outputs, int pins, const char* name = "container");
+  void SetPointCounts(const TPointCounts& points) {
+    SetPointCounts(points.Outputs, points.Pins, points.Name);
+  }
   // Stores the callback and, unless NoDefaultInstance is set, creates the
   // instance now (phase 3).
   void SetCreateScheme(TCreateSchemeProc proc);
