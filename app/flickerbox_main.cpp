@@ -106,7 +106,7 @@ int ListScreens(int argc, char** argv) {
 
 // The output window leaves the screen the window system gave it for
 // `screen`, maximised there (its double click still toggles it).
-void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
+void MaximiseOutputOn(TControlWindowScheme& scheme, QScreen* screen) {
   QWidget* window = screen ? OutputWindowWidget(scheme) : nullptr;
   if (!window) return;
   // Hidden while it moves: a screen of another X screen (Xvfb's -screen 1)
@@ -186,7 +186,7 @@ int RunFlickerbox(int argc, char** argv) {
   // The preset's values are in place before the first frame; the keys that
   // save and load presets come with the control window.
   hooks.AfterStart = [presetText, path = o.Preset, screen = o.Screen](TSchemeBase& root) {
-    auto& scheme = static_cast<TClassMainForm_1FF8B90&>(root);
+    auto& scheme = static_cast<TControlWindowScheme&>(root);
     if (!path.empty()) ReportPresetProblems(path, ApplyPreset(scheme, presetText));
     InstallPresetKeys(scheme);
     if (screen) MaximiseOutputOn(scheme, ScreenNumbered(*screen));
@@ -197,7 +197,8 @@ int RunFlickerbox(int argc, char** argv) {
     // A render has no keys to press and no screen to choose.
     hooks.AfterStart = [presetText, path = o.Preset](TSchemeBase& root) {
       if (!path.empty())
-        ReportPresetProblems(path, ApplyPreset(static_cast<TClassMainForm_1FF8B90&>(root), presetText));
+        ReportPresetProblems(path,
+                             ApplyPreset(static_cast<TControlWindowScheme&>(root), presetText));
     };
     hooks.InsteadOfLoop = [job](TSchemeBase& root) { return RunRender(root, *job); };
     int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);

@@ -123,8 +123,8 @@ void BM_BurstToFrame(benchmark::State& state) {
   unsetenv("SDL_DISKAUDIODELAY");  // the real pace of a device
 
   for (auto _ : state) {
-    auto s = std::make_unique<TClassMainForm_1FF8B90>();
-    auto* burst = static_cast<TClassMultiElementEx_2068630*>(s->BurstSource->Current->Scheme);
+    auto s = std::make_unique<TControlWindowScheme>();
+    auto* burst = static_cast<TSoundBurstSourceScheme*>(s->BurstSource->Current->Scheme);
     BlockStamp blocks;
     FrameStamp frames;
     frames.from = &blocks;

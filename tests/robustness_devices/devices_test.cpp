@@ -52,7 +52,7 @@ class DevicesTest : public testing::Test {
       answer.Button = 1;  // OK
       return answer;
     });
-    scheme_ = std::make_unique<TClassMainForm_1FF8B90>();
+    scheme_ = std::make_unique<TControlWindowScheme>();
     s_ = scheme_.get();
     frames_.Insert(s_->FrameTimer->Outputs[0]);
     // The two moving pictures off: they are most of a frame's work.
@@ -65,8 +65,8 @@ class DevicesTest : public testing::Test {
     SetDialogResponder(previous_);
   }
 
-  TClassChildPanelEx_3B55A10* Selector() {
-    return static_cast<TClassChildPanelEx_3B55A10*>(s_->SourceSelector->Current->Scheme);
+  TSourceSelectorScheme* Selector() {
+    return static_cast<TSourceSelectorScheme*>(s_->SourceSelector->Current->Scheme);
   }
   static void Choose(TQVRadioButton* radio) {
     QWidget* w = radio->Control();
@@ -88,8 +88,8 @@ class DevicesTest : public testing::Test {
     EXPECT_FALSE(s_->Camera->Capturing());
   }
 
-  std::unique_ptr<TClassMainForm_1FF8B90> scheme_;
-  TClassMainForm_1FF8B90* s_ = nullptr;
+  std::unique_ptr<TControlWindowScheme> scheme_;
+  TControlWindowScheme* s_ = nullptr;
   std::vector<std::string> boxes_;
   Counter frames_;
 

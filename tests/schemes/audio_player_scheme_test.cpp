@@ -75,7 +75,7 @@ class AudioPlayerTest : public testing::Test {
     Box->SetPointCounts(2, 0);
     Connect<&Names::User>(Box->Outputs[0], &Announced);
     Connect<&Names::Stored>(Box->Outputs[1], &Announced);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068790>);
+    Box->SetCreateScheme(&CreateSchemeOf<TAudioPlayerScheme>);
     Scheme().AutoStartTimer->SetIntervalProperty(20);
   }
   ~AudioPlayerTest() override {
@@ -83,9 +83,7 @@ class AudioPlayerTest : public testing::Test {
     Box.reset();
     Audio().Shutdown();
   }
-  TClassMultiElementEx_2068790& Scheme() {
-    return *static_cast<TClassMultiElementEx_2068790*>(Box->Current->Scheme);
-  }
+  TAudioPlayerScheme& Scheme() { return *static_cast<TAudioPlayerScheme*>(Box->Current->Scheme); }
   void Input(uint16_t n) {
     TData v;
     Box->Input(v, n);

@@ -102,7 +102,7 @@ TEST(SourceMemory, FiresTheFirstSelectedButtonInPictureCameraVideoOrder) {
       Connect<&probes::Answer::Give>(box->Pins[i], &states[i]);
       Connect<&probes::Recorder::Take>(box->Outputs[i], &outputs[i]);
     }
-    box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_20684D0>);
+    box->SetCreateScheme(&CreateSchemeOf<TSourceMemoryScheme>);
     EnableDispatch();
     TData click;  // the radio buttons send an empty value
     box->Input(click, 0);
@@ -132,7 +132,7 @@ class ControlWindowTest : public testing::Test {
       }
       return answer;
     });
-    scheme_ = std::make_unique<TClassMainForm_1FF8B90>();
+    scheme_ = std::make_unique<TControlWindowScheme>();
     s_ = scheme_.get();
   }
   void TearDown() override {
@@ -154,10 +154,8 @@ class ControlWindowTest : public testing::Test {
   static Scheme* Inner(TQVMultiElementEx* box) {
     return static_cast<Scheme*>(box->Current->Scheme);
   }
-  TClassChildFormEx_2069970* Output() { return Inner<TClassChildFormEx_2069970>(s_->OutputWindow); }
-  TClassChildPanelEx_3B55A10* Selector() {
-    return Inner<TClassChildPanelEx_3B55A10>(s_->SourceSelector);
-  }
+  TOutputWindowScheme* Output() { return Inner<TOutputWindowScheme>(s_->OutputWindow); }
+  TSourceSelectorScheme* Selector() { return Inner<TSourceSelectorScheme>(s_->SourceSelector); }
   QSize OutputSize() {
     TData w, h;
     s_->OutputWindow->DataOut(w, 0);
@@ -173,8 +171,8 @@ class ControlWindowTest : public testing::Test {
     QTest::keyClicks(line, text);
   }
 
-  std::unique_ptr<TClassMainForm_1FF8B90> scheme_;
-  TClassMainForm_1FF8B90* s_ = nullptr;
+  std::unique_ptr<TControlWindowScheme> scheme_;
+  TControlWindowScheme* s_ = nullptr;
   std::vector<std::string> boxes_;
   std::string pick_;
 
@@ -204,7 +202,7 @@ TEST_F(ControlWindowTest, FailedAudioStartShowsOneErrorBoxAndTheVideoStillStarts
 }
 
 TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesThem) {
-  auto* timer = Inner<TClassMultiElementEx_3B53F40>(s_->FrameTimer);
+  auto* timer = Inner<TFrameTimerScheme>(s_->FrameTimer);
   Tap frames;
   frames.Insert(s_->FrameTimer->Outputs[0]);
   frames.PassOn = false;  // the triggers are counted; the frames need not run
@@ -241,7 +239,7 @@ TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesT
 }
 
 TEST_F(ControlWindowTest, KeyOneFlipsTheControlWindowsOpacity) {
-  auto* keyboard = Inner<TClassMultiElementEx_3B53D30>(s_->KeyboardControl);
+  auto* keyboard = Inner<TKeyboardControlScheme>(s_->KeyboardControl);
   keyboard->KeyPollTimer->SetIntervalProperty(20);  // look often, so the test is short
   Tap flips;
   flips.Insert(s_->KeyboardControl->Outputs[0]);
@@ -349,7 +347,7 @@ TEST_F(ControlWindowTest, StillPictureFramesAndTheDoubleClick) {
         return frame && frame->Width() == 300 && frame->Height() == 300;
       },
       10000));
-  auto* mosaic = Inner<TClassMultiElementEx_2069C60>(s_->Mosaic);
+  auto* mosaic = Inner<TTileMosaicScheme>(s_->Mosaic);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const TBitmap* tile = mosaic->TileCopy->ResultBitmap();
@@ -403,14 +401,14 @@ TEST_F(ControlWindowTest, PickedJpegReplacesThePictureOnlyWhenItDecodes) {
 }
 
 // The play steps of the video source a moment apart instead of a second.
-void QuickPlaySteps(TClassMainForm_1FF8B90* s) {
-  auto* video = static_cast<TClassMultiElementEx_2068A50*>(s->VideoSource->Current->Scheme);
+void QuickPlaySteps(TControlWindowScheme* s) {
+  auto* video = static_cast<TVideoSourceScheme*>(s->VideoSource->Current->Scheme);
   video->FirstPlayTimer->SetIntervalProperty(40);
   video->SecondPlayTimer->SetIntervalProperty(40);
 }
 
-TClassChildFormEx_3B55F90* BufferOf(TClassMainForm_1FF8B90* s) {
-  return static_cast<TClassChildFormEx_3B55F90*>(s->VideoBuffer->Current->Scheme);
+TVideoBufferWindowScheme* BufferOf(TControlWindowScheme* s) {
+  return static_cast<TVideoBufferWindowScheme*>(s->VideoBuffer->Current->Scheme);
 }
 
 // "картинка" chosen while the stored clip's delayed start is pending: the

@@ -43,8 +43,8 @@ class PicturesHarness : public TSchemeBase {
       if (i != kTarget) Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
     Connect<&TQVWin::Handle>(Box->Pins[kTarget], Target);
     Connect<&probes::Recorder::Take>(Box->Outputs[0], &Done);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206B0D0>);
-    S = static_cast<TClassMultiElementEx_206B0D0*>(Box->Current->Scheme);
+    Box->SetCreateScheme(&CreateSchemeOf<TMovingPicturesScheme>);
+    S = static_cast<TMovingPicturesScheme*>(Box->Current->Scheme);
     Set(kOn, IntegerValue(1));
     Set(kWidth, IntegerValue(200));
     Set(kHeight, IntegerValue(200));
@@ -75,7 +75,7 @@ class PicturesHarness : public TSchemeBase {
   probes::Recorder Done;
   TQVImage* Target;
   TQVMultiElementEx* Box;
-  TClassMultiElementEx_206B0D0* S;
+  TMovingPicturesScheme* S;
 
  private:
   std::unique_ptr<QWidget> parent_;

@@ -63,8 +63,8 @@ class OutputHarness : public TSchemeBase {
     for (int i = 0; i < kPinCount; ++i) Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
     const int32_t initial[kPinCount] = {0, 0, 5, 0, 0, 0, 0, 10000, 0, 200, 200, 10, 1};
     for (int i = 0; i < kPinCount; ++i) Pins[i].Value = IntegerValue(initial[i]);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_2069970>);
-    S = static_cast<TClassChildFormEx_2069970*>(Box->Current->Scheme);
+    Box->SetCreateScheme(&CreateSchemeOf<TOutputWindowScheme>);
+    S = static_cast<TOutputWindowScheme*>(Box->Current->Scheme);
   }
   ~OutputHarness() override { DisableDispatch(); }
 
@@ -90,7 +90,7 @@ class OutputHarness : public TSchemeBase {
   probes::Answer Pins[kPinCount];
   TQVMainForm* Control;
   TQVMultiElementEx* Box;
-  TClassChildFormEx_2069970* S;
+  TOutputWindowScheme* S;
 };
 
 TBitmap Solid(int w, int h, uint32_t color) {
@@ -178,8 +178,8 @@ TEST(OutputWindow, DrawsEachBitmapAtThePositionThenThePictures) {
   EXPECT_EQ(h.At(29, 40), 0u);
   EXPECT_EQ(h.At(40, 50), 0u);
 
-  TClassMultiElementEx_206B0D0* pictures =
-      static_cast<TClassMultiElementEx_206B0D0*>(h.S->MovingPictures->Current->Scheme);
+  TMovingPicturesScheme* pictures =
+      static_cast<TMovingPicturesScheme*>(h.S->MovingPictures->Current->Scheme);
   h.Set(OutputHarness::kPictures, IntegerValue(1));
   h.Set(OutputHarness::kX, IntegerValue(500));
   for (int i = 0; i < 3; ++i) h.Send(Solid(4, 4, 0x00FF00));
@@ -267,7 +267,7 @@ class FrameRoad : public OutputHarness {
     Connect<&probes::Answer::Give>(Mosaic->Pins[kIntensity], &Intensity);
     Connect<&probes::Answer::Give>(Mosaic->Pins[kSample], &On);
     Connect<&probes::Answer::Give>(Mosaic->Pins[kPlace], &On);
-    Mosaic->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2069C60>);
+    Mosaic->SetCreateScheme(&CreateSchemeOf<TTileMosaicScheme>);
     // The output window's position pins read the mosaic, as in the program.
     Connect<&TQVMultiElementEx::DataOut>(Box->Pins[kX], Mosaic, 0);
     Connect<&TQVMultiElementEx::DataOut>(Box->Pins[kY], Mosaic, 1);
@@ -296,7 +296,7 @@ TEST(OutputWindow, MosaicFramesFillTheWindow) {
   road.Start();
   const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
   ASSERT_TRUE(road.WaitForSize(screen));
-  auto* mosaic = static_cast<TClassMultiElementEx_2069C60*>(road.Mosaic->Current->Scheme);
+  auto* mosaic = static_cast<TTileMosaicScheme*>(road.Mosaic->Current->Scheme);
   mosaic->PlacePoll->SetIntervalProperty(10);  // placement taken at once
   ASSERT_TRUE(QTest::qWaitFor([&] { return mosaic->PositionX->Selection == 1; }, 20000));
 

@@ -72,14 +72,14 @@ class SoundBurstTest : public testing::Test {
     Box->SetPointCounts(2, 0);
     Connect<&Outputs::Count>(Box->Outputs[0], &Out);
     Connect<&Outputs::Frame>(Box->Outputs[1], &Out);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068630>);
+    Box->SetCreateScheme(&CreateSchemeOf<TSoundBurstSourceScheme>);
   }
   ~SoundBurstTest() override {
     Box.reset();
     Audio().Shutdown();
   }
-  TClassMultiElementEx_2068630& Scheme() {
-    return *static_cast<TClassMultiElementEx_2068630*>(Box->Current->Scheme);
+  TSoundBurstSourceScheme& Scheme() {
+    return *static_cast<TSoundBurstSourceScheme*>(Box->Current->Scheme);
   }
   // Opens the microphone and starts recording, as the control window does.
   void Listen() {

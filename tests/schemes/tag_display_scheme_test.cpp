@@ -61,11 +61,9 @@ class TagDisplayTest : public testing::Test {
     Connect<&Log::Take>(Box.Outputs[3], &ArtistVisible);
     Connect<&probes::Answer::Give>(Box.Pins[0], &Delay);
     Delay.Value = IntegerValue(10000);
-    Box.SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206A520>);
+    Box.SetCreateScheme(&CreateSchemeOf<TTagDisplayScheme>);
   }
-  TClassMultiElementEx_206A520& Scheme() {
-    return *static_cast<TClassMultiElementEx_206A520*>(Box.Current->Scheme);
-  }
+  TTagDisplayScheme& Scheme() { return *static_cast<TTagDisplayScheme*>(Box.Current->Scheme); }
   void NewTrack(const std::string& path) {
     TData v = TextValue(path);
     Box.Input(v, 0);

@@ -49,8 +49,8 @@ class MosaicHarness : public TSchemeBase {
     Box->SetPointCounts(1, kPinCount);
     for (int i = 0; i < kPinCount; ++i) Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
     Connect<&MosaicHarness::Take>(Box->Outputs[0], this);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2069C60>);
-    Mosaic = static_cast<TClassMultiElementEx_2069C60*>(Box->Current->Scheme);
+    Box->SetCreateScheme(&CreateSchemeOf<TTileMosaicScheme>);
+    Mosaic = static_cast<TTileMosaicScheme*>(Box->Current->Scheme);
   }
 
   void SetFrame(int w, int h) {
@@ -88,7 +88,7 @@ class MosaicHarness : public TSchemeBase {
   TBitmap Frame;
   std::vector<Tile> Tiles;
   TQVMultiElementEx* Box;
-  TClassMultiElementEx_2069C60* Mosaic;
+  TTileMosaicScheme* Mosaic;
 };
 
 class TileMosaic : public testing::Test {

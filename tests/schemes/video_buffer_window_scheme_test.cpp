@@ -47,11 +47,11 @@ class VideoBufferTest : public testing::Test {
     Connect<&probes::Answer::Give>(Box.Pins[2], &TargetSide);
     for (int i = 0; i < 4; ++i) Connect<&probes::Answer::Give>(Box.Pins[3 + i], &Clip[i]);
     SetClip(QRect());
-    Box.SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_3B55F90>);
+    Box.SetCreateScheme(&CreateSchemeOf<TVideoBufferWindowScheme>);
     ClearTarget();
   }
-  TClassChildFormEx_3B55F90& Scheme() {
-    return *static_cast<TClassChildFormEx_3B55F90*>(Box.Current->Scheme);
+  TVideoBufferWindowScheme& Scheme() {
+    return *static_cast<TVideoBufferWindowScheme*>(Box.Current->Scheme);
   }
   int32_t WindowHandle() {
     TData v;

@@ -65,8 +65,8 @@ class VideoSourceTest : public testing::Test {
     Connect<&TQVMultiElementEx::Input>(Source.Outputs[0], &Buffer, 0);
     Running.Splice(Source.Outputs[0]);
     Connect<&TQVMultiElementEx::DataOut>(Source.Pins[0], &Buffer, 0);
-    Source.SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068A50>);
-    Buffer.SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_3B55F90>);
+    Source.SetCreateScheme(&CreateSchemeOf<TVideoSourceScheme>);
+    Buffer.SetCreateScheme(&CreateSchemeOf<TVideoBufferWindowScheme>);
     Scheme().FirstPlayTimer->SetIntervalProperty(30);
     Scheme().SecondPlayTimer->SetIntervalProperty(30);
     Plays.Splice(Scheme().PlayHub->OnOut[0]);
@@ -74,11 +74,9 @@ class VideoSourceTest : public testing::Test {
   }
   ~VideoSourceTest() override { SetDialogResponder(nullptr); }
 
-  TClassMultiElementEx_2068A50& Scheme() {
-    return *static_cast<TClassMultiElementEx_2068A50*>(Source.Current->Scheme);
-  }
-  TClassChildFormEx_3B55F90& BufferScheme() {
-    return *static_cast<TClassChildFormEx_3B55F90*>(Buffer.Current->Scheme);
+  TVideoSourceScheme& Scheme() { return *static_cast<TVideoSourceScheme*>(Source.Current->Scheme); }
+  TVideoBufferWindowScheme& BufferScheme() {
+    return *static_cast<TVideoBufferWindowScheme*>(Buffer.Current->Scheme);
   }
   void Input(uint16_t n) {
     TData v;
