@@ -130,8 +130,8 @@ void BM_BurstToFrame(benchmark::State& state) {
     frames.from = &blocks;
     blocks.Next = burst->BurstRecorder->OnData;
     Connect<&BlockStamp::Take>(burst->BurstRecorder->OnData, &blocks);
-    frames.Next = s->BurstSource->Outputs[1];
-    Connect<&FrameStamp::Take>(s->BurstSource->Outputs[1], &frames);
+    frames.Next = s->BurstSource->Outputs[sound_burst_source::kSoundFrame];
+    Connect<&FrameStamp::Take>(s->BurstSource->Outputs[sound_burst_source::kSoundFrame], &frames);
 
     s->ControlForm->Start();  // the microphone starts here
     StopFrameTimer(*s);

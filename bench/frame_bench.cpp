@@ -156,8 +156,8 @@ void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   static_cast<QLineEdit*>(s->BlurBox->Control())->setText(QString::number(setup.radius));
   SetReuseEnabled(setup.reuse);
   TData w, h;
-  s->OutputWindow->DataOut(w, 0);
-  s->OutputWindow->DataOut(h, 1);
+  s->OutputWindow->DataOut(w, output_window::kClientWidth);
+  s->OutputWindow->DataOut(h, output_window::kClientHeight);
   if (ToInteger(w) != setup.width || ToInteger(h) != setup.height) {
     state.SkipWithError("the output window did not take the size asked for");
     return;

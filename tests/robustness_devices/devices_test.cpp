@@ -23,6 +23,7 @@
 #include "platform/desktop/key_state.h"
 #include "platform/desktop/surface.h"
 #include "schemes/control_window_scheme.h"
+#include "schemes/frame_timer_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "tests/support/test_support.h"
 
@@ -54,7 +55,7 @@ class DevicesTest : public testing::Test {
     });
     scheme_ = std::make_unique<TControlWindowScheme>();
     s_ = scheme_.get();
-    frames_.Insert(s_->FrameTimer->Outputs[0]);
+    frames_.Insert(s_->FrameTimer->Outputs[frame_timer::kFrame]);
     // The two moving pictures off: they are most of a frame's work.
     QWidget* pictures = s_->PicturesCheck->Control();
     QTest::mouseClick(pictures, Qt::LeftButton, {}, QPoint(5, pictures->height() / 2));

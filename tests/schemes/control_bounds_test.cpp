@@ -177,7 +177,7 @@ TEST_F(ControlBounds, AnIntensityOfTenToTheEighthMakesABoundedFrame) {
   TileCounter tiles;
   tiles.Enough = kMaxIntensity + 1;
   tiles.Loop = Mosaic()->TileLoop;
-  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[0], &tiles);
+  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[tile_mosaic::kTile], &tiles);
   SetFromOutside(s_->IntensityBox, "100000000");
   Frame();
   EXPECT_EQ(tiles.Count, kMaxIntensity + 1);
@@ -259,7 +259,7 @@ TEST_F(ControlBounds, HeavyTilesComeInTheBudgetsNumber) {
   TileCounter tiles;
   tiles.Enough = kMaxIntensity + 1;
   tiles.Loop = Mosaic()->TileLoop;
-  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[0], &tiles);
+  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[tile_mosaic::kTile], &tiles);
   SetCheck(s_->FiltersCheck, true);
   SetCheck(s_->GlowCheck, true);
   Type(s_->DivisionBox, "1");

@@ -93,7 +93,7 @@ TEST(SourceMemory, FiresTheFirstSelectedButtonInPictureCameraVideoOrder) {
     TSchemeBase host;
     auto* box = host.Add<TQVMultiElementEx>(nullptr);
     box->ParentScheme = &host;
-    box->SetPointCounts(3, 3);
+    box->SetPointCounts(source_memory::kPoints);
     probes::Answer states[3];
     probes::Recorder outputs[3];
     const int given[3] = {c.picture, c.camera, c.video};
@@ -105,7 +105,7 @@ TEST(SourceMemory, FiresTheFirstSelectedButtonInPictureCameraVideoOrder) {
     box->SetCreateScheme(&CreateSchemeOf<TSourceMemoryScheme>);
     EnableDispatch();
     TData click;  // the radio buttons send an empty value
-    box->Input(click, 0);
+    box->Input(click, source_memory::kLook);
     DisableDispatch();
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(outputs[i].Calls, i == c.fired ? 1 : 0) << "output " << i;
@@ -158,8 +158,8 @@ class ControlWindowTest : public testing::Test {
   TSourceSelectorScheme* Selector() { return Inner<TSourceSelectorScheme>(s_->SourceSelector); }
   QSize OutputSize() {
     TData w, h;
-    s_->OutputWindow->DataOut(w, 0);
-    s_->OutputWindow->DataOut(h, 1);
+    s_->OutputWindow->DataOut(w, output_window::kClientWidth);
+    s_->OutputWindow->DataOut(h, output_window::kClientHeight);
     return {ToInteger(w), ToInteger(h)};
   }
   static void Click(TQVWin* w) {
@@ -185,7 +185,7 @@ class ControlWindowTest : public testing::Test {
 TEST_F(ControlWindowTest, FailedAudioStartShowsOneErrorBoxAndTheVideoStillStarts) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Tap memory;
-  memory.Insert(s_->SourceMemory->Outputs[2]);
+  memory.Insert(s_->SourceMemory->Outputs[source_memory::kVideoChosen]);
   bool shownAtBox = true;
   SetDialogResponder([&](const TDialogRequest& r) {
     boxes_.push_back(r.Text + "|" + r.Caption);
@@ -204,7 +204,7 @@ TEST_F(ControlWindowTest, FailedAudioStartShowsOneErrorBoxAndTheVideoStillStarts
 TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesThem) {
   auto* timer = Inner<TFrameTimerScheme>(s_->FrameTimer);
   Tap frames;
-  frames.Insert(s_->FrameTimer->Outputs[0]);
+  frames.Insert(s_->FrameTimer->Outputs[frame_timer::kFrame]);
   frames.PassOn = false;  // the triggers are counted; the frames need not run
   StartWithPicture();
 
@@ -242,7 +242,7 @@ TEST_F(ControlWindowTest, KeyOneFlipsTheControlWindowsOpacity) {
   auto* keyboard = Inner<TKeyboardControlScheme>(s_->KeyboardControl);
   keyboard->KeyPollTimer->SetIntervalProperty(20);  // look often, so the test is short
   Tap flips;
-  flips.Insert(s_->KeyboardControl->Outputs[0]);
+  flips.Insert(s_->KeyboardControl->Outputs[keyboard_control::kAlpha]);
   StartWithPicture();
   Click(s_->SoundFramesCheck);  // no timer frames meanwhile: the test stays short
   QWidget* form = s_->ControlForm->Control();
@@ -416,7 +416,7 @@ TVideoBufferWindowScheme* BufferOf(TControlWindowScheme* s) {
 TEST_F(ControlWindowTest, PictureChosenDuringTheClipsDelayedStartStaysTheBackground) {
   QuickPlaySteps(s_);
   Tap running;
-  running.Insert(s_->VideoSource->Outputs[0]);
+  running.Insert(s_->VideoSource->Outputs[video_source::kRunning]);
   Start();
   Click(Selector()->PictureRadio);
   const uint32_t picture = WindowPixel(s_->SourceView->WindowHandle(), 100, 100);

@@ -69,9 +69,9 @@ class SoundBurstTest : public testing::Test {
  protected:
   SoundBurstTest() {
     Box.emplace(nullptr);
-    Box->SetPointCounts(2, 0);
-    Connect<&Outputs::Count>(Box->Outputs[0], &Out);
-    Connect<&Outputs::Frame>(Box->Outputs[1], &Out);
+    Box->SetPointCounts(sound_burst_source::kPoints);
+    Connect<&Outputs::Count>(Box->Outputs[sound_burst_source::kBurstCount], &Out);
+    Connect<&Outputs::Frame>(Box->Outputs[sound_burst_source::kSoundFrame], &Out);
     Box->SetCreateScheme(&CreateSchemeOf<TSoundBurstSourceScheme>);
   }
   ~SoundBurstTest() override {
@@ -85,7 +85,7 @@ class SoundBurstTest : public testing::Test {
   void Listen() {
     ASSERT_TRUE(Audio().RecordInit(0));
     TData v;
-    Box->Input(v, 0);
+    Box->Input(v, sound_burst_source::kRecordReady);
   }
 
   DispatchScope dispatch;
