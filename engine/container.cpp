@@ -90,6 +90,18 @@ void TQVMultiElementEx::DataOut(TData& v, uint16_t index) {
     v.Kind = dtNoValue;
 }
 
+void ExpectPinsConnected(const TQVMultiElementEx& container) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < container.Pins.size(); ++i) {
+    if (container.Pins.At(i)->IsConnected()) continue;
+    std::fprintf(stderr, "%s: pin %zu is not connected\n", container.Pins.Owner(), i);
+    std::abort();
+  }
+#else
+  (void)container;
+#endif
+}
+
 void TQVMultiElementEx::SetPointCounts(int outputs, int pins, const char* name) {
   Outputs.Resize(name, static_cast<size_t>(outputs));
   Pins.Resize(name, static_cast<size_t>(pins));

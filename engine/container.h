@@ -191,6 +191,12 @@ class TQVEditMultiEx : public TElement {
   TPointList DataOutputs;
 };
 
+// For a scheme whose containers take every pin from outside: a debug build
+// stops naming the container and the first pin no link fills, as a pin left
+// unconnected would otherwise answer no value without a word. Called once
+// the scheme's links are made; does nothing in a release build.
+void ExpectPinsConnected(const TQVMultiElementEx& container);
+
 // Builds an instance of a generated sub-scheme class S whose constructor
 // takes (container, parent control, outer scheme) and sets its Edge.
 template <class S>

@@ -488,6 +488,10 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
            PictureWidthBox,   StepLabel,          StepBox,           PicturesTitle,
            RotationCheck})
     w->SetUpHint(nullptr);
+  for (const TQVMultiElementEx* box :
+       {BurstSource, SourceMemory, AudioPlayer, VideoSource, OutputWindow, KeyboardControl,
+        FrameTimer, Mosaic, SourceSelector, VideoBuffer})
+    ExpectPinsConnected(*box);
   BurstSource->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068630>);
   SourceMemory->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_20684D0>);
   AudioPlayer->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068790>);

@@ -227,6 +227,8 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   ScreenView->SetUpHint(nullptr);
   ArtistLabel->SetUpHint(nullptr);
   TitleLabel->SetUpHint(nullptr);
+  ExpectPinsConnected(*TagDisplay);
+  ExpectPinsConnected(*MovingPictures);
   TagDisplay->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206A520>);
   MovingPictures->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206B0D0>);
 }

@@ -220,4 +220,22 @@ TEST(ContainerPoints, IndexPastTheEndStopsNamingTheContainerAndIndex) {
 #endif
 }
 
+// A pin the container's scheme expects but no link fills is named once the
+// outer scheme's links are made.
+TEST(ContainerPoints, AnUnconnectedPinIsNamedInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TQVMultiElementEx box(nullptr);
+  box.SetPointCounts(0, 3, "tile mosaic");
+  ValueProvider answer(TData{});
+  Connect<&ValueProvider::Value>(box.Pins[0], &answer);
+  Connect<&ValueProvider::Value>(box.Pins[2], &answer);
+  EXPECT_DEATH(ExpectPinsConnected(box), "tile mosaic: pin 1 is not connected");
+  Connect<&ValueProvider::Value>(box.Pins[1], &answer);
+  ExpectPinsConnected(box);
+#endif
+}
+
 }  // namespace
