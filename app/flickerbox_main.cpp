@@ -107,7 +107,7 @@ int ListScreens(int argc, char** argv) {
 
 // The output window leaves the screen the window system gave it for
 // `screen`, maximised there (its double click still toggles it).
-void MaximiseOutputOn(TClassMainForm_1FF8B90& scheme, QScreen* screen) {
+void MaximiseOutputOn(TControlWindowScheme& scheme, QScreen* screen) {
   QWidget* window = screen ? OutputWindowWidget(scheme) : nullptr;
   if (!window) return;
   // Hidden while it moves: a screen of another X screen (Xvfb's -screen 1)
@@ -171,7 +171,7 @@ int RunFlickerbox(int argc, char** argv) {
   // The preset's values are in place before the first frame.
   hooks.ThenAfterStart([presetText, path = o.Preset](TSchemeBase& root) {
     if (!path.empty())
-      ReportPresetProblems(path, ApplyPreset(static_cast<TClassMainForm_1FF8B90&>(root), presetText));
+      ReportPresetProblems(path, ApplyPreset(static_cast<TControlWindowScheme&>(root), presetText));
   });
   if (!o.RenderTrack.empty()) {
     auto job = std::make_shared<TRenderJob>();
@@ -191,7 +191,7 @@ int RunFlickerbox(int argc, char** argv) {
   }
   // The keys that save and load presets come with the control window.
   hooks.ThenAfterStart([screen = o.Screen](TSchemeBase& root) {
-    auto& scheme = static_cast<TClassMainForm_1FF8B90&>(root);
+    auto& scheme = static_cast<TControlWindowScheme&>(root);
     InstallPresetKeys(scheme);
     if (screen) MaximiseOutputOn(scheme, ScreenNumbered(*screen));
   });

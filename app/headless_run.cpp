@@ -104,14 +104,14 @@ void GoOffscreen(std::function<std::string()> fileAnswer) {
   });
 }
 
-void SetStillPicture(TClassMainForm_1FF8B90& scheme, const std::string& bytes) {
+void SetStillPicture(TControlWindowScheme& scheme, const std::string& bytes) {
   scheme.Picture->SetPicture(
       new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
 }
 
-void LearnPlacementSwitch(TClassMainForm_1FF8B90& scheme) {
+void LearnPlacementSwitch(TControlWindowScheme& scheme) {
   if (!scheme.Mosaic || !scheme.Mosaic->Current) return;
-  if (auto* mosaic = dynamic_cast<TClassMultiElementEx_2069C60*>(scheme.Mosaic->Current->Scheme))
+  if (auto* mosaic = dynamic_cast<TTileMosaicScheme*>(scheme.Mosaic->Current->Scheme))
     FireEmpty(mosaic->PlacePoll->OnTimer);
 }
 
@@ -120,20 +120,20 @@ void CloseProgram() {
 }
 
 namespace {
-TClassChildFormEx_2069970* OutputScheme(TSchemeBase& root) {
-  auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
+TOutputWindowScheme* OutputScheme(TSchemeBase& root) {
+  auto* scheme = dynamic_cast<TControlWindowScheme*>(&root);
   if (!scheme || !scheme->OutputWindow || !scheme->OutputWindow->Current) return nullptr;
-  return dynamic_cast<TClassChildFormEx_2069970*>(scheme->OutputWindow->Current->Scheme);
+  return dynamic_cast<TOutputWindowScheme*>(scheme->OutputWindow->Current->Scheme);
 }
 }  // namespace
 
 int32_t OutputWindowHandle(TSchemeBase& root) {
-  TClassChildFormEx_2069970* output = OutputScheme(root);
+  TOutputWindowScheme* output = OutputScheme(root);
   return output && output->ScreenView ? output->ScreenView->WindowHandle() : 0;
 }
 
 QWidget* OutputWindowWidget(TSchemeBase& root) {
-  TClassChildFormEx_2069970* output = OutputScheme(root);
+  TOutputWindowScheme* output = OutputScheme(root);
   return output && output->OutputForm ? output->OutputForm->Control() : nullptr;
 }
 
@@ -143,8 +143,8 @@ std::string DumpFileName(const std::string& dir, int number) {
   return dir + name;
 }
 
-TClassMainForm_1FF8B90* OffscreenScheme(TSchemeBase& root, int32_t* outputHandle) {
-  auto* scheme = dynamic_cast<TClassMainForm_1FF8B90*>(&root);
+TControlWindowScheme* OffscreenScheme(TSchemeBase& root, int32_t* outputHandle) {
+  auto* scheme = dynamic_cast<TControlWindowScheme*>(&root);
   *outputHandle = OutputWindowHandle(root);
   if (scheme && *outputHandle != 0) return scheme;
   std::fputs("flickerbox: the scheme has no output window\n", stderr);
@@ -153,7 +153,7 @@ TClassMainForm_1FF8B90* OffscreenScheme(TSchemeBase& root, int32_t* outputHandle
 
 int RunHeadlessFrames(TSchemeBase& root, const THeadlessRun& run) {
   int32_t handle = 0;
-  TClassMainForm_1FF8B90* scheme = OffscreenScheme(root, &handle);
+  TControlWindowScheme* scheme = OffscreenScheme(root, &handle);
   if (!scheme) return 1;
   TTimerMute mute;
   SettleEvents();

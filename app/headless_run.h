@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/container.h"
+#include "schemes/control_window_scheme.h"
 
 struct THeadlessRun {
   int Frames = 1;
@@ -49,10 +50,9 @@ std::string DumpFileName(const std::string& dir, int number);
 
 // --- Shared by the runs that make frames offscreen (this one and the render)
 
-class TClassMainForm_1FF8B90;
 // The root as the control window's scheme with its output window's
 // handle; null, with a line on stderr, when it is not one.
-TClassMainForm_1FF8B90* OffscreenScheme(TSchemeBase& root, int32_t* outputHandle);
+TControlWindowScheme* OffscreenScheme(TSchemeBase& root, int32_t* outputHandle);
 
 // Swallows every Qt timer event of the process while it lives.
 class TTimerMute : public QObject {
@@ -70,13 +70,13 @@ void SettleEvents();
 
 // Puts the JPEG picture `bytes` into the picture element (not yet into the
 // picture box: that is what choosing the still picture does).
-void SetStillPicture(TClassMainForm_1FF8B90& scheme, const std::string& bytes);
+void SetStillPicture(TControlWindowScheme& scheme, const std::string& bytes);
 
 // The mosaic learns the placement switch from a half-second poll, and the
 // timers are muted in an offscreen run: polls once, as the running program
 // has done long before its first frame, or every tile would stay in its
 // own cell.
-void LearnPlacementSwitch(TClassMainForm_1FF8B90& scheme);
+void LearnPlacementSwitch(TControlWindowScheme& scheme);
 
 // Closes the program the way its control window's close does.
 void CloseProgram();

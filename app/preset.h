@@ -20,21 +20,21 @@
 #include <string>
 #include <vector>
 
-class TClassMainForm_1FF8B90;
+#include "schemes/control_window_scheme.h"
 
 // The preset text of the control window's current values.
-std::string PresetOf(TClassMainForm_1FF8B90& scheme);
+std::string PresetOf(TControlWindowScheme& scheme);
 
 // Applies `text`; answers one line per problem ("line 3: blur_radius: not
 // a whole number: 'abc'"), empty when everything was loaded.
-std::vector<std::string> ApplyPreset(TClassMainForm_1FF8B90& scheme, const std::string& text);
+std::vector<std::string> ApplyPreset(TControlWindowScheme& scheme, const std::string& text);
 
 // The background source the radio buttons show: "picture", "video" or
 // "camera".
-std::string ChosenSource(TClassMainForm_1FF8B90& scheme);
+std::string ChosenSource(TControlWindowScheme& scheme);
 // Chooses a source as a click on its radio button does (nothing when it is
 // chosen already); false for an unknown name.
-bool ChooseSource(TClassMainForm_1FF8B90& scheme, const std::string& name);
+bool ChooseSource(TControlWindowScheme& scheme, const std::string& name);
 
 // Reads a preset file: a regular file of at most kMaxPresetBytes, checked
 // on the opened file and read no further than that. False with a one-line

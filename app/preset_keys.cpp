@@ -22,7 +22,7 @@ void ReportPresetProblems(const std::string& path, const std::vector<std::string
     std::fprintf(stderr, "flickerbox: preset %s: %s\n", path.c_str(), problem.c_str());
 }
 
-void InstallPresetKeys(TClassMainForm_1FF8B90& scheme) {
+void InstallPresetKeys(TControlWindowScheme& scheme) {
   QWidget* window = scheme.ControlForm->Control();
   const int32_t owner = scheme.ControlForm->WindowHandle();
   auto* save = new QShortcut(QKeySequence::Save, window);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class TClassMainForm_1FF8B90;
+#include "schemes/control_window_scheme.h"
 
 // The dialog titles and filter of the two keys (Russian; translated).
 extern const char* const kPresetSaveTitle;
@@ -18,7 +18,7 @@ extern const char* const kPresetOpenTitle;
 extern const char* const kPresetFilter;
 
 // Adds the two keys to the scheme's control window.
-void InstallPresetKeys(TClassMainForm_1FF8B90& scheme);
+void InstallPresetKeys(TControlWindowScheme& scheme);
 
 // One stderr line per problem ApplyPreset found in the preset at `path`.
 void ReportPresetProblems(const std::string& path, const std::vector<std::string>& problems);

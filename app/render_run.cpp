@@ -151,11 +151,11 @@ void MakeBlock(const float* stereo, int64_t frames, int channels, std::vector<in
 // Chooses the background and the track as a person at the controls would:
 // the radio buttons, "загрузка AVI" and "загрузка mp3" with the render's
 // files as what the dialogs answer.
-void SetTheStage(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
+void SetTheStage(TControlWindowScheme& scheme, const TRenderJob& job) {
   // The stored track would start a second after the start and take the
   // tags' place: the render's track is the only one.
   if (scheme.AudioPlayer && scheme.AudioPlayer->Current) {
-    if (auto* player = dynamic_cast<TClassMultiElementEx_2068790*>(scheme.AudioPlayer->Current->Scheme))
+    if (auto* player = dynamic_cast<TAudioPlayerScheme*>(scheme.AudioPlayer->Current->Scheme))
       player->AutoStartTimer->SetEnable(0);
   }
   if (!job.PictureBytes.empty()) {
@@ -234,7 +234,7 @@ void EndRender(TRenderJob& job) {
 namespace {
 // Gives the output window the render's size, then chooses the background
 // and the track and lets the mosaic learn its placement switch.
-void Prepare(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
+void Prepare(TControlWindowScheme& scheme, const TRenderJob& job) {
   if (QWidget* window = OutputWindowWidget(scheme)) {
     window->showNormal();
     window->setGeometry(0, 0, job.Width, job.Height);
@@ -304,7 +304,7 @@ TMade MakeFrames(int32_t handle, TRenderJob& job, TProgress& progress) {
 
 int RunRender(TSchemeBase& root, TRenderJob& job) {
   int32_t handle = 0;
-  TClassMainForm_1FF8B90* scheme = OffscreenScheme(root, &handle);
+  TControlWindowScheme* scheme = OffscreenScheme(root, &handle);
   if (!scheme) return 1;
   TTimerMute mute;
   Prepare(*scheme, job);

@@ -123,15 +123,15 @@ void BM_BurstToFrame(benchmark::State& state) {
   unsetenv("SDL_DISKAUDIODELAY");  // the real pace of a device
 
   for (auto _ : state) {
-    auto s = std::make_unique<TClassMainForm_1FF8B90>();
-    auto* burst = static_cast<TClassMultiElementEx_2068630*>(s->BurstSource->Current->Scheme);
+    auto s = std::make_unique<TControlWindowScheme>();
+    auto* burst = static_cast<TSoundBurstSourceScheme*>(s->BurstSource->Current->Scheme);
     BlockStamp blocks;
     FrameStamp frames;
     frames.from = &blocks;
     blocks.Next = burst->BurstRecorder->OnData;
     Connect<&BlockStamp::Take>(burst->BurstRecorder->OnData, &blocks);
-    frames.Next = s->BurstSource->Outputs[1];
-    Connect<&FrameStamp::Take>(s->BurstSource->Outputs[1], &frames);
+    frames.Next = s->BurstSource->Outputs[sound_burst_source::kSoundFrame];
+    Connect<&FrameStamp::Take>(s->BurstSource->Outputs[sound_burst_source::kSoundFrame], &frames);
 
     s->ControlForm->Start();  // the microphone starts here
     StopFrameTimer(*s);

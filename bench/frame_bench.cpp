@@ -57,9 +57,9 @@ constexpr int kHeight4K = 2160;
 // the size of the first benchmark run (so that a 4K run alone never had a
 // full-HD window, as a program started on a 4K screen has not). Freed by
 // main() while the application still exists.
-std::unique_ptr<TClassMainForm_1FF8B90> gProgram;
+std::unique_ptr<TControlWindowScheme> gProgram;
 
-TClassMainForm_1FF8B90* Program(int width, int height) {
+TControlWindowScheme* Program(int width, int height) {
   if (!gProgram) gProgram = [width, height] {
     // Error boxes (no sound device, say) are answered at once.
     SetDialogResponder([](const TDialogRequest&) {
@@ -67,7 +67,7 @@ TClassMainForm_1FF8B90* Program(int width, int height) {
       ok.Button = 1;
       return ok;
     });
-    auto s = std::make_unique<TClassMainForm_1FF8B90>();
+    auto s = std::make_unique<TControlWindowScheme>();
     ChoosePicture(*s);
     s->ControlForm->Start();
     StopFrameTimer(*s);
@@ -148,7 +148,7 @@ struct FrameSetup {
 };
 
 void RunFrames(benchmark::State& state, const FrameSetup& setup) {
-  TClassMainForm_1FF8B90* s = Program(setup.width, setup.height);
+  TControlWindowScheme* s = Program(setup.width, setup.height);
   ShowOutputWindow(*s, setup.width, setup.height);
   SetCheck(s->FiltersCheck, setup.filters);
   SetCheck(s->GlowCheck, setup.filters);
@@ -156,13 +156,13 @@ void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   static_cast<QLineEdit*>(s->BlurBox->Control())->setText(QString::number(setup.radius));
   SetReuseEnabled(setup.reuse);
   TData w, h;
-  s->OutputWindow->DataOut(w, 0);
-  s->OutputWindow->DataOut(h, 1);
+  s->OutputWindow->DataOut(w, output_window::kClientWidth);
+  s->OutputWindow->DataOut(h, output_window::kClientHeight);
   if (ToInteger(w) != setup.width || ToInteger(h) != setup.height) {
     state.SkipWithError("the output window did not take the size asked for");
     return;
   }
-  auto* output = static_cast<TClassChildFormEx_2069970*>(s->OutputWindow->Current->Scheme);
+  auto* output = static_cast<TOutputWindowScheme*>(s->OutputWindow->Current->Scheme);
   PaintCounter counter;
   output->ScreenView->Control()->installEventFilter(&counter);
   std::vector<double> cpu, wall;

@@ -38,7 +38,7 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
   const char* env = std::getenv("FB_MEMORY_FRAMES");
   const int frames = std::max(kWarmUp + 100, env ? std::atoi(env) : 10000);
   for (auto _ : state) {
-    auto s = std::make_unique<TClassMainForm_1FF8B90>();
+    auto s = std::make_unique<TControlWindowScheme>();
     s->ControlForm->Start();  // the stored clip, as at every start
     StopFrameTimer(*s);
     ShowOutputWindow(*s, 1920, 1080);

@@ -1,6 +1,8 @@
 #include "engine/container.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/text_utils.h"
 
@@ -28,11 +30,13 @@ class ActiveCallScope {
  private:
   ActiveCall frame_;
 };
-
-const TLink* LinkAt(const std::vector<TLink>& links, uint16_t index) {
-  return index < links.size() ? &links[index] : nullptr;
-}
 }  // namespace
+
+void TPointList::Overrun(size_t index) const {
+  std::fprintf(stderr, "%s: %s %zu is past the end (%zu %ss)\n", owner_, kind_, index,
+               links_.size(), kind_);
+  std::abort();
+}
 
 TSchemeBase::~TSchemeBase() {
   // A worker still running a chain may be inside any element of the scheme
@@ -46,8 +50,8 @@ void TSchemeBase::StopThreads() {
   for (auto it = elements_.rbegin(); it != elements_.rend(); ++it) (*it)->StopThreads();
 }
 
-TQVEditMultiEx* TClassMultiBase::AddEdge(int inputs, int dataOutputs) {
-  Edge = Add<TQVEditMultiEx>(inputs, dataOutputs);
+TQVEditMultiEx* TClassMultiBase::AddEdge(int inputs, int dataOutputs, const char* name) {
+  Edge = Add<TQVEditMultiEx>(inputs, dataOutputs, name);
   return Edge;
 }
 
@@ -75,20 +79,32 @@ void TQVMultiElementEx::StopThreads() {
 
 void TQVMultiElementEx::Input(TData& v, uint16_t index) {
   if (!Current) return;
-  if (const TLink* link = LinkAt(Current->Inputs, index)) FireEvent(*link, v);
+  if (const TLink* link = Current->Inputs.At(index)) FireEvent(*link, v);
 }
 
 void TQVMultiElementEx::DataOut(TData& v, uint16_t index) {
-  const TLink* link = Current ? LinkAt(Current->DataOutputs, index) : nullptr;
+  const TLink* link = Current ? Current->DataOutputs.At(index) : nullptr;
   if (link)
     PullData(*link, v);
   else
     v.Kind = dtNoValue;
 }
 
-void TQVMultiElementEx::SetPointCounts(int outputs, int pins) {
-  Outputs.assign(static_cast<size_t>(outputs), TLink{});
-  Pins.assign(static_cast<size_t>(pins), TLink{});
+void ExpectPinsConnected(const TQVMultiElementEx& container) {
+#ifndef NDEBUG
+  for (size_t i = 0; i < container.Pins.size(); ++i) {
+    if (container.Pins.At(i)->IsConnected()) continue;
+    std::fprintf(stderr, "%s: pin %zu is not connected\n", container.Pins.Owner(), i);
+    std::abort();
+  }
+#else
+  (void)container;
+#endif
+}
+
+void TQVMultiElementEx::SetPointCounts(int outputs, int pins, const char* name) {
+  Outputs.Resize(name, static_cast<size_t>(outputs));
+  Pins.Resize(name, static_cast<size_t>(pins));
 }
 
 void TQVMultiElementEx::SetCreateScheme(TCreateSchemeProc proc) {
@@ -135,14 +151,14 @@ void TQVMultiElementEx::DestroyInstance(TQVEditMultiEx* edge) {
 
 void TQVEditMultiEx::Output(TData& v, uint16_t index) {
   if (!Owner) return;
-  const TLink* link = LinkAt(Owner->Outputs, index);
+  const TLink* link = Owner->Outputs.At(index);
   if (!link) return;
   ActiveCallScope scope(Owner, this);
   FireEvent(*link, v);
 }
 
 void TQVEditMultiEx::Pin(TData& v, uint16_t index) {
-  const TLink* link = Owner ? LinkAt(Owner->Pins, index) : nullptr;
+  const TLink* link = Owner ? Owner->Pins.At(index) : nullptr;
   if (!link) {
     v.Kind = dtNoValue;
     return;

@@ -30,6 +30,49 @@ class TQVWin;
 class TQVEditMultiEx;
 class TQVMultiElementEx;
 
+// A container's or an edge's numbered points (inputs, outputs, data pins,
+// data outputs). Indexing one past the end while a scheme is wired is a
+// wiring mistake, so debug builds stop there with the owner, the kind of
+// point and the index instead of writing past the end.
+class TPointList {
+ public:
+  TPointList(const char* owner, const char* kind, size_t count = 0)
+      : owner_(owner), kind_(kind), links_(count) {}
+
+  TLink& operator[](size_t index) {
+#ifndef NDEBUG
+    if (index >= links_.size()) Overrun(index);
+#endif
+    return links_[index];
+  }
+  // The point, or null past the end: a call through a missing point answers
+  // nothing, as an unconnected one does.
+  const TLink* At(size_t index) const { return index < links_.size() ? &links_[index] : nullptr; }
+  size_t size() const { return links_.size(); }
+  void Resize(const char* owner, size_t count) {
+    owner_ = owner;
+    links_.assign(count, TLink{});
+  }
+  const char* Owner() const { return owner_; }
+
+ private:
+  [[noreturn]] void Overrun(size_t index) const;
+
+  const char* owner_;
+  const char* kind_;
+  std::vector<TLink> links_;
+};
+
+// What a container and its instances' edge are sized with, and the name
+// wiring messages give them; each scheme's header holds its container's.
+struct TPointCounts {
+  const char* Name;
+  int Inputs;
+  int Outputs;
+  int Pins;
+  int DataOutputs;
+};
+
 class TSchemeBase {
  public:
   TSchemeBase() = default;
@@ -67,8 +110,12 @@ class TClassMultiBase : public TSchemeBase {
   TQVEditMultiEx* Edge = nullptr;
 
  protected:
-  // Phase 1 helper: creates the edge with its input and data-output counts.
-  TQVEditMultiEx* AddEdge(int inputs, int dataOutputs);
+  // Phase 1 helper: creates the edge with its input and data-output counts;
+  // `name` says which scheme it is in wiring messages.
+  TQVEditMultiEx* AddEdge(int inputs, int dataOutputs, const char* name = "scheme");
+  TQVEditMultiEx* AddEdge(const TPointCounts& points) {
+    return AddEdge(points.Inputs, points.DataOutputs, points.Name);
+  }
   // Phase 2 helper: ties the edge to its container and to this instance.
   void AttachEdge(TQVMultiElementEx* owner);
 };
@@ -94,8 +141,12 @@ class TQVMultiElementEx : public TElement {
   // Data output N: answered by the current instance's data output N.
   void DataOut(TData& v, uint16_t index);
 
-  // Sizes the numbered outputs and pins (phase 1).
-  void SetPointCounts(int outputs, int pins);
+  // Sizes the numbered outputs and pins (phase 1); `name` says which
+  // container it is in wiring messages.
+  void SetPointCounts(int outputs, int pins, const char* name = "container");
+  void SetPointCounts(const TPointCounts& points) {
+    SetPointCounts(points.Outputs, points.Pins, points.Name);
+  }
   // Stores the callback and, unless NoDefaultInstance is set, creates the
   // instance now (phase 3).
   void SetCreateScheme(TCreateSchemeProc proc);
@@ -112,8 +163,8 @@ class TQVMultiElementEx : public TElement {
   std::vector<TQVEditMultiEx*> Instances;
   QWidget* ParentControl = nullptr;
   uint8_t NoDefaultInstance = 0;
-  std::vector<TLink> Outputs;
-  std::vector<TLink> Pins;
+  TPointList Outputs{"container", "output"};
+  TPointList Pins{"container", "pin"};
   TSchemeBase* ParentScheme = nullptr;
 
   // Whether `edge` is calling out through this container on this thread.
@@ -122,7 +173,9 @@ class TQVMultiElementEx : public TElement {
 
 class TQVEditMultiEx : public TElement {
  public:
-  TQVEditMultiEx(int inputs, int dataOutputs) : Inputs(inputs), DataOutputs(dataOutputs) {}
+  TQVEditMultiEx(int inputs, int dataOutputs, const char* name = "scheme")
+      : Inputs(name, "input", static_cast<size_t>(inputs)),
+        DataOutputs(name, "data output", static_cast<size_t>(dataOutputs)) {}
 
   // --- Points used as link targets by inner elements
   // Fires the container's output N.
@@ -134,9 +187,15 @@ class TQVEditMultiEx : public TElement {
   // The instance this edge belongs to; freed by the container, which also
   // frees this edge with it.
   TClassMultiBase* Scheme = nullptr;
-  std::vector<TLink> Inputs;
-  std::vector<TLink> DataOutputs;
+  TPointList Inputs;
+  TPointList DataOutputs;
 };
+
+// For a scheme whose containers take every pin from outside: a debug build
+// stops naming the container and the first pin no link fills, as a pin left
+// unconnected would otherwise answer no value without a word. Called once
+// the scheme's links are made; does nothing in a release build.
+void ExpectPinsConnected(const TQVMultiElementEx& container);
 
 // Builds an instance of a generated sub-scheme class S whose constructor
 // takes (container, parent control, outer scheme) and sets its Edge.

@@ -17,7 +17,7 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme), trackStream_(LoadResourceStream("STREAM0")) {
   // --- Elements
-  AddEdge(4, 0);
+  AddEdge(audio_player::kPoints);
 
   StopHub = AddHub(this, 3, 1);
   StoredTrackHub = AddHub(this, 2, 3);
@@ -70,17 +70,17 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
 
   // --- Links
   // 1. Stop
-  Connect<&TQVHub::Send>(Edge->Inputs[0], StopHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[audio_player::kStop], StopHub);
   Connect<&TQVBASS_StreamCreateFile::Free>(StopHub->OnOut[0], TrackStream);
   // 2. Stored track
-  Connect<&TQVHub::Send>(Edge->Inputs[1], StoredTrackHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[audio_player::kRestart], StoredTrackHub);
   Connect<&TQVHub::Send>(AutoStartTimer->OnTimer, StoredTrackHub);
   Connect<&TQVHub::Send>(StoredTrackHub->OnOut[0], StopHub);
   Connect<&TQVMemory::Clear>(StoredTrackHub->OnOut[1], StoredKind);
   Connect<&TQVMemory::Write>(StoredKind->OnData, TrackKind);
   Connect<&TQVTempFileStream::Save>(StoredTrackHub->OnOut[2], TrackTempFile);
   // 3. File chosen by the user
-  Connect<&TQVODialog::Execute>(Edge->Inputs[3], TrackDialog);
+  Connect<&TQVODialog::Execute>(Edge->Inputs[audio_player::kLoadTrack], TrackDialog);
   Connect<&TQVHub::Send>(TrackDialog->OnSelect, PickedHub);
   Connect<&TQVMemory::Clear>(PickedHub->OnOut[0], UserKind);
   Connect<&TQVMemory::Write>(UserKind->OnData, TrackKind);
@@ -94,11 +94,13 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   Connect<&TQVMemory::Value>(AnnouncedName->Data, TrackName);
   Connect<&TQVIndexToChanel::Route>(AnnouncedName->OnData, AnnounceGate);
   Connect<&TQVMemory::Value>(AnnounceGate->IndexPin, TrackKind);
-  Connect<&TQVEditMultiEx::Output>(AnnounceGate->OnChannel[0], Edge, 0);
-  Connect<&TQVEditMultiEx::Output>(AnnounceGate->OnChannel[1], Edge, 1);
+  Connect<&TQVEditMultiEx::Output>(AnnounceGate->OnChannel[0], Edge,
+                                   audio_player::kUserTrackStarted);
+  Connect<&TQVEditMultiEx::Output>(AnnounceGate->OnChannel[1], Edge,
+                                   audio_player::kStoredTrackStarted);
   Connect<&TQVBASS_ChannelPlay::Play>(TrackStartedHub->OnOut[1], TrackPlayer);
   // 5. Close
-  Connect<&TQVHub::Send>(Edge->Inputs[2], CloseHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[audio_player::kClose], CloseHub);
   Connect<&TQVHub::Send>(CloseHub->OnOut[0], StopHub);
   Connect<&TQVTempFileStream::Delete>(CloseHub->OnOut[1], TrackTempFile);
   // The player always plays what the stream element holds now.

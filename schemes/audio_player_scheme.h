@@ -34,6 +34,17 @@ class TQVTempFileStream;
 class TQVTimer;
 class TStream;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace audio_player {
+enum Input : uint16_t { kStop, kRestart, kClose, kLoadTrack, kInputCount };
+enum Output : uint16_t { kUserTrackStarted, kStoredTrackStarted, kOutputCount };
+enum Pin : uint16_t { kPinCount };
+enum DataOutput : uint16_t { kDataOutputCount };
+inline constexpr TPointCounts kPoints{"audio player", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace audio_player
+
 class TClassMultiElementEx_2068790 : public TClassMultiBase {
  public:
   TClassMultiElementEx_2068790(TQVMultiElementEx* container, QWidget* parentControl,
@@ -63,3 +74,6 @@ class TClassMultiElementEx_2068790 : public TClassMultiBase {
   // The stored track's bytes; TrackTempFile reads them only when it saves.
   std::unique_ptr<TStream> trackStream_;
 };
+
+// The role name the program outside the schemes uses.
+using TAudioPlayerScheme = TClassMultiElementEx_2068790;

@@ -116,11 +116,11 @@ TQVMessage* AddErrorBox(TSchemeBase* s, const char* text) {
   return box;
 }
 
-TQVMultiElementEx* AddContainer(TSchemeBase* s, QWidget* form, int outputs, int pins) {
+TQVMultiElementEx* AddContainer(TSchemeBase* s, QWidget* form, const TPointCounts& points) {
   TQVMultiElementEx* box = s->Add<TQVMultiElementEx>(form);
   box->NoDefaultInstance = 0;
   box->ParentScheme = s;
-  box->SetPointCounts(outputs, pins);
+  box->SetPointCounts(points);
   return box;
 }
 
@@ -235,19 +235,19 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   InitErrorBox = AddErrorBox(this, "Error BASS initialization");
   VersionErrorBox = AddErrorBox(this, "Incorrect version of BASS library ");
 
-  BurstSource = AddContainer(this, form, 2, 0);
-  SourceMemory = AddContainer(this, form, 3, 3);
+  BurstSource = AddContainer(this, form, sound_burst_source::kPoints);
+  SourceMemory = AddContainer(this, form, source_memory::kPoints);
 
   RecordErrorBox = AddErrorBox(this, "InitRecord failed!");
   RecordInit = Add<TQVBASS_RecordCenter>();
   RecordInit->Device = -1;
 
-  AudioPlayer = AddContainer(this, form, 2, 0);
-  VideoSource = AddContainer(this, form, 2, 1);
+  AudioPlayer = AddContainer(this, form, audio_player::kPoints);
+  VideoSource = AddContainer(this, form, video_source::kPoints);
   VideoChosenHub = AddHub(this, 1, 2);
-  OutputWindow = AddContainer(this, form, 0, 13);
-  KeyboardControl = AddContainer(this, form, 1, 0);
-  FrameTimer = AddContainer(this, form, 1, 1);
+  OutputWindow = AddContainer(this, form, output_window::kPoints);
+  KeyboardControl = AddContainer(this, form, keyboard_control::kPoints);
+  FrameTimer = AddContainer(this, form, frame_timer::kPoints);
   StartHub = AddHub(this, 1, 2);
 
   Picture = Add<TQVJpeg>();
@@ -266,17 +266,17 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   FrameResize->Height = 0;
   FrameResize->SetSmooth(false);
 
-  Mosaic = AddContainer(this, form, 1, 7);
+  Mosaic = AddContainer(this, form, tile_mosaic::kPoints);
 
   SoundFrameGate = Add<TQVIndexToChanel>();
   SoundFrameGate->SetCount(2);
 
   FrameHub = AddHub(this, 2, 1);
-  SourceSelector = AddContainer(this, form, 3, 0);
+  SourceSelector = AddContainer(this, form, source_selector::kPoints);
   PictureChosenHub = AddHub(this, 1, 3);
   CameraChosenHub = AddHub(this, 1, 2);
   CameraStopHub = AddHub(this, 2, 1);
-  VideoBuffer = AddContainer(this, form, 0, 7);
+  VideoBuffer = AddContainer(this, form, video_buffer_window::kPoints);
   VideoOffHub = AddHub(this, 2, 2);
   KeyHub = AddHub(this, 1, 2);
 
@@ -305,32 +305,38 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVBASS_RecordCenter::Init>(AudioVersion->OnValid, RecordInit);
   Connect<&TQVMessage::Show>(AudioVersion->OnInvalid, VersionErrorBox);
   Connect<&TQVMessage::Show>(RecordInit->OnError, RecordErrorBox);
-  Connect<&TQVMultiElementEx::Input>(RecordInit->OnDone, BurstSource, 0);
+  Connect<&TQVMultiElementEx::Input>(RecordInit->OnDone, BurstSource,
+                                     sound_burst_source::kRecordReady);
   // 3. Source choice
-  Connect<&TQVHub::Send>(SourceSelector->Outputs[0], SelectionHub);
-  Connect<&TQVHub::Send>(SourceSelector->Outputs[1], SelectionHub);
-  Connect<&TQVHub::Send>(SourceSelector->Outputs[2], SelectionHub);
-  Connect<&TQVMultiElementEx::Input>(SelectionHub->OnOut[0], SourceMemory, 0);
-  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[0], SourceSelector, 0);
-  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[1], SourceSelector, 1);
-  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[2], SourceSelector, 2);
-  Connect<&TQVHub::Send>(SourceMemory->Outputs[0], PictureChosenHub);
+  Connect<&TQVHub::Send>(SourceSelector->Outputs[source_selector::kPictureClicked], SelectionHub);
+  Connect<&TQVHub::Send>(SourceSelector->Outputs[source_selector::kCameraClicked], SelectionHub);
+  Connect<&TQVHub::Send>(SourceSelector->Outputs[source_selector::kVideoClicked], SelectionHub);
+  Connect<&TQVMultiElementEx::Input>(SelectionHub->OnOut[0], SourceMemory, source_memory::kLook);
+  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[source_memory::kPictureSelected],
+                                       SourceSelector, source_selector::kPictureChecked);
+  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[source_memory::kCameraSelected],
+                                       SourceSelector, source_selector::kCameraChecked);
+  Connect<&TQVMultiElementEx::DataOut>(SourceMemory->Pins[source_memory::kVideoSelected],
+                                       SourceSelector, source_selector::kVideoChecked);
+  Connect<&TQVHub::Send>(SourceMemory->Outputs[source_memory::kPictureChosen], PictureChosenHub);
   Connect<&TQVHub::Send>(PictureChosenHub->OnOut[0], CameraStopHub);
   Connect<&TQVWebCam::Stop>(CameraStopHub->OnOut[0], Camera);
   Connect<&TQVHub::Send>(PictureChosenHub->OnOut[1], VideoOffHub);
-  Connect<&TQVMultiElementEx::Input>(VideoOffHub->OnOut[0], VideoBuffer, 1);
+  Connect<&TQVMultiElementEx::Input>(VideoOffHub->OnOut[0], VideoBuffer,
+                                     video_buffer_window::kHide);
   // The clip's pending play steps must not take the background back.
-  Connect<&TQVMultiElementEx::Input>(VideoOffHub->OnOut[1], VideoSource, 2);
+  Connect<&TQVMultiElementEx::Input>(VideoOffHub->OnOut[1], VideoSource, video_source::kStop);
   Connect<&TQVHub::Send>(PictureChosenHub->OnOut[2], ShowPictureHub);
   Connect<&TQVJpeg::GetBitmap>(ShowPictureHub->OnOut[0], Picture);
   Connect<&TQVImage::Load>(Picture->OnBitmap, SourceView);
-  Connect<&TQVHub::Send>(SourceMemory->Outputs[1], CameraChosenHub);
+  Connect<&TQVHub::Send>(SourceMemory->Outputs[source_memory::kCameraChosen], CameraChosenHub);
   Connect<&TQVHub::Send>(CameraChosenHub->OnOut[0], VideoOffHub);
   Connect<&TQVWebCam::Start>(CameraChosenHub->OnOut[1], Camera);
   Connect<&TQVWin::Handle>(Camera->HandlePin, SourceView);
-  Connect<&TQVHub::Send>(SourceMemory->Outputs[2], VideoChosenHub);
+  Connect<&TQVHub::Send>(SourceMemory->Outputs[source_memory::kVideoChosen], VideoChosenHub);
   Connect<&TQVHub::Send>(VideoChosenHub->OnOut[0], CameraStopHub);
-  Connect<&TQVMultiElementEx::Input>(VideoChosenHub->OnOut[1], VideoSource, 0);
+  Connect<&TQVMultiElementEx::Input>(VideoChosenHub->OnOut[1], VideoSource,
+                                     video_source::kStoredClip);
   // 4. Still picture from a file (tried on JpgTrial first)
   Connect<&TQVODialog::Execute>(LoadJpgButton->OnClick, JpgDialog);
   Connect<&TQVHub::Send>(JpgDialog->OnSelect, JpgFileHub);
@@ -342,29 +348,37 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVMemory::Value>(Picture->FileNamePin, JpgFileName);
   Connect<&TQVHub::Send>(JpgAcceptHub->OnOut[1], ShowPictureHub);
   // 5. Video from a file
-  Connect<&TQVMultiElementEx::Input>(LoadAviButton->OnClick, VideoSource, 1);
-  Connect<&TQVMultiElementEx::Input>(VideoSource->Outputs[0], VideoBuffer, 0);
-  Connect<&TQVMultiElementEx::DataOut>(VideoSource->Pins[0], VideoBuffer, 0);
+  Connect<&TQVMultiElementEx::Input>(LoadAviButton->OnClick, VideoSource, video_source::kPickClip);
+  Connect<&TQVMultiElementEx::Input>(VideoSource->Outputs[video_source::kRunning], VideoBuffer,
+                                     video_buffer_window::kShow);
+  Connect<&TQVMultiElementEx::DataOut>(VideoSource->Pins[video_source::kPlayWindow], VideoBuffer,
+                                       video_buffer_window::kHandle);
   // A picked clip makes the video the chosen source, as the radio shows.
-  Connect<&TQVHub::Send>(VideoSource->Outputs[1], ClipPickedHub);
-  Connect<&TQVMultiElementEx::Input>(ClipPickedHub->OnOut[0], SourceSelector, 0);
+  Connect<&TQVHub::Send>(VideoSource->Outputs[video_source::kClipPicked], ClipPickedHub);
+  Connect<&TQVMultiElementEx::Input>(ClipPickedHub->OnOut[0], SourceSelector,
+                                     source_selector::kSelectVideo);
   Connect<&TQVHub::Send>(ClipPickedHub->OnOut[1], CameraStopHub);
   // 6. Video buffer window
-  Connect<&TQVWin::Handle>(VideoBuffer->Pins[0], SourceView);
-  Connect<&TQVWin::ActualWidth>(VideoBuffer->Pins[1], SourceView);
-  Connect<&TQVWin::ActualHeight>(VideoBuffer->Pins[2], SourceView);
-  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[3], VideoSource, 0);
-  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[4], VideoSource, 1);
-  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[5], VideoSource, 2);
-  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[6], VideoSource, 3);
+  Connect<&TQVWin::Handle>(VideoBuffer->Pins[video_buffer_window::kTargetHandle], SourceView);
+  Connect<&TQVWin::ActualWidth>(VideoBuffer->Pins[video_buffer_window::kTargetWidth], SourceView);
+  Connect<&TQVWin::ActualHeight>(VideoBuffer->Pins[video_buffer_window::kTargetHeight], SourceView);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[video_buffer_window::kClipLeft],
+                                       VideoSource, video_source::kVideoLeft);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[video_buffer_window::kClipTop],
+                                       VideoSource, video_source::kVideoTop);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[video_buffer_window::kClipWidth],
+                                       VideoSource, video_source::kVideoWidth);
+  Connect<&TQVMultiElementEx::DataOut>(VideoBuffer->Pins[video_buffer_window::kClipHeight],
+                                       VideoSource, video_source::kVideoHeight);
   // 7. Source size
   Connect<&TQVWin::SetHeight>(SourceHeightBox->OnChange, SourceView);
   Connect<&TQVWin::SetWidth>(SourceWidthBox->OnChange, SourceView);
   // 8. Frame triggers
-  Connect<&TQVMultiElementEx::Input>(FramePeriodBox->OnChange, FrameTimer, 0);
-  Connect<&TQVCheckBox::Checked>(FrameTimer->Pins[0], SoundFramesCheck);
-  Connect<&TQVHub::Send>(FrameTimer->Outputs[0], FrameHub);
-  Connect<&TQVIndexToChanel::Route>(BurstSource->Outputs[1], SoundFrameGate);
+  Connect<&TQVMultiElementEx::Input>(FramePeriodBox->OnChange, FrameTimer, frame_timer::kPeriod);
+  Connect<&TQVCheckBox::Checked>(FrameTimer->Pins[frame_timer::kSoundDrives], SoundFramesCheck);
+  Connect<&TQVHub::Send>(FrameTimer->Outputs[frame_timer::kFrame], FrameHub);
+  Connect<&TQVIndexToChanel::Route>(BurstSource->Outputs[sound_burst_source::kSoundFrame],
+                                    SoundFrameGate);
   Connect<&TQVCheckBox::Checked>(SoundFrameGate->IndexPin, SoundFramesCheck);
   Connect<&TQVHub::Send>(SoundFrameGate->OnChannel[1], FrameHub);
   // 9. Frame
@@ -374,19 +388,26 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVWin::ActualHeight>(FrameGrab->HeightPin, SourceView);
   Connect<&TQVResize::Resize>(FrameGrab->OnResult, FrameResize);
   Connect<&TQVImg_Copy::Result>(FrameResize->SourcePin, FrameGrab);
-  Connect<&TQVMultiElementEx::DataOut>(FrameResize->WidthPin, OutputWindow, 0);
-  Connect<&TQVMultiElementEx::DataOut>(FrameResize->HeightPin, OutputWindow, 1);
-  Connect<&TQVMultiElementEx::Input>(FrameResize->OnResult, Mosaic, 0);
-  Connect<&TQVMultiElementEx::Input>(Mosaic->Outputs[0], OutputWindow, 0);
+  Connect<&TQVMultiElementEx::DataOut>(FrameResize->WidthPin, OutputWindow,
+                                       output_window::kClientWidth);
+  Connect<&TQVMultiElementEx::DataOut>(FrameResize->HeightPin, OutputWindow,
+                                       output_window::kClientHeight);
+  Connect<&TQVMultiElementEx::Input>(FrameResize->OnResult, Mosaic, tile_mosaic::kFrame);
+  Connect<&TQVMultiElementEx::Input>(Mosaic->Outputs[tile_mosaic::kTile], OutputWindow,
+                                     output_window::kTile);
   // 10. Settings read at every frame
-  Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[0], OutputWindow, 0);
-  Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[1], OutputWindow, 1);
-  Connect<&TQVEdit::Value>(Mosaic->Pins[2], DivisionBox);
-  Connect<&TQVResize::Result>(Mosaic->Pins[3], FrameResize);
-  Connect<&TFrameBudget::Intensity>(Mosaic->Pins[4], FrameBudget);
+  Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[tile_mosaic::kWindowWidth], OutputWindow,
+                                       output_window::kClientWidth);
+  Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[tile_mosaic::kWindowHeight], OutputWindow,
+                                       output_window::kClientHeight);
+  Connect<&TQVEdit::Value>(Mosaic->Pins[tile_mosaic::kDivision], DivisionBox);
+  Connect<&TQVResize::Result>(Mosaic->Pins[tile_mosaic::kScaledFrame], FrameResize);
+  Connect<&TFrameBudget::Intensity>(Mosaic->Pins[tile_mosaic::kIntensity], FrameBudget);
   Connect<&TQVEdit::Value>(FrameBudget->IntensityPin, IntensityBox);
-  Connect<&TQVMultiElementEx::DataOut>(FrameBudget->WidthPin, OutputWindow, 0);
-  Connect<&TQVMultiElementEx::DataOut>(FrameBudget->HeightPin, OutputWindow, 1);
+  Connect<&TQVMultiElementEx::DataOut>(FrameBudget->WidthPin, OutputWindow,
+                                       output_window::kClientWidth);
+  Connect<&TQVMultiElementEx::DataOut>(FrameBudget->HeightPin, OutputWindow,
+                                       output_window::kClientHeight);
   Connect<&TQVEdit::Value>(FrameBudget->DivisionPin, DivisionBox);
   Connect<&TQVCheckBox::Checked>(FrameBudget->FiltersPin, FiltersCheck);
   Connect<&TQVEdit::Value>(FrameBudget->BlurPin, BlurBox);
@@ -396,36 +417,41 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVEdit::Value>(FrameBudget->PictureWidthPin, PictureWidthBox);
   Connect<&TQVEdit::Value>(FrameBudget->PictureHeightPin, PictureHeightBox);
   Connect<&TQVCheckBox::Checked>(FrameBudget->RotationPin, RotationCheck);
-  Connect<&TQVCheckBox::Checked>(Mosaic->Pins[5], SampleRandomCheck);
-  Connect<&TQVCheckBox::Checked>(Mosaic->Pins[6], PlaceRandomCheck);
-  Connect<&TQVMultiElementEx::DataOut>(OutputWindow->Pins[0], Mosaic, 0);
-  Connect<&TQVMultiElementEx::DataOut>(OutputWindow->Pins[1], Mosaic, 1);
-  Connect<&TQVEdit::Value>(OutputWindow->Pins[2], BlurBox);
-  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[3], GlowCheck);
-  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[4], NegativeCheck);
-  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[5], RandomFilterCheck);
-  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[6], FiltersCheck);
-  Connect<&TQVEdit::Value>(OutputWindow->Pins[7], TagDelayBox);
-  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[8], PicturesCheck);
+  Connect<&TQVCheckBox::Checked>(Mosaic->Pins[tile_mosaic::kSampleRandom], SampleRandomCheck);
+  Connect<&TQVCheckBox::Checked>(Mosaic->Pins[tile_mosaic::kPlaceRandom], PlaceRandomCheck);
+  Connect<&TQVMultiElementEx::DataOut>(OutputWindow->Pins[output_window::kX], Mosaic,
+                                       tile_mosaic::kTileX);
+  Connect<&TQVMultiElementEx::DataOut>(OutputWindow->Pins[output_window::kY], Mosaic,
+                                       tile_mosaic::kTileY);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[output_window::kBlurRadius], BlurBox);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[output_window::kGlow], GlowCheck);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[output_window::kNegative], NegativeCheck);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[output_window::kRandomFilter],
+                                 RandomFilterCheck);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[output_window::kFilters], FiltersCheck);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[output_window::kTagDelay], TagDelayBox);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[output_window::kPictures], PicturesCheck);
   // The box beside "ширина" gives the pictures' width, the one beside
   // "высота" their height.
-  Connect<&TQVEdit::Value>(OutputWindow->Pins[9], PictureWidthBox);
-  Connect<&TQVEdit::Value>(OutputWindow->Pins[10], PictureHeightBox);
-  Connect<&TQVEdit::Value>(OutputWindow->Pins[11], StepBox);
-  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[12], RotationCheck);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[output_window::kPictureWidth], PictureWidthBox);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[output_window::kPictureHeight], PictureHeightBox);
+  Connect<&TQVEdit::Value>(OutputWindow->Pins[output_window::kPictureStep], StepBox);
+  Connect<&TQVCheckBox::Checked>(OutputWindow->Pins[output_window::kRotation], RotationCheck);
   // 11. Music
-  Connect<&TQVMultiElementEx::Input>(StopButton->OnClick, AudioPlayer, 0);
-  Connect<&TQVMultiElementEx::Input>(RestartButton->OnClick, AudioPlayer, 1);
-  Connect<&TQVMultiElementEx::Input>(LoadMp3Button->OnClick, AudioPlayer, 3);
-  Connect<&TQVMultiElementEx::Input>(ControlForm->OnClose, AudioPlayer, 2);
-  Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[0], OutputWindow, 1);
-  Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[1], OutputWindow, 2);
+  Connect<&TQVMultiElementEx::Input>(StopButton->OnClick, AudioPlayer, audio_player::kStop);
+  Connect<&TQVMultiElementEx::Input>(RestartButton->OnClick, AudioPlayer, audio_player::kRestart);
+  Connect<&TQVMultiElementEx::Input>(LoadMp3Button->OnClick, AudioPlayer, audio_player::kLoadTrack);
+  Connect<&TQVMultiElementEx::Input>(ControlForm->OnClose, AudioPlayer, audio_player::kClose);
+  Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[audio_player::kUserTrackStarted],
+                                     OutputWindow, output_window::kUserTrack);
+  Connect<&TQVMultiElementEx::Input>(AudioPlayer->Outputs[audio_player::kStoredTrackStarted],
+                                     OutputWindow, output_window::kStoredTrack);
   // 12. Burst counter
-  Connect<&TQVEdit::SetText>(BurstSource->Outputs[0], BurstCountBox);
+  Connect<&TQVEdit::SetText>(BurstSource->Outputs[sound_burst_source::kBurstCount], BurstCountBox);
   // 13. Keyboard
-  Connect<&TQVHub::Send>(KeyboardControl->Outputs[0], KeyHub);
+  Connect<&TQVHub::Send>(KeyboardControl->Outputs[keyboard_control::kAlpha], KeyHub);
   Connect<&TQVMainForm::SetAlphaBlend>(KeyHub->OnOut[0], ControlForm);
-  Connect<&TQVMultiElementEx::Input>(KeyHub->OnOut[1], VideoBuffer, 2);
+  Connect<&TQVMultiElementEx::Input>(KeyHub->OnOut[1], VideoBuffer, video_buffer_window::kAlpha);
 
   // --- Finishing steps
   // Every box, check box and button says what it does and what it takes.
@@ -462,6 +488,10 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
            PictureWidthBox,   StepLabel,          StepBox,           PicturesTitle,
            RotationCheck})
     w->SetUpHint(nullptr);
+  for (const TQVMultiElementEx* box :
+       {BurstSource, SourceMemory, AudioPlayer, VideoSource, OutputWindow, KeyboardControl,
+        FrameTimer, Mosaic, SourceSelector, VideoBuffer})
+    ExpectPinsConnected(*box);
   BurstSource->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068630>);
   SourceMemory->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_20684D0>);
   AudioPlayer->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068790>);

@@ -152,4 +152,7 @@ class TClassMainForm_1FF8B90 : public TSchemeBase {
   TFrameBudget* FrameBudget;
 };
 
+// The role name the program outside the schemes uses.
+using TControlWindowScheme = TClassMainForm_1FF8B90;
+
 std::unique_ptr<TSchemeBase> BuildControlWindowScheme();

@@ -8,7 +8,7 @@ TClassMultiElementEx_3B53F40::TClassMultiElementEx_3B53F40(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(1, 0);
+  AddEdge(frame_timer::kPoints);
 
   FrameTicker = Add<TQVTimer>();
   FrameTicker->SetIntervalProperty(100);
@@ -21,10 +21,10 @@ TClassMultiElementEx_3B53F40::TClassMultiElementEx_3B53F40(TQVMultiElementEx* co
 
   // --- Links
   // 1. Period
-  Connect<&TQVTimer::SetInterval>(Edge->Inputs[0], FrameTicker);
+  Connect<&TQVTimer::SetInterval>(Edge->Inputs[frame_timer::kPeriod], FrameTicker);
   // 2. Frames (OnChannel1, sound drives the frames, stays unconnected)
   Connect<&TQVIndexToChanel::Route>(FrameTicker->OnTimer, FrameGate);
-  Connect<&TQVEditMultiEx::Pin>(FrameGate->IndexPin, Edge, 0);
-  Connect<&TQVEditMultiEx::Output>(FrameGate->OnChannel[0], Edge, 0);
+  Connect<&TQVEditMultiEx::Pin>(FrameGate->IndexPin, Edge, frame_timer::kSoundDrives);
+  Connect<&TQVEditMultiEx::Output>(FrameGate->OnChannel[0], Edge, frame_timer::kFrame);
   AttachEdge(container);
 }

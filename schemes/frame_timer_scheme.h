@@ -17,6 +17,17 @@
 class TQVIndexToChanel;
 class TQVTimer;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace frame_timer {
+enum Input : uint16_t { kPeriod, kInputCount };
+enum Output : uint16_t { kFrame, kOutputCount };
+enum Pin : uint16_t { kSoundDrives, kPinCount };
+enum DataOutput : uint16_t { kDataOutputCount };
+inline constexpr TPointCounts kPoints{"frame timer", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace frame_timer
+
 class TClassMultiElementEx_3B53F40 : public TClassMultiBase {
  public:
   TClassMultiElementEx_3B53F40(TQVMultiElementEx* container, QWidget* parentControl,
@@ -26,3 +37,6 @@ class TClassMultiElementEx_3B53F40 : public TClassMultiBase {
   TQVIndexToChanel* FrameGate;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TFrameTimerScheme = TClassMultiElementEx_3B53F40;

@@ -10,7 +10,7 @@ TClassMultiElementEx_3B53D30::TClassMultiElementEx_3B53D30(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(0, 0);
+  AddEdge(keyboard_control::kPoints);
 
   KeyPoll = Add<TQVKeyboard>();
   KeyPoll->Key = 0x31;  // the '1' key
@@ -43,6 +43,6 @@ TClassMultiElementEx_3B53D30::TClassMultiElementEx_3B53D30(TQVMultiElementEx* co
   Connect<&TQVTimer::Start>(KeyGate->OnChannel[1], ToggleDelayTimer);
   // 3. Flip
   Connect<&TQVSwitch::Toggle>(ToggleDelayTimer->OnTimer, WindowAlpha);
-  Connect<&TQVEditMultiEx::Output>(WindowAlpha->OnChange, Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(WindowAlpha->OnChange, Edge, keyboard_control::kAlpha);
   AttachEdge(container);
 }

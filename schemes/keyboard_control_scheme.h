@@ -18,6 +18,17 @@ class TQVKeyboard;
 class TQVSwitch;
 class TQVTimer;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace keyboard_control {
+enum Input : uint16_t { kInputCount };
+enum Output : uint16_t { kAlpha, kOutputCount };
+enum Pin : uint16_t { kPinCount };
+enum DataOutput : uint16_t { kDataOutputCount };
+inline constexpr TPointCounts kPoints{"keyboard control", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace keyboard_control
+
 class TClassMultiElementEx_3B53D30 : public TClassMultiBase {
  public:
   TClassMultiElementEx_3B53D30(TQVMultiElementEx* container, QWidget* parentControl,
@@ -30,3 +41,6 @@ class TClassMultiElementEx_3B53D30 : public TClassMultiBase {
   TQVIndexToChanel* KeyGate;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TKeyboardControlScheme = TClassMultiElementEx_3B53D30;

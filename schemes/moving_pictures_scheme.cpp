@@ -129,7 +129,7 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(1, 0);
+  AddEdge(moving_pictures::kPoints);
   DrawA = AddAlphaDraw(this);
   AlphaB = AddAlpha(this);
   AlphaA = AddAlpha(this);
@@ -195,26 +195,26 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
 
   // --- Links
   // 1. Gate
-  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[0], PicturesGate);
-  Connect<&TQVEditMultiEx::Pin>(PicturesGate->IndexPin, Edge, 0);
+  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[moving_pictures::kDrawn], PicturesGate);
+  Connect<&TQVEditMultiEx::Pin>(PicturesGate->IndexPin, Edge, moving_pictures::kPicturesOn);
   Connect<&TQVHub::Send>(PicturesGate->OnChannel[0], OutHub);
   Connect<&TQVResize::Resize>(PicturesGate->OnChannel[1], ResizeA);
-  Connect<&TQVEditMultiEx::Output>(OutHub->OnOut[0], Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(OutHub->OnOut[0], Edge, moving_pictures::kPicturesDrawn);
   // 2. Sizing
   Connect<&TQVBitmap::Bitmap>(ResizeA->SourcePin, PictureA);
-  Connect<&TQVEditMultiEx::Pin>(ResizeA->WidthPin, Edge, 1);
-  Connect<&TQVEditMultiEx::Pin>(ResizeA->HeightPin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(ResizeA->WidthPin, Edge, moving_pictures::kWidth);
+  Connect<&TQVEditMultiEx::Pin>(ResizeA->HeightPin, Edge, moving_pictures::kHeight);
   Connect<&TQVResize::Resize>(ResizeA->OnResult, ResizeB);
   Connect<&TQVBitmap::Bitmap>(ResizeB->SourcePin, PictureB);
-  Connect<&TQVEditMultiEx::Pin>(ResizeB->WidthPin, Edge, 1);
-  Connect<&TQVEditMultiEx::Pin>(ResizeB->HeightPin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(ResizeB->WidthPin, Edge, moving_pictures::kWidth);
+  Connect<&TQVEditMultiEx::Pin>(ResizeB->HeightPin, Edge, moving_pictures::kHeight);
   Connect<&TQVImg_GetPoint::GetColor>(ResizeB->OnResult, KeyColorA);
   // 3. Key colours
   Connect<&TQVResize::Result>(KeyColorA->TargetPin, ResizeA);
   Connect<&TQVImg_GetPoint::GetColor>(KeyColorA->OnColor, KeyColorB);
   Connect<&TQVResize::Result>(KeyColorB->TargetPin, ResizeB);
   Connect<&TQVIndexToChanel::Route>(KeyColorB->OnColor, RotationGate);
-  Connect<&TQVEditMultiEx::Pin>(RotationGate->IndexPin, Edge, 7);
+  Connect<&TQVEditMultiEx::Pin>(RotationGate->IndexPin, Edge, moving_pictures::kRotation);
   // 4. Without rotation
   Connect<&TQVHub::Send>(RotationGate->OnChannel[0], PlainHub);
   Connect<&TQVChanelToIndex::Signal>(PlainHub->OnOut[0], SelectIndex, 0);
@@ -260,7 +260,7 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   Connect<&TQVMemory::Value>(PosSelectA->Data[1], PosYA);
   Connect<&TQVMath::Do>(PosSelectA->OnIndex, StepA);
   Connect<&TQVRandom::Random>(StepA->Op1Pin, DirA);
-  Connect<&TQVEditMultiEx::Pin>(StepA->Op2Pin, Edge, 3);
+  Connect<&TQVEditMultiEx::Pin>(StepA->Op2Pin, Edge, moving_pictures::kStep);
   Connect<&TQVMath::Do>(StepA->OnResult, NewPosA);
   Connect<&TQVGetIndexData::Value>(NewPosA->Op2Pin, PosSelectA);
   Connect<&TQVIndexToChanel::Route>(NewPosA->OnResult, BoundGateA);
@@ -268,9 +268,9 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   //    x
   Connect<&TQVMath::Do>(BoundGateA->OnChannel[0], FarEdgeXA);
   Connect<&TQVMath::Result>(FarEdgeXA->Op1Pin, NewPosA);
-  Connect<&TQVEditMultiEx::Pin>(FarEdgeXA->Op2Pin, Edge, 1);
+  Connect<&TQVEditMultiEx::Pin>(FarEdgeXA->Op2Pin, Edge, moving_pictures::kWidth);
   Connect<&TQVIf_else::Compare>(FarEdgeXA->OnResult, OverXA);
-  Connect<&TQVEditMultiEx::Pin>(OverXA->Op2Pin, Edge, 5);
+  Connect<&TQVEditMultiEx::Pin>(OverXA->Op2Pin, Edge, moving_pictures::kWindowWidth);
   Connect<&TQVHub::Send>(OverXA->OnTrue, KeptHubA);
   Connect<&TQVIf_else::Compare>(OverXA->OnFalse, UnderXA);
   Connect<&TQVMath::Result>(UnderXA->Op1Pin, NewPosA);
@@ -280,9 +280,9 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   //    y
   Connect<&TQVMath::Do>(BoundGateA->OnChannel[1], FarEdgeYA);
   Connect<&TQVMath::Result>(FarEdgeYA->Op1Pin, NewPosA);
-  Connect<&TQVEditMultiEx::Pin>(FarEdgeYA->Op2Pin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(FarEdgeYA->Op2Pin, Edge, moving_pictures::kHeight);
   Connect<&TQVIf_else::Compare>(FarEdgeYA->OnResult, OverYA);
-  Connect<&TQVEditMultiEx::Pin>(OverYA->Op2Pin, Edge, 6);
+  Connect<&TQVEditMultiEx::Pin>(OverYA->Op2Pin, Edge, moving_pictures::kWindowHeight);
   Connect<&TQVHub::Send>(OverYA->OnTrue, KeptHubA);
   Connect<&TQVIf_else::Compare>(OverYA->OnFalse, UnderYA);
   Connect<&TQVMath::Result>(UnderYA->Op1Pin, NewPosA);
@@ -296,7 +296,7 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(KeptHubA->OnOut[0], DrawHubA);
   Connect<&TQVImg_AlphaBmp::Draw>(DrawHubA->OnOut[0], DrawA);
   // 9. Drawing A
-  Connect<&TQVEditMultiEx::Pin>(DrawA->TargetPin, Edge, 4);
+  Connect<&TQVEditMultiEx::Pin>(DrawA->TargetPin, Edge, moving_pictures::kTargetHandle);
   Connect<&TQVMemory::Value>(DrawA->XPin, PosXA);
   Connect<&TQVMemory::Value>(DrawA->YPin, PosYA);
   Connect<&TQVAlphaShadow::Result>(DrawA->BitmapPin, AlphaA);
@@ -313,7 +313,7 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   Connect<&TQVMemory::Value>(PosSelectB->Data[1], PosYB);
   Connect<&TQVMath::Do>(PosSelectB->OnIndex, StepB);
   Connect<&TQVRandom::Random>(StepB->Op1Pin, DirB);
-  Connect<&TQVEditMultiEx::Pin>(StepB->Op2Pin, Edge, 3);
+  Connect<&TQVEditMultiEx::Pin>(StepB->Op2Pin, Edge, moving_pictures::kStep);
   Connect<&TQVMath::Do>(StepB->OnResult, NewPosB);
   Connect<&TQVGetIndexData::Value>(NewPosB->Op2Pin, PosSelectB);
   Connect<&TQVIndexToChanel::Route>(NewPosB->OnResult, BoundGateB);
@@ -322,7 +322,7 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   Connect<&TQVMath::Do>(BoundGateB->OnChannel[0], FarEdgeXB);
   Connect<&TQVMath::Result>(FarEdgeXB->Op1Pin, NewPosB);
   Connect<&TQVIf_else::Compare>(FarEdgeXB->OnResult, OverXB);
-  Connect<&TQVEditMultiEx::Pin>(OverXB->Op2Pin, Edge, 5);
+  Connect<&TQVEditMultiEx::Pin>(OverXB->Op2Pin, Edge, moving_pictures::kWindowWidth);
   Connect<&TQVHub::Send>(OverXB->OnTrue, KeptHubB);
   Connect<&TQVIf_else::Compare>(OverXB->OnFalse, UnderXB);
   Connect<&TQVMath::Result>(UnderXB->Op1Pin, NewPosB);
@@ -333,7 +333,7 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   Connect<&TQVMath::Do>(BoundGateB->OnChannel[1], FarEdgeYB);
   Connect<&TQVMath::Result>(FarEdgeYB->Op1Pin, NewPosB);
   Connect<&TQVIf_else::Compare>(FarEdgeYB->OnResult, OverYB);
-  Connect<&TQVEditMultiEx::Pin>(OverYB->Op2Pin, Edge, 5);
+  Connect<&TQVEditMultiEx::Pin>(OverYB->Op2Pin, Edge, moving_pictures::kWindowWidth);
   Connect<&TQVHub::Send>(OverYB->OnTrue, KeptHubB);
   Connect<&TQVIf_else::Compare>(OverYB->OnFalse, UnderYB);
   Connect<&TQVMath::Result>(UnderYB->Op1Pin, NewPosB);
@@ -347,7 +347,7 @@ TClassMultiElementEx_206B0D0::TClassMultiElementEx_206B0D0(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(KeptHubB->OnOut[0], DrawHubB);
   Connect<&TQVImg_AlphaBmp::Draw>(DrawHubB->OnOut[0], DrawB);
   // 11. Drawing B
-  Connect<&TQVEditMultiEx::Pin>(DrawB->TargetPin, Edge, 4);
+  Connect<&TQVEditMultiEx::Pin>(DrawB->TargetPin, Edge, moving_pictures::kTargetHandle);
   Connect<&TQVMemory::Value>(DrawB->XPin, PosXB);
   Connect<&TQVMemory::Value>(DrawB->YPin, PosYB);
   Connect<&TQVAlphaShadow::Result>(DrawB->BitmapPin, AlphaB);

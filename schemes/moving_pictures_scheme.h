@@ -46,6 +46,27 @@ class TQVMemory;
 class TQVRandom;
 class TQVResize;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace moving_pictures {
+enum Input : uint16_t { kDrawn, kInputCount };
+enum Output : uint16_t { kPicturesDrawn, kOutputCount };
+enum Pin : uint16_t {
+  kPicturesOn,
+  kWidth,
+  kHeight,
+  kStep,
+  kTargetHandle,
+  kWindowWidth,
+  kWindowHeight,
+  kRotation,
+  kPinCount
+};
+enum DataOutput : uint16_t { kDataOutputCount };
+inline constexpr TPointCounts kPoints{"moving pictures", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace moving_pictures
+
 class TClassMultiElementEx_206B0D0 : public TClassMultiBase {
  public:
   TClassMultiElementEx_206B0D0(TQVMultiElementEx* container, QWidget* parentControl,
@@ -115,3 +136,6 @@ class TClassMultiElementEx_206B0D0 : public TClassMultiBase {
   TQVHub* AlphaHub;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TMovingPicturesScheme = TClassMultiElementEx_206B0D0;

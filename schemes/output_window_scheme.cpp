@@ -73,7 +73,7 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   Window = OutputForm;
   QWidget* form = OutputForm->Control();
 
-  AddEdge(3, 2);
+  AddEdge(output_window::kPoints);
 
   ScreenView = Add<TQVImage>(form);
   ScreenView->Left = 0;
@@ -129,12 +129,12 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   TagDisplay = Add<TQVMultiElementEx>(form);
   TagDisplay->NoDefaultInstance = 0;
   TagDisplay->ParentScheme = this;
-  TagDisplay->SetPointCounts(4, 1);
+  TagDisplay->SetPointCounts(tag_display::kPoints);
 
   MovingPictures = Add<TQVMultiElementEx>(form);
   MovingPictures->NoDefaultInstance = 0;
   MovingPictures->ParentScheme = this;
-  MovingPictures->SetPointCounts(1, 8);
+  MovingPictures->SetPointCounts(moving_pictures::kPoints);
 
   ArtistLabel = AddTagLabel(this, form, 80, 0xFFFFFF);  // white
   TitleLabel = AddTagLabel(this, form, 30, 0xFFFF00);   // cyan
@@ -144,11 +144,11 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
 
   // --- Links
   // 1. Filters switch
-  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[0], FiltersGate);
-  Connect<&TQVEditMultiEx::Pin>(FiltersGate->IndexPin, Edge, 6);
+  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[output_window::kTile], FiltersGate);
+  Connect<&TQVEditMultiEx::Pin>(FiltersGate->IndexPin, Edge, output_window::kFilters);
   Connect<&TQVHub::Send>(FiltersGate->OnChannel[0], DrawHub);
   Connect<&TQVIndexToChanel::Route>(FiltersGate->OnChannel[1], RandomFilterGate);
-  Connect<&TQVEditMultiEx::Pin>(RandomFilterGate->IndexPin, Edge, 5);
+  Connect<&TQVEditMultiEx::Pin>(RandomFilterGate->IndexPin, Edge, output_window::kRandomFilter);
   // 2. Random choice
   Connect<&TQVHub::Send>(RandomFilterGate->OnChannel[0], BlurHub);
   Connect<&TQVHub::Send>(RandomFilterGate->OnChannel[1], CoinHub);
@@ -159,15 +159,15 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   Connect<&TQVHub::Send>(CoinGate->OnChannel[1], BlurHub);
   // 3. Blur
   Connect<&TQVPBlur::Blur>(BlurHub->OnOut[0], BlurFilter);
-  Connect<&TQVEditMultiEx::Pin>(BlurFilter->RadiusPin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(BlurFilter->RadiusPin, Edge, output_window::kBlurRadius);
   Connect<&TQVIndexToChanel::Route>(BlurFilter->OnResult, GlowGate);
-  Connect<&TQVEditMultiEx::Pin>(GlowGate->IndexPin, Edge, 3);
+  Connect<&TQVEditMultiEx::Pin>(GlowGate->IndexPin, Edge, output_window::kGlow);
   // 4. Glow
   Connect<&TQVHub::Send>(GlowGate->OnChannel[0], AfterGlowHub);
   Connect<&TQVGlow::Glow>(GlowGate->OnChannel[1], GlowFilter);
   Connect<&TQVHub::Send>(GlowFilter->OnResult, AfterGlowHub);
   Connect<&TQVIndexToChanel::Route>(AfterGlowHub->OnOut[0], NegativeGate);
-  Connect<&TQVEditMultiEx::Pin>(NegativeGate->IndexPin, Edge, 4);
+  Connect<&TQVEditMultiEx::Pin>(NegativeGate->IndexPin, Edge, output_window::kNegative);
   // 5. Negative
   Connect<&TQVHub::Send>(NegativeGate->OnChannel[0], AfterNegativeHub);
   Connect<&TQVNegative::Invert>(NegativeGate->OnChannel[1], NegativeFilter);
@@ -176,41 +176,50 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   // 6. Drawing
   Connect<&TQVImg_Bmp::Draw>(DrawHub->OnOut[0], TileDraw);
   Connect<&TQVWin::Handle>(TileDraw->TargetPin, ScreenView);
-  Connect<&TQVEditMultiEx::Pin>(TileDraw->XPin, Edge, 0);
-  Connect<&TQVEditMultiEx::Pin>(TileDraw->YPin, Edge, 1);
+  Connect<&TQVEditMultiEx::Pin>(TileDraw->XPin, Edge, output_window::kX);
+  Connect<&TQVEditMultiEx::Pin>(TileDraw->YPin, Edge, output_window::kY);
   // 7. After each drawing
-  Connect<&TQVMultiElementEx::Input>(TileDraw->OnDraw, MovingPictures, 0);
-  Connect<&TQVMultiElementEx::Input>(MovingPictures->Outputs[0], TagDisplay, 1);
-  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[0], Edge, 8);
-  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[1], Edge, 9);
-  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[2], Edge, 10);
-  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[3], Edge, 11);
-  Connect<&TQVWin::Handle>(MovingPictures->Pins[4], ScreenView);
-  Connect<&TQVWin::ActualWidth>(MovingPictures->Pins[5], OutputForm);
-  Connect<&TQVWin::ActualHeight>(MovingPictures->Pins[6], OutputForm);
-  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[7], Edge, 12);
+  Connect<&TQVMultiElementEx::Input>(TileDraw->OnDraw, MovingPictures, moving_pictures::kDrawn);
+  Connect<&TQVMultiElementEx::Input>(MovingPictures->Outputs[moving_pictures::kPicturesDrawn],
+                                     TagDisplay, tag_display::kSlideStep);
+  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[moving_pictures::kPicturesOn], Edge,
+                                output_window::kPictures);
+  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[moving_pictures::kWidth], Edge,
+                                output_window::kPictureWidth);
+  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[moving_pictures::kHeight], Edge,
+                                output_window::kPictureHeight);
+  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[moving_pictures::kStep], Edge,
+                                output_window::kPictureStep);
+  Connect<&TQVWin::Handle>(MovingPictures->Pins[moving_pictures::kTargetHandle], ScreenView);
+  Connect<&TQVWin::ActualWidth>(MovingPictures->Pins[moving_pictures::kWindowWidth], OutputForm);
+  Connect<&TQVWin::ActualHeight>(MovingPictures->Pins[moving_pictures::kWindowHeight], OutputForm);
+  Connect<&TQVEditMultiEx::Pin>(MovingPictures->Pins[moving_pictures::kRotation], Edge,
+                                output_window::kRotation);
   // 8. Tags
-  Connect<&TQVMultiElementEx::Input>(Edge->Inputs[1], TagDisplay, 0);
-  Connect<&TQVMultiElementEx::Input>(Edge->Inputs[2], TagDisplay, 2);
-  Connect<&TQVEditMultiEx::Pin>(TagDisplay->Pins[0], Edge, 7);
-  Connect<&TQVHub::Send>(TagDisplay->Outputs[0], LeftHub);
+  Connect<&TQVMultiElementEx::Input>(Edge->Inputs[output_window::kUserTrack], TagDisplay,
+                                     tag_display::kUserTrack);
+  Connect<&TQVMultiElementEx::Input>(Edge->Inputs[output_window::kStoredTrack], TagDisplay,
+                                     tag_display::kStoredTrack);
+  Connect<&TQVEditMultiEx::Pin>(TagDisplay->Pins[tag_display::kHideDelay], Edge,
+                                output_window::kTagDelay);
+  Connect<&TQVHub::Send>(TagDisplay->Outputs[tag_display::kLeft], LeftHub);
   Connect<&TQVWin::SetLeft>(LeftHub->OnOut[0], TitleLabel);
   Connect<&TQVWin::SetLeft>(LeftHub->OnOut[1], ArtistLabel);
-  Connect<&TQVWin::SetVisible>(TagDisplay->Outputs[1], TitleLabel);
-  Connect<&TQVWin::SetVisible>(TagDisplay->Outputs[3], ArtistLabel);
-  Connect<&TQVHub::Send>(TagDisplay->Outputs[2], TextHub);
+  Connect<&TQVWin::SetVisible>(TagDisplay->Outputs[tag_display::kTitleVisible], TitleLabel);
+  Connect<&TQVWin::SetVisible>(TagDisplay->Outputs[tag_display::kArtistVisible], ArtistLabel);
+  Connect<&TQVHub::Send>(TagDisplay->Outputs[tag_display::kTextsChanged], TextHub);
   Connect<&TqvGLabel::SetText>(TextHub->OnOut[0], TitleLabel);
   Connect<&TqvGLabel::SetText>(TextHub->OnOut[1], ArtistLabel);
-  Connect<&TQVMultiElementEx::DataOut>(TitleLabel->TextPin, TagDisplay, 0);
-  Connect<&TQVMultiElementEx::DataOut>(ArtistLabel->TextPin, TagDisplay, 1);
+  Connect<&TQVMultiElementEx::DataOut>(TitleLabel->TextPin, TagDisplay, tag_display::kTitle);
+  Connect<&TQVMultiElementEx::DataOut>(ArtistLabel->TextPin, TagDisplay, tag_display::kArtist);
   // 9. Window state
   Connect<&TQVSwitch::Toggle>(ScreenView->OnDblClick, FullScreenSwitch);
   Connect<&TQVWinTools::Maximize>(FullScreenSwitch->OnSwitchOn, WindowTools);
   Connect<&TQVWinTools::ShowNormal>(FullScreenSwitch->OnSwitchOff, WindowTools);
   Connect<&TQVWin::Handle>(WindowTools->Handle, OutputForm);
   // 10. Sizes
-  Connect<&TQVWin::ActualWidth>(Edge->DataOutputs[0], OutputForm);
-  Connect<&TQVWin::ActualHeight>(Edge->DataOutputs[1], OutputForm);
+  Connect<&TQVWin::ActualWidth>(Edge->DataOutputs[output_window::kClientWidth], OutputForm);
+  Connect<&TQVWin::ActualHeight>(Edge->DataOutputs[output_window::kClientHeight], OutputForm);
   AttachEdge(container);
 
   // --- Finishing steps
@@ -218,6 +227,8 @@ TClassChildFormEx_2069970::TClassChildFormEx_2069970(TQVMultiElementEx* containe
   ScreenView->SetUpHint(nullptr);
   ArtistLabel->SetUpHint(nullptr);
   TitleLabel->SetUpHint(nullptr);
+  ExpectPinsConnected(*TagDisplay);
+  ExpectPinsConnected(*MovingPictures);
   TagDisplay->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206A520>);
   MovingPictures->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206B0D0>);
 }

@@ -50,6 +50,32 @@ class TQVSwitch;
 class TQVWinTools;
 class TqvGLabel;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace output_window {
+enum Input : uint16_t { kTile, kUserTrack, kStoredTrack, kInputCount };
+enum Output : uint16_t { kOutputCount };
+enum Pin : uint16_t {
+  kX,
+  kY,
+  kBlurRadius,
+  kGlow,
+  kNegative,
+  kRandomFilter,
+  kFilters,
+  kTagDelay,
+  kPictures,
+  kPictureWidth,
+  kPictureHeight,
+  kPictureStep,
+  kRotation,
+  kPinCount
+};
+enum DataOutput : uint16_t { kClientWidth, kClientHeight, kDataOutputCount };
+inline constexpr TPointCounts kPoints{"output window", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace output_window
+
 class TClassChildFormEx_2069970 : public TClassMultiBase {
  public:
   TClassChildFormEx_2069970(TQVMultiElementEx* container, QWidget* parentControl,
@@ -82,3 +108,6 @@ class TClassChildFormEx_2069970 : public TClassMultiBase {
   TQVHub* TextHub;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TOutputWindowScheme = TClassChildFormEx_2069970;

@@ -12,7 +12,7 @@ TClassMultiElementEx_2068630::TClassMultiElementEx_2068630(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(1, 0);
+  AddEdge(sound_burst_source::kPoints);
 
   BurstDetector = Add<TQVVolumeDetector>();
   BurstDetector->Threshold = 5000;
@@ -47,7 +47,8 @@ TClassMultiElementEx_2068630::TClassMultiElementEx_2068630(TQVMultiElementEx* co
 
   // --- Links
   // 1. Start
-  Connect<&TQVBASS_RecordStart::Start>(Edge->Inputs[0], BurstRecorder);
+  Connect<&TQVBASS_RecordStart::Start>(Edge->Inputs[sound_burst_source::kRecordReady],
+                                       BurstRecorder);
   // 2. Detection, on the recording thread
   Connect<&TQVVolumeDetector::Analyze>(BurstRecorder->OnData, BurstDetector);
   Connect<&TQVThread::Start>(BurstDetector->OnBurst, BurstThread);
@@ -56,8 +57,8 @@ TClassMultiElementEx_2068630::TClassMultiElementEx_2068630(TQVMultiElementEx* co
   // 4. Counting
   Connect<&TQVCounter::Next>(BurstHub->OnOut[0], BurstCounter);
   Connect<&TQVConvertor::Convert>(BurstCounter->OnCount, BurstCountText);
-  Connect<&TQVEditMultiEx::Output>(BurstCountText->OnResult, Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(BurstCountText->OnResult, Edge, sound_burst_source::kBurstCount);
   // 5. Trigger
-  Connect<&TQVEditMultiEx::Output>(BurstHub->OnOut[1], Edge, 1);
+  Connect<&TQVEditMultiEx::Output>(BurstHub->OnOut[1], Edge, sound_burst_source::kSoundFrame);
   AttachEdge(container);
 }

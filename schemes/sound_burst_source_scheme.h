@@ -24,6 +24,17 @@ class TQVHub;
 class TQVThread;
 class TQVVolumeDetector;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace sound_burst_source {
+enum Input : uint16_t { kRecordReady, kInputCount };
+enum Output : uint16_t { kBurstCount, kSoundFrame, kOutputCount };
+enum Pin : uint16_t { kPinCount };
+enum DataOutput : uint16_t { kDataOutputCount };
+inline constexpr TPointCounts kPoints{"sound burst source", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace sound_burst_source
+
 class TClassMultiElementEx_2068630 : public TClassMultiBase {
  public:
   TClassMultiElementEx_2068630(TQVMultiElementEx* container, QWidget* parentControl,
@@ -37,3 +48,6 @@ class TClassMultiElementEx_2068630 : public TClassMultiBase {
   TQVHub* BurstHub;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TSoundBurstSourceScheme = TClassMultiElementEx_2068630;

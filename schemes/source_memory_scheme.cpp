@@ -20,7 +20,7 @@ TClassMultiElementEx_20684D0::TClassMultiElementEx_20684D0(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(1, 0);
+  AddEdge(source_memory::kPoints);
   PictureState = Add<TQVMemory>();
   CameraState = Add<TQVMemory>();
   PictureMatch = AddMatch(this);
@@ -30,19 +30,19 @@ TClassMultiElementEx_20684D0::TClassMultiElementEx_20684D0(TQVMultiElementEx* co
 
   // --- Links
   // 1. Picture
-  Connect<&TQVMemory::Write>(Edge->Inputs[0], PictureState);
-  Connect<&TQVEditMultiEx::Pin>(PictureState->Data, Edge, 0);
+  Connect<&TQVMemory::Write>(Edge->Inputs[source_memory::kLook], PictureState);
+  Connect<&TQVEditMultiEx::Pin>(PictureState->Data, Edge, source_memory::kPictureSelected);
   Connect<&TQVCase::Check>(PictureState->OnData, PictureMatch);
-  Connect<&TQVEditMultiEx::Output>(PictureMatch->OnMatch, Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(PictureMatch->OnMatch, Edge, source_memory::kPictureChosen);
   Connect<&TQVMemory::Write>(PictureMatch->OnElse, CameraState);
   // 2. Camera
-  Connect<&TQVEditMultiEx::Pin>(CameraState->Data, Edge, 1);
+  Connect<&TQVEditMultiEx::Pin>(CameraState->Data, Edge, source_memory::kCameraSelected);
   Connect<&TQVCase::Check>(CameraState->OnData, CameraMatch);
-  Connect<&TQVEditMultiEx::Output>(CameraMatch->OnMatch, Edge, 1);
+  Connect<&TQVEditMultiEx::Output>(CameraMatch->OnMatch, Edge, source_memory::kCameraChosen);
   Connect<&TQVMemory::Write>(CameraMatch->OnElse, VideoState);
   // 3. Video (VideoMatch.OnElse stays unconnected)
-  Connect<&TQVEditMultiEx::Pin>(VideoState->Data, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(VideoState->Data, Edge, source_memory::kVideoSelected);
   Connect<&TQVCase::Check>(VideoState->OnData, VideoMatch);
-  Connect<&TQVEditMultiEx::Output>(VideoMatch->OnMatch, Edge, 2);
+  Connect<&TQVEditMultiEx::Output>(VideoMatch->OnMatch, Edge, source_memory::kVideoChosen);
   AttachEdge(container);
 }

@@ -17,6 +17,17 @@
 class TQVCase;
 class TQVMemory;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace source_memory {
+enum Input : uint16_t { kLook, kInputCount };
+enum Output : uint16_t { kPictureChosen, kCameraChosen, kVideoChosen, kOutputCount };
+enum Pin : uint16_t { kPictureSelected, kCameraSelected, kVideoSelected, kPinCount };
+enum DataOutput : uint16_t { kDataOutputCount };
+inline constexpr TPointCounts kPoints{"source memory", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace source_memory
+
 class TClassMultiElementEx_20684D0 : public TClassMultiBase {
  public:
   TClassMultiElementEx_20684D0(TQVMultiElementEx* container, QWidget* parentControl,
@@ -30,3 +41,6 @@ class TClassMultiElementEx_20684D0 : public TClassMultiBase {
   TQVCase* VideoMatch;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TSourceMemoryScheme = TClassMultiElementEx_20684D0;

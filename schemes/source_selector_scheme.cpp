@@ -46,20 +46,22 @@ TClassChildPanelEx_3B55A10::TClassChildPanelEx_3B55A10(TQVMultiElementEx* contai
   Window = SelectorPanel;
   QWidget* panel = SelectorPanel->Control();
 
-  AddEdge(1, 3);
+  AddEdge(source_selector::kPoints);
 
   CameraRadio = AddRadio(this, panel, "Камера", 155, 65, false);
   VideoRadio = AddRadio(this, panel, "видео", 90, 55, true);
   PictureRadio = AddRadio(this, panel, "картинка", 10, 70, false);
 
   // --- Links
-  Connect<&TQVEditMultiEx::Output>(PictureRadio->OnSelect, Edge, 0);
-  Connect<&TQVEditMultiEx::Output>(CameraRadio->OnSelect, Edge, 1);
-  Connect<&TQVEditMultiEx::Output>(VideoRadio->OnSelect, Edge, 2);
-  Connect<&TQVRadioButton::Select>(Edge->Inputs[0], VideoRadio);
-  Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[0], PictureRadio);
-  Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[1], CameraRadio);
-  Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[2], VideoRadio);
+  Connect<&TQVEditMultiEx::Output>(PictureRadio->OnSelect, Edge, source_selector::kPictureClicked);
+  Connect<&TQVEditMultiEx::Output>(CameraRadio->OnSelect, Edge, source_selector::kCameraClicked);
+  Connect<&TQVEditMultiEx::Output>(VideoRadio->OnSelect, Edge, source_selector::kVideoClicked);
+  Connect<&TQVRadioButton::Select>(Edge->Inputs[source_selector::kSelectVideo], VideoRadio);
+  Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[source_selector::kPictureChecked],
+                                    PictureRadio);
+  Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[source_selector::kCameraChecked],
+                                    CameraRadio);
+  Connect<&TQVRadioButton::Checked>(Edge->DataOutputs[source_selector::kVideoChecked], VideoRadio);
   AttachEdge(container);
 
   // --- Finishing steps

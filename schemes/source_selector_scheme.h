@@ -19,6 +19,17 @@
 class TQVPanel;
 class TQVRadioButton;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace source_selector {
+enum Input : uint16_t { kSelectVideo, kInputCount };
+enum Output : uint16_t { kPictureClicked, kCameraClicked, kVideoClicked, kOutputCount };
+enum Pin : uint16_t { kPinCount };
+enum DataOutput : uint16_t { kPictureChecked, kCameraChecked, kVideoChecked, kDataOutputCount };
+inline constexpr TPointCounts kPoints{"source selector", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace source_selector
+
 class TClassChildPanelEx_3B55A10 : public TClassMultiBase {
  public:
   TClassChildPanelEx_3B55A10(TQVMultiElementEx* container, QWidget* parentControl,
@@ -30,3 +41,6 @@ class TClassChildPanelEx_3B55A10 : public TClassMultiBase {
   TQVRadioButton* PictureRadio;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TSourceSelectorScheme = TClassChildPanelEx_3B55A10;

@@ -19,7 +19,7 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(3, 2);
+  AddEdge(tag_display::kPoints);
 
   TagReader = Add<TQVMP3_Info>();
 
@@ -95,16 +95,16 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
   ArtistHidden->SetDefault(IntegerValue(0));
 
   TitlePad = Add<TQVMultiElementEx>(parentControl);
-  TitlePad->SetPointCounts(1, 0);
+  TitlePad->SetPointCounts(text_padding::kPoints);
   TitlePad->ParentScheme = this;
 
   ArtistPad = Add<TQVMultiElementEx>(parentControl);
-  ArtistPad->SetPointCounts(1, 0);
+  ArtistPad->SetPointCounts(text_padding::kPoints);
   ArtistPad->ParentScheme = this;
 
   // --- Links
   // 1. A track of the user's
-  Connect<&TQVHub::Send>(Edge->Inputs[0], NewTrackHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[tag_display::kUserTrack], NewTrackHub);
   Connect<&TQVMP3_Info::Read>(NewTrackHub->OnOut[0], TagReader);
   Connect<&TQVMemory::Clear>(NewTrackHub->OnOut[1], NoText);
   Connect<&TQVArrayRW::Read>(NewTrackHub->OnOut[2], TitleReader);
@@ -112,23 +112,25 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(NewTrackHub->OnOut[4], TrackStartHub);
   // 2. Texts
   Connect<&TQVHub::Send>(NoText->OnData, ForgetHub);
-  Connect<&TQVMultiElementEx::Input>(ForgetHub->OnOut[0], TitlePad, 1);
-  Connect<&TQVMultiElementEx::Input>(ForgetHub->OnOut[1], ArtistPad, 1);
+  Connect<&TQVMultiElementEx::Input>(ForgetHub->OnOut[0], TitlePad, text_padding::kKeep);
+  Connect<&TQVMultiElementEx::Input>(ForgetHub->OnOut[1], ArtistPad, text_padding::kKeep);
   Connect<&TQVMP3_Info::Tags>(TitleReader->Array, TagReader);
-  Connect<&TQVMultiElementEx::Input>(TitleReader->OnItem, TitlePad, 0);
+  Connect<&TQVMultiElementEx::Input>(TitleReader->OnItem, TitlePad, text_padding::kText);
   Connect<&TQVMP3_Info::Tags>(ArtistReader->Array, TagReader);
-  Connect<&TQVMultiElementEx::Input>(ArtistReader->OnItem, ArtistPad, 0);
-  Connect<&TQVMultiElementEx::DataOut>(Edge->DataOutputs[0], TitlePad, 0);
-  Connect<&TQVMultiElementEx::DataOut>(Edge->DataOutputs[1], ArtistPad, 0);
+  Connect<&TQVMultiElementEx::Input>(ArtistReader->OnItem, ArtistPad, text_padding::kText);
+  Connect<&TQVMultiElementEx::DataOut>(Edge->DataOutputs[tag_display::kTitle], TitlePad,
+                                       text_padding::kLastKept);
+  Connect<&TQVMultiElementEx::DataOut>(Edge->DataOutputs[tag_display::kArtist], ArtistPad,
+                                       text_padding::kLastKept);
   // 3. The stored track
-  Connect<&TQVHub::Send>(Edge->Inputs[2], StoredTrackHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[tag_display::kStoredTrack], StoredTrackHub);
   Connect<&TQVMemory::Clear>(StoredTrackHub->OnOut[0], StoredTrackText);
   Connect<&TQVHub::Send>(StoredTrackText->OnData, StoredTextHub);
-  Connect<&TQVMultiElementEx::Input>(StoredTextHub->OnOut[0], TitlePad, 1);
-  Connect<&TQVMultiElementEx::Input>(StoredTextHub->OnOut[1], ArtistPad, 1);
+  Connect<&TQVMultiElementEx::Input>(StoredTextHub->OnOut[0], TitlePad, text_padding::kKeep);
+  Connect<&TQVMultiElementEx::Input>(StoredTextHub->OnOut[1], ArtistPad, text_padding::kKeep);
   Connect<&TQVHub::Send>(StoredTrackHub->OnOut[1], TrackStartHub);
   // 4. Every start
-  Connect<&TQVEditMultiEx::Output>(TrackStartHub->OnOut[0], Edge, 2);
+  Connect<&TQVEditMultiEx::Output>(TrackStartHub->OnOut[0], Edge, tag_display::kTextsChanged);
   Connect<&TQVMemory::Clear>(TrackStartHub->OnOut[1], SlideOn);
   Connect<&TQVHub::Send>(TrackStartHub->OnOut[2], DelayHub);
   Connect<&TQVCounter::Reset>(TrackStartHub->OnOut[3], SlidePosition);
@@ -143,24 +145,24 @@ TClassMultiElementEx_206A520::TClassMultiElementEx_206A520(TQVMultiElementEx* co
   Connect<&TQVMemory::Value>(SlideGate->IndexPin, SlideEnabled);
   // 6. Hide delay
   Connect<&TQVMemory::Write>(DelayHub->OnOut[0], TagDelay);
-  Connect<&TQVEditMultiEx::Pin>(TagDelay->Data, Edge, 0);
+  Connect<&TQVEditMultiEx::Pin>(TagDelay->Data, Edge, tag_display::kHideDelay);
   Connect<&TQVTimer::SetInterval>(TagDelay->OnData, TagHideTimer);
   Connect<&TQVTimer::Stop>(DelayHub->OnOut[1], TagHideTimer);
   Connect<&TQVTimer::Start>(DelayHub->OnOut[2], TagHideTimer);
   Connect<&TQVSwitch::TurnOff>(TagHideTimer->OnTimer, TagVisible);
   // 7. Visibility
   Connect<&TQVHub::Send>(TagVisible->OnChange, VisibleHub);
-  Connect<&TQVEditMultiEx::Output>(VisibleHub->OnOut[0], Edge, 1);
+  Connect<&TQVEditMultiEx::Output>(VisibleHub->OnOut[0], Edge, tag_display::kTitleVisible);
   Connect<&TQVIf_else::Compare>(VisibleHub->OnOut[1], ArtistShown);
-  Connect<&TQVMultiElementEx::DataOut>(ArtistShown->Op1Pin, ArtistPad, 0);
-  Connect<&TQVEditMultiEx::Output>(ArtistShown->OnTrue, Edge, 3);
+  Connect<&TQVMultiElementEx::DataOut>(ArtistShown->Op1Pin, ArtistPad, text_padding::kLastKept);
+  Connect<&TQVEditMultiEx::Output>(ArtistShown->OnTrue, Edge, tag_display::kArtistVisible);
   Connect<&TQVMemory::Clear>(ArtistShown->OnFalse, ArtistHidden);
-  Connect<&TQVEditMultiEx::Output>(ArtistHidden->OnData, Edge, 3);
+  Connect<&TQVEditMultiEx::Output>(ArtistHidden->OnData, Edge, tag_display::kArtistVisible);
   // 8. Slide step
-  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[1], SlideGate);
+  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[tag_display::kSlideStep], SlideGate);
   Connect<&TQVCounter::Next>(SlideGate->OnChannel[1], SlidePosition);
   Connect<&TQVCase::Check>(SlidePosition->OnCount, SlideEnd);
-  Connect<&TQVEditMultiEx::Output>(SlideEnd->OnElse, Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(SlideEnd->OnElse, Edge, tag_display::kLeft);
   Connect<&TQVMemory::Clear>(SlideEnd->OnMatch, SlideOff);
   AttachEdge(container);
 

@@ -39,6 +39,17 @@ class TQVMP3_Info;
 class TQVSwitch;
 class TQVTimer;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace tag_display {
+enum Input : uint16_t { kUserTrack, kSlideStep, kStoredTrack, kInputCount };
+enum Output : uint16_t { kLeft, kTitleVisible, kTextsChanged, kArtistVisible, kOutputCount };
+enum Pin : uint16_t { kHideDelay, kPinCount };
+enum DataOutput : uint16_t { kTitle, kArtist, kDataOutputCount };
+inline constexpr TPointCounts kPoints{"tag display", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace tag_display
+
 class TClassMultiElementEx_206A520 : public TClassMultiBase {
  public:
   TClassMultiElementEx_206A520(TQVMultiElementEx* container, QWidget* parentControl,
@@ -76,3 +87,6 @@ class TClassMultiElementEx_206A520 : public TClassMultiBase {
 // What the stored track's labels read: the caption the labels are made
 // with, as the program has always shown it for its own track.
 inline constexpr const char* kStoredTrackText = "GLabel";
+
+// The role name the program outside the schemes uses.
+using TTagDisplayScheme = TClassMultiElementEx_206A520;

@@ -7,7 +7,7 @@ TTextPaddingScheme::TTextPaddingScheme(TQVMultiElementEx* container, QWidget*,
                                        TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(2, 1);
+  AddEdge(text_padding::kPoints);
 
   PadLeft = Add<TQVInsert>();
   PadLeft->Text = "";
@@ -24,11 +24,11 @@ TTextPaddingScheme::TTextPaddingScheme(TQVMultiElementEx* container, QWidget*,
   PaddedText = Add<TQVMemory>();
 
   // --- Links
-  Connect<&TQVInsert::Insert>(Edge->Inputs[0], PadLeft);
+  Connect<&TQVInsert::Insert>(Edge->Inputs[text_padding::kText], PadLeft);
   Connect<&TQVInsert::Insert>(PadLeft->OnResult, PadRight);
   Connect<&TQVMemory::Write>(PadRight->OnResult, PaddedText);
-  Connect<&TQVMemory::Write>(Edge->Inputs[1], PaddedText);
-  Connect<&TQVEditMultiEx::Output>(PaddedText->OnData, Edge, 0);
-  Connect<&TQVMemory::Value>(Edge->DataOutputs[0], PaddedText);
+  Connect<&TQVMemory::Write>(Edge->Inputs[text_padding::kKeep], PaddedText);
+  Connect<&TQVEditMultiEx::Output>(PaddedText->OnData, Edge, text_padding::kKept);
+  Connect<&TQVMemory::Value>(Edge->DataOutputs[text_padding::kLastKept], PaddedText);
   AttachEdge(container);
 }

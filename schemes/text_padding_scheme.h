@@ -13,6 +13,17 @@
 class TQVInsert;
 class TQVMemory;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace text_padding {
+enum Input : uint16_t { kText, kKeep, kInputCount };
+enum Output : uint16_t { kKept, kOutputCount };
+enum Pin : uint16_t { kPinCount };
+enum DataOutput : uint16_t { kLastKept, kDataOutputCount };
+inline constexpr TPointCounts kPoints{"text padding", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace text_padding
+
 class TTextPaddingScheme : public TClassMultiBase {
  public:
   TTextPaddingScheme(TQVMultiElementEx* container, QWidget* parentControl,

@@ -39,7 +39,7 @@ TClassMultiElementEx_2069C60::TClassMultiElementEx_2069C60(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements
-  AddEdge(1, 2);
+  AddEdge(tile_mosaic::kPoints);
   TileHeight = AddMath(this, TQVMath::opDivide, 0);
   TileWidth = AddMath(this, TQVMath::opDivide, 0);
   SourceX = AddMath(this, TQVMath::opMultiply, 0);
@@ -96,14 +96,14 @@ TClassMultiElementEx_2069C60::TClassMultiElementEx_2069C60(TQVMultiElementEx* co
 
   // --- Links
   // 1. Entry
-  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[0], SampleGate);
-  Connect<&TQVEditMultiEx::Pin>(SampleGate->IndexPin, Edge, 5);
+  Connect<&TQVIndexToChanel::Route>(Edge->Inputs[tile_mosaic::kFrame], SampleGate);
+  Connect<&TQVEditMultiEx::Pin>(SampleGate->IndexPin, Edge, tile_mosaic::kSampleRandom);
   // 2. Sampling off: the whole frame, drawn at 0, 0
   Connect<&TQVHub::Send>(SampleGate->OnChannel[0], PassHub);
   Connect<&TQVMath::Clear>(PassHub->OnOut[0], TargetX);
   Connect<&TQVMath::Clear>(PassHub->OnOut[1], TargetY);
   Connect<&TQVHub::Send>(PassHub->OnOut[2], OutHub);
-  Connect<&TQVEditMultiEx::Output>(OutHub->OnOut[0], Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(OutHub->OnOut[0], Edge, tile_mosaic::kTile);
   // 3. Sampling on
   Connect<&TQVHub::Send>(SampleGate->OnChannel[1], MosaicHub);
   // 3.1 Ranges
@@ -112,22 +112,22 @@ TClassMultiElementEx_2069C60::TClassMultiElementEx_2069C60(TQVMultiElementEx* co
   Connect<&TQVRandom::SetMax>(RangeHub->OnOut[1], SourceRowRandom);
   Connect<&TQVRandom::SetMax>(RangeHub->OnOut[2], TargetColumnRandom);
   Connect<&TQVRandom::SetMax>(RangeHub->OnOut[3], TargetRowRandom);
-  Connect<&TQVEditMultiEx::Pin>(SourceColumnRandom->MaxPin, Edge, 2);
-  Connect<&TQVEditMultiEx::Pin>(SourceRowRandom->MaxPin, Edge, 2);
-  Connect<&TQVEditMultiEx::Pin>(TargetColumnRandom->MaxPin, Edge, 2);
-  Connect<&TQVEditMultiEx::Pin>(TargetRowRandom->MaxPin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(SourceColumnRandom->MaxPin, Edge, tile_mosaic::kDivision);
+  Connect<&TQVEditMultiEx::Pin>(SourceRowRandom->MaxPin, Edge, tile_mosaic::kDivision);
+  Connect<&TQVEditMultiEx::Pin>(TargetColumnRandom->MaxPin, Edge, tile_mosaic::kDivision);
+  Connect<&TQVEditMultiEx::Pin>(TargetRowRandom->MaxPin, Edge, tile_mosaic::kDivision);
   // 3.2 Tile count
   Connect<&TQVMemory::Write>(MosaicHub->OnOut[1], TileCountMemory);
-  Connect<&TQVEditMultiEx::Pin>(TileCountMemory->Data, Edge, 4);
+  Connect<&TQVEditMultiEx::Pin>(TileCountMemory->Data, Edge, tile_mosaic::kIntensity);
   Connect<&TQVFor::Run>(TileCountMemory->OnData, TileLoop);
   Connect<&TQVMemory::Value>(TileLoop->ToPin, TileCountMemory);
   // 3.3 One tile per step
   Connect<&TQVMath::Do>(TileLoop->OnEvent, TileWidth);
-  Connect<&TQVEditMultiEx::Pin>(TileWidth->Op1Pin, Edge, 0);
-  Connect<&TQVEditMultiEx::Pin>(TileWidth->Op2Pin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(TileWidth->Op1Pin, Edge, tile_mosaic::kWindowWidth);
+  Connect<&TQVEditMultiEx::Pin>(TileWidth->Op2Pin, Edge, tile_mosaic::kDivision);
   Connect<&TQVMath::Do>(TileWidth->OnResult, TileHeight);
-  Connect<&TQVEditMultiEx::Pin>(TileHeight->Op1Pin, Edge, 1);
-  Connect<&TQVEditMultiEx::Pin>(TileHeight->Op2Pin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(TileHeight->Op1Pin, Edge, tile_mosaic::kWindowHeight);
+  Connect<&TQVEditMultiEx::Pin>(TileHeight->Op2Pin, Edge, tile_mosaic::kDivision);
   Connect<&TQVRandom::Generate>(TileHeight->OnResult, SourceColumnRandom);
   Connect<&TQVRandom::Generate>(SourceColumnRandom->OnRandom, SourceRowRandom);
   Connect<&TQVRandom::Generate>(SourceRowRandom->OnRandom, TargetColumnRandom);
@@ -153,7 +153,7 @@ TClassMultiElementEx_2069C60::TClassMultiElementEx_2069C60(TQVMultiElementEx* co
   Connect<&TQVMath::Result>(TargetY->Op1Pin, TargetRow);
   Connect<&TQVMath::Result>(TargetY->Op2Pin, TileHeight);
   Connect<&TQVImg_Copy::CopyBitmap>(TargetY->OnResult, TileCopy);
-  Connect<&TQVEditMultiEx::Pin>(TileCopy->SourcePin, Edge, 3);
+  Connect<&TQVEditMultiEx::Pin>(TileCopy->SourcePin, Edge, tile_mosaic::kScaledFrame);
   Connect<&TQVMath::Result>(TileCopy->XPin, SourceX);
   Connect<&TQVMath::Result>(TileCopy->YPin, SourceY);
   Connect<&TQVMath::Result>(TileCopy->WidthPin, TileWidth);
@@ -161,7 +161,7 @@ TClassMultiElementEx_2069C60::TClassMultiElementEx_2069C60(TQVMultiElementEx* co
   Connect<&TQVHub::Send>(TileCopy->OnResult, OutHub);
   // 4. Placement
   Connect<&TQVMemory::Write>(PlacePoll->OnTimer, PlaceMemory);
-  Connect<&TQVEditMultiEx::Pin>(PlaceMemory->Data, Edge, 6);
+  Connect<&TQVEditMultiEx::Pin>(PlaceMemory->Data, Edge, tile_mosaic::kPlaceRandom);
   Connect<&TQVHub::Send>(PlaceMemory->OnData, PlaceHub);
   Connect<&TQVGetIndexData::Select>(PlaceHub->OnOut[0], PositionY);
   Connect<&TQVGetIndexData::Select>(PlaceHub->OnOut[1], PositionX);
@@ -170,7 +170,7 @@ TClassMultiElementEx_2069C60::TClassMultiElementEx_2069C60(TQVMultiElementEx* co
   Connect<&TQVMath::Result>(PositionX->Data[1], TargetX);
   Connect<&TQVMath::Result>(PositionY->Data[0], SourceY);
   Connect<&TQVMath::Result>(PositionY->Data[1], TargetY);
-  Connect<&TQVGetIndexData::Value>(Edge->DataOutputs[0], PositionX);
-  Connect<&TQVGetIndexData::Value>(Edge->DataOutputs[1], PositionY);
+  Connect<&TQVGetIndexData::Value>(Edge->DataOutputs[tile_mosaic::kTileX], PositionX);
+  Connect<&TQVGetIndexData::Value>(Edge->DataOutputs[tile_mosaic::kTileY], PositionY);
   AttachEdge(container);
 }

@@ -44,6 +44,26 @@ class TQVMemory;
 class TQVRandom;
 class TQVTimer;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace tile_mosaic {
+enum Input : uint16_t { kFrame, kInputCount };
+enum Output : uint16_t { kTile, kOutputCount };
+enum Pin : uint16_t {
+  kWindowWidth,
+  kWindowHeight,
+  kDivision,
+  kScaledFrame,
+  kIntensity,
+  kSampleRandom,
+  kPlaceRandom,
+  kPinCount
+};
+enum DataOutput : uint16_t { kTileX, kTileY, kDataOutputCount };
+inline constexpr TPointCounts kPoints{"tile mosaic", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace tile_mosaic
+
 class TClassMultiElementEx_2069C60 : public TClassMultiBase {
  public:
   TClassMultiElementEx_2069C60(TQVMultiElementEx* container, QWidget* parentControl,
@@ -78,3 +98,6 @@ class TClassMultiElementEx_2069C60 : public TClassMultiBase {
   TQVMemory* PlaceMemory;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TTileMosaicScheme = TClassMultiElementEx_2069C60;

@@ -36,7 +36,7 @@ TClassChildFormEx_3B55F90::TClassChildFormEx_3B55F90(TQVMultiElementEx* containe
   BufferForm->Init();
   Window = BufferForm;
 
-  AddEdge(3, 1);
+  AddEdge(video_buffer_window::kPoints);
 
   FrameCopy = Add<TQVImg_Copy>();
   FrameCopy->X = 0;
@@ -78,30 +78,30 @@ TClassChildFormEx_3B55F90::TClassChildFormEx_3B55F90(TQVMultiElementEx* containe
 
   // --- Links
   // 1. Start
-  Connect<&TQVHub::Send>(Edge->Inputs[0], ShowHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[video_buffer_window::kShow], ShowHub);
   Connect<&TQVSwitch::TurnOn>(ShowHub->OnOut[0], VisibleSwitch);
   Connect<&TQVTimer::Start>(ShowHub->OnOut[1], CopyTimer);
   Connect<&TQVMainForm::SetVisible>(VisibleSwitch->OnChange, BufferForm);
   // 2. Stop
-  Connect<&TQVHub::Send>(Edge->Inputs[1], HideHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[video_buffer_window::kHide], HideHub);
   Connect<&TQVTimer::Stop>(HideHub->OnOut[0], CopyTimer);
   Connect<&TQVSwitch::TurnOff>(HideHub->OnOut[1], VisibleSwitch);
   // 3. Opacity
-  Connect<&TQVMainForm::SetAlphaBlend>(Edge->Inputs[2], BufferForm);
+  Connect<&TQVMainForm::SetAlphaBlend>(Edge->Inputs[video_buffer_window::kAlpha], BufferForm);
   // 4. Window handle
-  Connect<&TQVWin::Handle>(Edge->DataOutputs[0], BufferForm);
+  Connect<&TQVWin::Handle>(Edge->DataOutputs[video_buffer_window::kHandle], BufferForm);
   // 5. Copying: the clip's own rectangle, whatever its shape
   Connect<&TQVImg_Copy::CopyWindow>(CopyTimer->OnTimer, FrameCopy);
   Connect<&TQVWin::Handle>(FrameCopy->SourcePin, BufferForm);
-  Connect<&TQVEditMultiEx::Pin>(FrameCopy->XPin, Edge, 3);
-  Connect<&TQVEditMultiEx::Pin>(FrameCopy->YPin, Edge, 4);
-  Connect<&TQVEditMultiEx::Pin>(FrameCopy->WidthPin, Edge, 5);
-  Connect<&TQVEditMultiEx::Pin>(FrameCopy->HeightPin, Edge, 6);
+  Connect<&TQVEditMultiEx::Pin>(FrameCopy->XPin, Edge, video_buffer_window::kClipLeft);
+  Connect<&TQVEditMultiEx::Pin>(FrameCopy->YPin, Edge, video_buffer_window::kClipTop);
+  Connect<&TQVEditMultiEx::Pin>(FrameCopy->WidthPin, Edge, video_buffer_window::kClipWidth);
+  Connect<&TQVEditMultiEx::Pin>(FrameCopy->HeightPin, Edge, video_buffer_window::kClipHeight);
   Connect<&TQVResize::Resize>(FrameCopy->OnResult, FrameResize);
-  Connect<&TQVEditMultiEx::Pin>(FrameResize->WidthPin, Edge, 1);
-  Connect<&TQVEditMultiEx::Pin>(FrameResize->HeightPin, Edge, 2);
+  Connect<&TQVEditMultiEx::Pin>(FrameResize->WidthPin, Edge, video_buffer_window::kTargetWidth);
+  Connect<&TQVEditMultiEx::Pin>(FrameResize->HeightPin, Edge, video_buffer_window::kTargetHeight);
   Connect<&TQVImg_Bmp::Draw>(FrameResize->OnResult, FrameDraw);
-  Connect<&TQVEditMultiEx::Pin>(FrameDraw->TargetPin, Edge, 0);
+  Connect<&TQVEditMultiEx::Pin>(FrameDraw->TargetPin, Edge, video_buffer_window::kTargetHandle);
   AttachEdge(container);
 
   // --- Finishing steps

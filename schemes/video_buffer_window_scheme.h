@@ -35,6 +35,26 @@ class TQVResize;
 class TQVSwitch;
 class TQVTimer;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace video_buffer_window {
+enum Input : uint16_t { kShow, kHide, kAlpha, kInputCount };
+enum Output : uint16_t { kOutputCount };
+enum Pin : uint16_t {
+  kTargetHandle,
+  kTargetWidth,
+  kTargetHeight,
+  kClipLeft,
+  kClipTop,
+  kClipWidth,
+  kClipHeight,
+  kPinCount
+};
+enum DataOutput : uint16_t { kHandle, kDataOutputCount };
+inline constexpr TPointCounts kPoints{"video buffer window", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace video_buffer_window
+
 class TClassChildFormEx_3B55F90 : public TClassMultiBase {
  public:
   TClassChildFormEx_3B55F90(TQVMultiElementEx* container, QWidget* parentControl,
@@ -50,3 +70,6 @@ class TClassChildFormEx_3B55F90 : public TClassMultiBase {
   TQVHub* HideHub;
   TSchemeBase* ParentScheme;
 };
+
+// The role name the program outside the schemes uses.
+using TVideoBufferWindowScheme = TClassChildFormEx_3B55F90;

@@ -32,7 +32,7 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme), clipStream_(LoadResourceStream("STREAM1")) {
   // --- Elements
-  AddEdge(3, 4);
+  AddEdge(video_source::kPoints);
 
   ClipTempFile = Add<TQVTempFileStream>();
   ClipTempFile->Stream = clipStream_.get();
@@ -96,12 +96,12 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
 
   // --- Links
   // 1. Stored clip requested
-  Connect<&TQVHub::Send>(Edge->Inputs[0], StoredClipHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[video_source::kStoredClip], StoredClipHub);
   Connect<&TQVChanelToIndex::Signal>(StoredClipHub->OnOut[0], SourceIndex, 0);
   Connect<&TQVIndexToChanel::Route>(StoredClipHub->OnOut[1], SaveOnceSwitch);
   Connect<&TQVMemory::Clear>(StoredClipHub->OnOut[2], PlayOn);
   // 2. Picked clip requested; a chosen file is started like the stored clip
-  Connect<&TQVHub::Send>(Edge->Inputs[1], PickedClipHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[video_source::kPickClip], PickedClipHub);
   Connect<&TQVChanelToIndex::Signal>(PickedClipHub->OnOut[0], SourceIndex, 1);
   Connect<&TQVHub::Send>(PickedClipHub->OnOut[1], PickHub);
   Connect<&TQVHub::Send>(PickHub->OnOut[0], ClipStopHub);
@@ -110,14 +110,14 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
   // A picked clip makes the video the background (output 1) and plays.
   Connect<&TQVHub::Send>(PickedClipName->OnData, ClipPickedHub);
   Connect<&TQVMemory::Clear>(ClipPickedHub->OnOut[0], PlayOn);
-  Connect<&TQVEditMultiEx::Output>(ClipPickedHub->OnOut[1], Edge, 1);
+  Connect<&TQVEditMultiEx::Output>(ClipPickedHub->OnOut[1], Edge, video_source::kClipPicked);
   Connect<&TQVHub::Send>(ClipPickedHub->OnOut[2], RestartHub);
   // 3. File selection
   Connect<&TQVGetIndexData::Select>(SourceIndex->OnIndex, ClipFileSelect);
   Connect<&TQVTempFileStream::FileName>(ClipFileSelect->Data[0], ClipTempFile);
   Connect<&TQVMemory::Value>(ClipFileSelect->Data[1], PickedClipName);
   Connect<&TQVGetIndexData::Value>(ClipPlayer->FileNamePin, ClipFileSelect);
-  Connect<&TQVEditMultiEx::Pin>(ClipPlayer->HandlePin, Edge, 0);
+  Connect<&TQVEditMultiEx::Pin>(ClipPlayer->HandlePin, Edge, video_source::kPlayWindow);
   // 4. Save the stored clip once
   Connect<&TQVMemory::Value>(SaveOnceSwitch->IndexPin, ClipSaved);
   Connect<&TQVTempFileStream::Save>(SaveOnceSwitch->OnChannel[0], ClipTempFile);
@@ -140,18 +140,20 @@ TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* co
   Connect<&TQVDirectShowPlayer::FitWindow>(PlayHub->OnOut[1], ClipPlayer);
   Connect<&TQVIndexToChanel::Route>(SecondPlayTimer->OnStop, RunningGate);
   Connect<&TQVMemory::Value>(RunningGate->IndexPin, PlayWanted);
-  Connect<&TQVEditMultiEx::Output>(RunningGate->OnChannel[1], Edge, 0);
+  Connect<&TQVEditMultiEx::Output>(RunningGate->OnChannel[1], Edge, video_source::kRunning);
   // 7. Another background was chosen: the video stops, pending steps lapse
-  Connect<&TQVHub::Send>(Edge->Inputs[2], VideoOffHub);
+  Connect<&TQVHub::Send>(Edge->Inputs[video_source::kStop], VideoOffHub);
   Connect<&TQVMemory::Clear>(VideoOffHub->OnOut[0], PlayOff);
   Connect<&TQVHub::Send>(VideoOffHub->OnOut[1], ClipStopHub);
   Connect<&TQVMemory::Write>(PlayOn->OnData, PlayWanted);
   Connect<&TQVMemory::Write>(PlayOff->OnData, PlayWanted);
   // 8. The clip's rectangle in the window, for the video buffer's copy
-  Connect<&TQVDirectShowPlayer::VideoLeft>(Edge->DataOutputs[0], ClipPlayer);
-  Connect<&TQVDirectShowPlayer::VideoTop>(Edge->DataOutputs[1], ClipPlayer);
-  Connect<&TQVDirectShowPlayer::VideoWidth>(Edge->DataOutputs[2], ClipPlayer);
-  Connect<&TQVDirectShowPlayer::VideoHeight>(Edge->DataOutputs[3], ClipPlayer);
+  Connect<&TQVDirectShowPlayer::VideoLeft>(Edge->DataOutputs[video_source::kVideoLeft], ClipPlayer);
+  Connect<&TQVDirectShowPlayer::VideoTop>(Edge->DataOutputs[video_source::kVideoTop], ClipPlayer);
+  Connect<&TQVDirectShowPlayer::VideoWidth>(Edge->DataOutputs[video_source::kVideoWidth],
+                                            ClipPlayer);
+  Connect<&TQVDirectShowPlayer::VideoHeight>(Edge->DataOutputs[video_source::kVideoHeight],
+                                             ClipPlayer);
   AttachEdge(container);
 }
 

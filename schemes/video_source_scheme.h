@@ -39,6 +39,17 @@ class TQVTempFileStream;
 class TQVTimer;
 class TStream;
 
+// The container's points by name, as the comment above numbers them; the
+// counts size the container and its edge.
+namespace video_source {
+enum Input : uint16_t { kStoredClip, kPickClip, kStop, kInputCount };
+enum Output : uint16_t { kRunning, kClipPicked, kOutputCount };
+enum Pin : uint16_t { kPlayWindow, kPinCount };
+enum DataOutput : uint16_t { kVideoLeft, kVideoTop, kVideoWidth, kVideoHeight, kDataOutputCount };
+inline constexpr TPointCounts kPoints{"video source", kInputCount, kOutputCount, kPinCount,
+                                      kDataOutputCount};
+}  // namespace video_source
+
 class TClassMultiElementEx_2068A50 : public TClassMultiBase {
  public:
   TClassMultiElementEx_2068A50(TQVMultiElementEx* container, QWidget* parentControl,
@@ -76,3 +87,6 @@ class TClassMultiElementEx_2068A50 : public TClassMultiBase {
   // The stored clip's bytes; ClipTempFile reads them only when it saves.
   std::unique_ptr<TStream> clipStream_;
 };
+
+// The role name the program outside the schemes uses.
+using TVideoSourceScheme = TClassMultiElementEx_2068A50;

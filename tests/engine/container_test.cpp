@@ -198,4 +198,44 @@ TEST_F(Containers, InstancesMadeAfterStartRunStartHandlersAtOnce) {
   SetStartHandlersRan(false);
 }
 
+// A wiring slip (one pin more than the container was sized for) stops a
+// debug build at the link, naming the container, the kind of point and the
+// index, instead of writing past the end of the list.
+TEST(ContainerPoints, IndexPastTheEndStopsNamingTheContainerAndIndex) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TQVMultiElementEx box(nullptr);
+  box.SetPointCounts(1, 13, "output window");
+  ValueProvider answer(TData{});
+  Connect<&ValueProvider::Value>(box.Pins[12], &answer);
+  EXPECT_TRUE(box.Pins[12].IsConnected());
+  EXPECT_DEATH(Connect<&ValueProvider::Value>(box.Pins[13], &answer),
+               "output window: pin 13 is past the end \\(13 pins\\)");
+  EXPECT_DEATH(box.Outputs[1], "output window: output 1 is past the end \\(1 outputs\\)");
+  TQVEditMultiEx edge(3, 2, "tile mosaic");
+  EXPECT_DEATH(edge.Inputs[3], "tile mosaic: input 3 is past the end");
+  EXPECT_DEATH(edge.DataOutputs[2], "tile mosaic: data output 2 is past the end");
+#endif
+}
+
+// A pin the container's scheme expects but no link fills is named once the
+// outer scheme's links are made.
+TEST(ContainerPoints, AnUnconnectedPinIsNamedInDebugBuilds) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "checked in debug builds only";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TQVMultiElementEx box(nullptr);
+  box.SetPointCounts(0, 3, "tile mosaic");
+  ValueProvider answer(TData{});
+  Connect<&ValueProvider::Value>(box.Pins[0], &answer);
+  Connect<&ValueProvider::Value>(box.Pins[2], &answer);
+  EXPECT_DEATH(ExpectPinsConnected(box), "tile mosaic: pin 1 is not connected");
+  Connect<&ValueProvider::Value>(box.Pins[1], &answer);
+  ExpectPinsConnected(box);
+#endif
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ class PresetKeysTest : public testing::Test {
       }
       return answer;
     });
-    scheme_ = std::make_unique<TClassMainForm_1FF8B90>();
+    scheme_ = std::make_unique<TControlWindowScheme>();
     EnableDispatch();
     InstallPresetKeys(*scheme_);
     ShowFailuresInWindows(true);
@@ -80,7 +80,7 @@ class PresetKeysTest : public testing::Test {
     ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 20000));
   }
 
-  std::unique_ptr<TClassMainForm_1FF8B90> scheme_;
+  std::unique_ptr<TControlWindowScheme> scheme_;
   std::vector<TDialogRequest> boxes_;
   std::vector<TDialogRequest> asked_;
   std::string pick_;

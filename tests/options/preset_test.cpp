@@ -32,8 +32,8 @@ class PresetTest : public testing::Test {
     previous_ = SetDialogResponder([](const TDialogRequest&) { return TDialogAnswer{1, ""}; });
   }
   void TearDown() override { SetDialogResponder(previous_); }
-  std::unique_ptr<TClassMainForm_1FF8B90> NewScheme() {
-    auto scheme = std::make_unique<TClassMainForm_1FF8B90>();
+  std::unique_ptr<TControlWindowScheme> NewScheme() {
+    auto scheme = std::make_unique<TControlWindowScheme>();
     EnableDispatch();
     return scheme;
   }
@@ -70,7 +70,7 @@ TEST_F(PresetTest, EveryValueComesBack) {
   EXPECT_EQ(PresetOf(*b), saved);
   EXPECT_EQ(Box(b->IntensityBox)->text(), "7");
   EXPECT_TRUE(On(b->GlowCheck));
-  auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(b->SourceSelector->Current->Scheme);
+  auto* selector = static_cast<TSourceSelectorScheme*>(b->SourceSelector->Current->Scheme);
   EXPECT_TRUE(On(selector->PictureRadio));
   DisableDispatch();
 }
@@ -167,7 +167,7 @@ TEST_F(PresetTest, MarksCaseAndControlCharacters) {
   EXPECT_EQ(Box(s->DivisionBox)->text(), "3");
   EXPECT_TRUE(On(s->GlowCheck));
   EXPECT_FALSE(On(s->PlaceRandomCheck));
-  auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s->SourceSelector->Current->Scheme);
+  auto* selector = static_cast<TSourceSelectorScheme*>(s->SourceSelector->Current->Scheme);
   EXPECT_TRUE(On(selector->PictureRadio));
 
   const std::vector<std::string> problems = ApplyPreset(

@@ -23,6 +23,7 @@
 #include "platform/desktop/key_state.h"
 #include "platform/desktop/surface.h"
 #include "schemes/control_window_scheme.h"
+#include "schemes/frame_timer_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "tests/support/test_support.h"
 
@@ -52,9 +53,9 @@ class DevicesTest : public testing::Test {
       answer.Button = 1;  // OK
       return answer;
     });
-    scheme_ = std::make_unique<TClassMainForm_1FF8B90>();
+    scheme_ = std::make_unique<TControlWindowScheme>();
     s_ = scheme_.get();
-    frames_.Insert(s_->FrameTimer->Outputs[0]);
+    frames_.Insert(s_->FrameTimer->Outputs[frame_timer::kFrame]);
     // The two moving pictures off: they are most of a frame's work.
     QWidget* pictures = s_->PicturesCheck->Control();
     QTest::mouseClick(pictures, Qt::LeftButton, {}, QPoint(5, pictures->height() / 2));
@@ -65,8 +66,8 @@ class DevicesTest : public testing::Test {
     SetDialogResponder(previous_);
   }
 
-  TClassChildPanelEx_3B55A10* Selector() {
-    return static_cast<TClassChildPanelEx_3B55A10*>(s_->SourceSelector->Current->Scheme);
+  TSourceSelectorScheme* Selector() {
+    return static_cast<TSourceSelectorScheme*>(s_->SourceSelector->Current->Scheme);
   }
   static void Choose(TQVRadioButton* radio) {
     QWidget* w = radio->Control();
@@ -88,8 +89,8 @@ class DevicesTest : public testing::Test {
     EXPECT_FALSE(s_->Camera->Capturing());
   }
 
-  std::unique_ptr<TClassMainForm_1FF8B90> scheme_;
-  TClassMainForm_1FF8B90* s_ = nullptr;
+  std::unique_ptr<TControlWindowScheme> scheme_;
+  TControlWindowScheme* s_ = nullptr;
   std::vector<std::string> boxes_;
   Counter frames_;
 

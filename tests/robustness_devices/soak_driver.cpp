@@ -104,8 +104,8 @@ void Leak(const std::vector<TLeak>& leaks, int step) {
 }
 
 void DriveControls(TSchemeBase& root) {
-  auto& s = static_cast<TClassMainForm_1FF8B90&>(root);
-  auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s.SourceSelector->Current->Scheme);
+  auto& s = static_cast<TControlWindowScheme&>(root);
+  auto* selector = static_cast<TSourceSelectorScheme*>(s.SourceSelector->Current->Scheme);
   const char* every = std::getenv("FB_SOAK_SWITCH_MS");
   const int period = every && std::atoi(every) > 0 ? std::atoi(every) : 5000;
   auto* timer = new QTimer(s.ControlForm->Control());
@@ -142,7 +142,7 @@ void WriteMallocInfo(QObject* parent) {
   timer->start(10 * 60 * 1000);
 }
 
-void TypeValues(TClassMainForm_1FF8B90& s) {
+void TypeValues(TControlWindowScheme& s) {
   const char* values = std::getenv("FB_DRIVER_TYPE");
   if (!values || !*values) return;
   const QStringList parts = QString::fromUtf8(values).split(QLatin1Char(' '));
@@ -155,9 +155,9 @@ void TypeValues(TClassMainForm_1FF8B90& s) {
 }
 
 void StartSoak(TSchemeBase& root) {
-  TypeValues(static_cast<TClassMainForm_1FF8B90&>(root));
+  TypeValues(static_cast<TControlWindowScheme&>(root));
   DriveControls(root);
-  WriteMallocInfo(static_cast<TClassMainForm_1FF8B90&>(root).ControlForm->Control());
+  WriteMallocInfo(static_cast<TControlWindowScheme&>(root).ControlForm->Control());
 }
 }  // namespace
 

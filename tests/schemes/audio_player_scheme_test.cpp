@@ -72,10 +72,10 @@ class AudioPlayerTest : public testing::Test {
     Audio().Init(-1, 44100);
     Audio().Start();
     Box.emplace(nullptr);
-    Box->SetPointCounts(2, 0);
-    Connect<&Names::User>(Box->Outputs[0], &Announced);
-    Connect<&Names::Stored>(Box->Outputs[1], &Announced);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068790>);
+    Box->SetPointCounts(audio_player::kPoints);
+    Connect<&Names::User>(Box->Outputs[audio_player::kUserTrackStarted], &Announced);
+    Connect<&Names::Stored>(Box->Outputs[audio_player::kStoredTrackStarted], &Announced);
+    Box->SetCreateScheme(&CreateSchemeOf<TAudioPlayerScheme>);
     Scheme().AutoStartTimer->SetIntervalProperty(20);
   }
   ~AudioPlayerTest() override {
@@ -83,9 +83,7 @@ class AudioPlayerTest : public testing::Test {
     Box.reset();
     Audio().Shutdown();
   }
-  TClassMultiElementEx_2068790& Scheme() {
-    return *static_cast<TClassMultiElementEx_2068790*>(Box->Current->Scheme);
-  }
+  TAudioPlayerScheme& Scheme() { return *static_cast<TAudioPlayerScheme*>(Box->Current->Scheme); }
   void Input(uint16_t n) {
     TData v;
     Box->Input(v, n);
@@ -126,7 +124,7 @@ TEST_F(AudioPlayerTest, StopRestartAndClose) {
   const std::string first = Announced.got[0];
   const uint32_t firstStream = Stream();
 
-  Input(1);  // "I>" while the track plays
+  Input(audio_player::kRestart);  // "I>" while the track plays
   ASSERT_EQ(Announced.got.size(), 2u);
   const std::string second = Announced.got[1];
   EXPECT_NE(second, first) << "a new temporary copy";
@@ -135,19 +133,19 @@ TEST_F(AudioPlayerTest, StopRestartAndClose) {
   EXPECT_FALSE(Audio().IsPlaying(firstStream));
   EXPECT_TRUE(Playing());
 
-  Input(0);  // "[o]"
+  Input(audio_player::kStop);  // "[o]"
   EXPECT_EQ(Stream(), 0u);
   EXPECT_EQ(Announced.got.size(), 2u) << "nothing is announced";
   EXPECT_TRUE(fs::exists(second)) << "the file stays until the program closes";
 
-  Input(1);  // "I>" after "[o]" starts the stored track again
+  Input(audio_player::kRestart);  // "I>" after "[o]" starts the stored track again
   EXPECT_EQ(Announced.got.size(), 3u);
   EXPECT_TRUE(Playing());
   const std::string third = Announced.got[2];
 
   EXPECT_EQ(Announced.stored, (std::vector<int>{1, 1, 1})) << "each is the stored track";
 
-  Input(2);  // the control window closes
+  Input(audio_player::kClose);  // the control window closes
   EXPECT_EQ(Stream(), 0u);
   EXPECT_FALSE(fs::exists(third));
   EXPECT_EQ(Scheme().TrackTempFile->CurrentFileName(), "");
@@ -169,7 +167,7 @@ TEST_F(AudioPlayerTest, LoadMp3PlaysThePickedFile) {
   });
 
   answer = good;
-  Input(3);
+  Input(audio_player::kLoadTrack);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].Title, "Open Dialog");
   EXPECT_EQ(asked[0].Filter, "*.mp3");
@@ -180,7 +178,7 @@ TEST_F(AudioPlayerTest, LoadMp3PlaysThePickedFile) {
 
   answer.clear();  // cancelled: nothing changes
   const uint32_t playing = Stream();
-  Input(3);
+  Input(audio_player::kLoadTrack);
   EXPECT_EQ(Announced.got.size(), 2u);
   EXPECT_EQ(Stream(), playing);
   EXPECT_TRUE(Playing());
@@ -198,20 +196,20 @@ TEST_F(AudioPlayerTest, LoadMp3PlaysThePickedFile) {
   for (const std::string& bad : {damaged, empty, text, truncated}) {
     SCOPED_TRACE(bad);
     answer = bad;
-    Input(3);
+    Input(audio_player::kLoadTrack);
     EXPECT_EQ(Announced.got.size(), 2u) << "announced: " << Announced.got.back();
     EXPECT_EQ(Stream(), 0u);
     EXPECT_FALSE(Audio().IsPlaying(playing));
   }
 
   answer = good;  // a good one after them is announced as before
-  Input(3);
+  Input(audio_player::kLoadTrack);
   EXPECT_EQ(Announced.got, (std::vector<std::string>{stored, good, good}));
   EXPECT_TRUE(Playing());
 
   // "I>" after a file of the user's plays the stored track, and says so:
   // its labels must not keep the picked file's texts.
-  Input(1);
+  Input(audio_player::kRestart);
   ASSERT_EQ(Announced.got.size(), 4u);
   EXPECT_EQ(Announced.stored, (std::vector<int>{1, 0, 0, 1}));
   EXPECT_TRUE(Playing());

@@ -51,7 +51,7 @@ struct TileCounter {
 class ControlBounds : public testing::Test {
  protected:
   void SetUp() override {
-    s_ = std::make_unique<TClassMainForm_1FF8B90>();
+    s_ = std::make_unique<TControlWindowScheme>();
     ChoosePicture(*s_);
     s_->ControlForm->Start();
     StopFrameTimer(*s_);
@@ -84,15 +84,15 @@ class ControlBounds : public testing::Test {
     TData tick;
     s_->FrameHub->Send(tick);
   }
-  TClassMultiElementEx_2069C60* Mosaic() {
-    return static_cast<TClassMultiElementEx_2069C60*>(s_->Mosaic->Current->Scheme);
+  TTileMosaicScheme* Mosaic() {
+    return static_cast<TTileMosaicScheme*>(s_->Mosaic->Current->Scheme);
   }
-  TClassMultiElementEx_206B0D0* Pictures() {
-    auto* output = static_cast<TClassChildFormEx_2069970*>(s_->OutputWindow->Current->Scheme);
-    return static_cast<TClassMultiElementEx_206B0D0*>(output->MovingPictures->Current->Scheme);
+  TMovingPicturesScheme* Pictures() {
+    auto* output = static_cast<TOutputWindowScheme*>(s_->OutputWindow->Current->Scheme);
+    return static_cast<TMovingPicturesScheme*>(output->MovingPictures->Current->Scheme);
   }
 
-  std::unique_ptr<TClassMainForm_1FF8B90> s_;
+  std::unique_ptr<TControlWindowScheme> s_;
 };
 
 // Typed: the keystroke that passes the bound is undone, what was typed
@@ -177,7 +177,7 @@ TEST_F(ControlBounds, AnIntensityOfTenToTheEighthMakesABoundedFrame) {
   TileCounter tiles;
   tiles.Enough = kMaxIntensity + 1;
   tiles.Loop = Mosaic()->TileLoop;
-  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[0], &tiles);
+  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[tile_mosaic::kTile], &tiles);
   SetFromOutside(s_->IntensityBox, "100000000");
   Frame();
   EXPECT_EQ(tiles.Count, kMaxIntensity + 1);
@@ -259,7 +259,7 @@ TEST_F(ControlBounds, HeavyTilesComeInTheBudgetsNumber) {
   TileCounter tiles;
   tiles.Enough = kMaxIntensity + 1;
   tiles.Loop = Mosaic()->TileLoop;
-  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[0], &tiles);
+  Connect<&TileCounter::Take>(s_->Mosaic->Outputs[tile_mosaic::kTile], &tiles);
   SetCheck(s_->FiltersCheck, true);
   SetCheck(s_->GlowCheck, true);
   Type(s_->DivisionBox, "1");

@@ -93,7 +93,7 @@ TEST(SourceMemory, FiresTheFirstSelectedButtonInPictureCameraVideoOrder) {
     TSchemeBase host;
     auto* box = host.Add<TQVMultiElementEx>(nullptr);
     box->ParentScheme = &host;
-    box->SetPointCounts(3, 3);
+    box->SetPointCounts(source_memory::kPoints);
     probes::Answer states[3];
     probes::Recorder outputs[3];
     const int given[3] = {c.picture, c.camera, c.video};
@@ -102,10 +102,10 @@ TEST(SourceMemory, FiresTheFirstSelectedButtonInPictureCameraVideoOrder) {
       Connect<&probes::Answer::Give>(box->Pins[i], &states[i]);
       Connect<&probes::Recorder::Take>(box->Outputs[i], &outputs[i]);
     }
-    box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_20684D0>);
+    box->SetCreateScheme(&CreateSchemeOf<TSourceMemoryScheme>);
     EnableDispatch();
     TData click;  // the radio buttons send an empty value
-    box->Input(click, 0);
+    box->Input(click, source_memory::kLook);
     DisableDispatch();
     for (int i = 0; i < 3; ++i) {
       EXPECT_EQ(outputs[i].Calls, i == c.fired ? 1 : 0) << "output " << i;
@@ -132,7 +132,7 @@ class ControlWindowTest : public testing::Test {
       }
       return answer;
     });
-    scheme_ = std::make_unique<TClassMainForm_1FF8B90>();
+    scheme_ = std::make_unique<TControlWindowScheme>();
     s_ = scheme_.get();
   }
   void TearDown() override {
@@ -154,14 +154,12 @@ class ControlWindowTest : public testing::Test {
   static Scheme* Inner(TQVMultiElementEx* box) {
     return static_cast<Scheme*>(box->Current->Scheme);
   }
-  TClassChildFormEx_2069970* Output() { return Inner<TClassChildFormEx_2069970>(s_->OutputWindow); }
-  TClassChildPanelEx_3B55A10* Selector() {
-    return Inner<TClassChildPanelEx_3B55A10>(s_->SourceSelector);
-  }
+  TOutputWindowScheme* Output() { return Inner<TOutputWindowScheme>(s_->OutputWindow); }
+  TSourceSelectorScheme* Selector() { return Inner<TSourceSelectorScheme>(s_->SourceSelector); }
   QSize OutputSize() {
     TData w, h;
-    s_->OutputWindow->DataOut(w, 0);
-    s_->OutputWindow->DataOut(h, 1);
+    s_->OutputWindow->DataOut(w, output_window::kClientWidth);
+    s_->OutputWindow->DataOut(h, output_window::kClientHeight);
     return {ToInteger(w), ToInteger(h)};
   }
   static void Click(TQVWin* w) {
@@ -173,8 +171,8 @@ class ControlWindowTest : public testing::Test {
     QTest::keyClicks(line, text);
   }
 
-  std::unique_ptr<TClassMainForm_1FF8B90> scheme_;
-  TClassMainForm_1FF8B90* s_ = nullptr;
+  std::unique_ptr<TControlWindowScheme> scheme_;
+  TControlWindowScheme* s_ = nullptr;
   std::vector<std::string> boxes_;
   std::string pick_;
 
@@ -187,7 +185,7 @@ class ControlWindowTest : public testing::Test {
 TEST_F(ControlWindowTest, FailedAudioStartShowsOneErrorBoxAndTheVideoStillStarts) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   Tap memory;
-  memory.Insert(s_->SourceMemory->Outputs[2]);
+  memory.Insert(s_->SourceMemory->Outputs[source_memory::kVideoChosen]);
   bool shownAtBox = true;
   SetDialogResponder([&](const TDialogRequest& r) {
     boxes_.push_back(r.Text + "|" + r.Caption);
@@ -204,9 +202,9 @@ TEST_F(ControlWindowTest, FailedAudioStartShowsOneErrorBoxAndTheVideoStillStarts
 }
 
 TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesThem) {
-  auto* timer = Inner<TClassMultiElementEx_3B53F40>(s_->FrameTimer);
+  auto* timer = Inner<TFrameTimerScheme>(s_->FrameTimer);
   Tap frames;
-  frames.Insert(s_->FrameTimer->Outputs[0]);
+  frames.Insert(s_->FrameTimer->Outputs[frame_timer::kFrame]);
   frames.PassOn = false;  // the triggers are counted; the frames need not run
   StartWithPicture();
 
@@ -241,10 +239,10 @@ TEST_F(ControlWindowTest, TimerFramesAtThePeriodBoxValueAndNoneWhileSoundDrivesT
 }
 
 TEST_F(ControlWindowTest, KeyOneFlipsTheControlWindowsOpacity) {
-  auto* keyboard = Inner<TClassMultiElementEx_3B53D30>(s_->KeyboardControl);
+  auto* keyboard = Inner<TKeyboardControlScheme>(s_->KeyboardControl);
   keyboard->KeyPollTimer->SetIntervalProperty(20);  // look often, so the test is short
   Tap flips;
-  flips.Insert(s_->KeyboardControl->Outputs[0]);
+  flips.Insert(s_->KeyboardControl->Outputs[keyboard_control::kAlpha]);
   StartWithPicture();
   Click(s_->SoundFramesCheck);  // no timer frames meanwhile: the test stays short
   QWidget* form = s_->ControlForm->Control();
@@ -349,7 +347,7 @@ TEST_F(ControlWindowTest, StillPictureFramesAndTheDoubleClick) {
         return frame && frame->Width() == 300 && frame->Height() == 300;
       },
       10000));
-  auto* mosaic = Inner<TClassMultiElementEx_2069C60>(s_->Mosaic);
+  auto* mosaic = Inner<TTileMosaicScheme>(s_->Mosaic);
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
         const TBitmap* tile = mosaic->TileCopy->ResultBitmap();
@@ -403,14 +401,14 @@ TEST_F(ControlWindowTest, PickedJpegReplacesThePictureOnlyWhenItDecodes) {
 }
 
 // The play steps of the video source a moment apart instead of a second.
-void QuickPlaySteps(TClassMainForm_1FF8B90* s) {
-  auto* video = static_cast<TClassMultiElementEx_2068A50*>(s->VideoSource->Current->Scheme);
+void QuickPlaySteps(TControlWindowScheme* s) {
+  auto* video = static_cast<TVideoSourceScheme*>(s->VideoSource->Current->Scheme);
   video->FirstPlayTimer->SetIntervalProperty(40);
   video->SecondPlayTimer->SetIntervalProperty(40);
 }
 
-TClassChildFormEx_3B55F90* BufferOf(TClassMainForm_1FF8B90* s) {
-  return static_cast<TClassChildFormEx_3B55F90*>(s->VideoBuffer->Current->Scheme);
+TVideoBufferWindowScheme* BufferOf(TControlWindowScheme* s) {
+  return static_cast<TVideoBufferWindowScheme*>(s->VideoBuffer->Current->Scheme);
 }
 
 // "картинка" chosen while the stored clip's delayed start is pending: the
@@ -418,7 +416,7 @@ TClassChildFormEx_3B55F90* BufferOf(TClassMainForm_1FF8B90* s) {
 TEST_F(ControlWindowTest, PictureChosenDuringTheClipsDelayedStartStaysTheBackground) {
   QuickPlaySteps(s_);
   Tap running;
-  running.Insert(s_->VideoSource->Outputs[0]);
+  running.Insert(s_->VideoSource->Outputs[video_source::kRunning]);
   Start();
   Click(Selector()->PictureRadio);
   const uint32_t picture = WindowPixel(s_->SourceView->WindowHandle(), 100, 100);

@@ -48,7 +48,7 @@ struct TShown {
 
 // Every text of the control window with its widths, the window's caption
 // first.
-std::vector<TShown> TextsOf(TClassMainForm_1FF8B90& s) {
+std::vector<TShown> TextsOf(TControlWindowScheme& s) {
   std::vector<TShown> shown;
   QWidget* form = s.ControlForm->Control();
   shown.push_back({form->windowTitle().toStdString(), 0, 0});
@@ -74,7 +74,7 @@ TEST(ControlWindowTexts, EveryTextFitsInBothLanguages) {
   for (const char* language : {"ru", "en"}) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(UseUiLanguage(language));
-    auto scheme = std::make_unique<TClassMainForm_1FF8B90>();
+    auto scheme = std::make_unique<TControlWindowScheme>();
     const std::vector<TShown> texts = TextsOf(*scheme);
     EXPECT_GT(texts.size(), 30u);
     for (const TShown& t : texts) {
@@ -97,7 +97,7 @@ TEST(ControlWindowTexts, EveryControlHasATooltipInBothLanguages) {
   for (const char* language : {"ru", "en"}) {
     SCOPED_TRACE(language);
     ASSERT_TRUE(UseUiLanguage(language));
-    auto scheme = std::make_unique<TClassMainForm_1FF8B90>();
+    auto scheme = std::make_unique<TControlWindowScheme>();
     std::vector<std::string> tips;
     for (QWidget* w : scheme->ControlForm->Control()->findChildren<QWidget*>()) {
       if (!qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractButton*>(w)) continue;

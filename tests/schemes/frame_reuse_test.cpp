@@ -105,7 +105,7 @@ int PixelsNotShown(QWidget* view, const TBitmap& surface) {
 // through the environment, writes the window's pixels to a file.
 TBitmap DrawFrames(const FrameSettings& settings, bool reuse) {
   SetReuseEnabled(reuse);
-  auto s = std::make_unique<TClassMainForm_1FF8B90>();
+  auto s = std::make_unique<TControlWindowScheme>();
   ChoosePicture(*s);
   s->ControlForm->Start();
   StopFrameTimer(*s);
@@ -116,9 +116,7 @@ TBitmap DrawFrames(const FrameSettings& settings, bool reuse) {
   // The placement switch is polled every half second; polled now, so that
   // the first frame does not depend on whether the poll came yet.
   TData poll;
-  FireEvent(static_cast<TClassMultiElementEx_2069C60*>(s->Mosaic->Current->Scheme)
-                ->PlacePoll->OnTimer,
-            poll);
+  FireEvent(static_cast<TTileMosaicScheme*>(s->Mosaic->Current->Scheme)->PlacePoll->OnTimer, poll);
   SetCheck(s->RotationCheck, settings.Rotation);
   SetCheck(s->FiltersCheck, settings.Filters);
   SetCheck(s->GlowCheck, settings.Filters);

@@ -28,8 +28,6 @@ constexpr uint32_t kBackground = 0x345678;
 // size on pins 5 and 6, the control window's settings on the others.
 class PicturesHarness : public TSchemeBase {
  public:
-  enum Pin { kOn, kWidth, kHeight, kStep, kTarget, kWindowWidth, kWindowHeight, kRotation };
-
   PicturesHarness() : parent_(std::make_unique<QWidget>()) {
     Target = Add<TQVImage>(parent_.get());
     Target->Width = 600;
@@ -38,26 +36,27 @@ class PicturesHarness : public TSchemeBase {
     Target->Init();
     Box = Add<TQVMultiElementEx>(nullptr);
     Box->ParentScheme = this;
-    Box->SetPointCounts(1, 8);
-    for (int i = 0; i < 8; ++i)
-      if (i != kTarget) Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
-    Connect<&TQVWin::Handle>(Box->Pins[kTarget], Target);
-    Connect<&probes::Recorder::Take>(Box->Outputs[0], &Done);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206B0D0>);
-    S = static_cast<TClassMultiElementEx_206B0D0*>(Box->Current->Scheme);
-    Set(kOn, IntegerValue(1));
-    Set(kWidth, IntegerValue(200));
-    Set(kHeight, IntegerValue(200));
-    Set(kStep, IntegerValue(10));
-    Set(kWindowWidth, IntegerValue(600));
-    Set(kWindowHeight, IntegerValue(500));
-    Set(kRotation, IntegerValue(0));
+    Box->SetPointCounts(moving_pictures::kPoints);
+    for (int i = 0; i < moving_pictures::kPinCount; ++i)
+      if (i != moving_pictures::kTargetHandle)
+        Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
+    Connect<&TQVWin::Handle>(Box->Pins[moving_pictures::kTargetHandle], Target);
+    Connect<&probes::Recorder::Take>(Box->Outputs[moving_pictures::kPicturesDrawn], &Done);
+    Box->SetCreateScheme(&CreateSchemeOf<TMovingPicturesScheme>);
+    S = static_cast<TMovingPicturesScheme*>(Box->Current->Scheme);
+    Set(moving_pictures::kPicturesOn, IntegerValue(1));
+    Set(moving_pictures::kWidth, IntegerValue(200));
+    Set(moving_pictures::kHeight, IntegerValue(200));
+    Set(moving_pictures::kStep, IntegerValue(10));
+    Set(moving_pictures::kWindowWidth, IntegerValue(600));
+    Set(moving_pictures::kWindowHeight, IntegerValue(500));
+    Set(moving_pictures::kRotation, IntegerValue(0));
   }
 
-  void Set(Pin pin, const TData& v) { Pins[pin].Value = v; }
+  void Set(moving_pictures::Pin pin, const TData& v) { Pins[pin].Value = v; }
   void Trigger() {
     TData v = IntegerValue(7);
-    Box->Input(v, 0);
+    Box->Input(v, moving_pictures::kDrawn);
   }
   int At(TQVMemory* position) const { return ToInteger(position->Stored); }
   void Place(TQVMemory* position, int value) { AssignValue(position->Stored, IntegerValue(value)); }
@@ -71,11 +70,11 @@ class PicturesHarness : public TSchemeBase {
     return n;
   }
 
-  probes::Answer Pins[8];
+  probes::Answer Pins[moving_pictures::kPinCount];
   probes::Recorder Done;
   TQVImage* Target;
   TQVMultiElementEx* Box;
-  TClassMultiElementEx_206B0D0* S;
+  TMovingPicturesScheme* S;
 
  private:
   std::unique_ptr<QWidget> parent_;
@@ -88,7 +87,7 @@ class MovingPictures : public testing::Test {
 };
 
 TEST_F(MovingPictures, FirstTriggerTurnsAOneWayAndBTheOther) {
-  h.Set(PicturesHarness::kRotation, IntegerValue(1));
+  h.Set(moving_pictures::kRotation, IntegerValue(1));
   const int expected[][2] = {{359, 6}, {353, 12}, {347, 18}};
   for (const auto& angles : expected) {
     h.Trigger();
@@ -103,7 +102,7 @@ TEST_F(MovingPictures, StartAtTheirPlacesAndAreDrawnThere) {
   EXPECT_EQ(h.At(h.S->PosYA), 200);
   EXPECT_EQ(h.At(h.S->PosXB), 200);
   EXPECT_EQ(h.At(h.S->PosYB), 200);
-  h.Set(PicturesHarness::kStep, IntegerValue(0));  // drawn in place
+  h.Set(moving_pictures::kStep, IntegerValue(0));  // drawn in place
   h.Trigger();
   EXPECT_EQ(h.Done.Calls, 1);
   EXPECT_GT(h.Changed(0, 200, 200, 200), 100) << "A at (0, 200)";
@@ -137,12 +136,12 @@ TEST_F(MovingPictures, StepRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.Set(PicturesHarness::kWindowWidth, IntegerValue(c.windowW));
-    h.Set(PicturesHarness::kWindowHeight, IntegerValue(c.windowH));
-    h.Set(PicturesHarness::kStep, IntegerValue(c.step));
-    h.Set(PicturesHarness::kRotation, IntegerValue(c.rotation ? 1 : 0));
-    h.Set(PicturesHarness::kWidth, IntegerValue(c.size));
-    h.Set(PicturesHarness::kHeight, IntegerValue(c.size));
+    h.Set(moving_pictures::kWindowWidth, IntegerValue(c.windowW));
+    h.Set(moving_pictures::kWindowHeight, IntegerValue(c.windowH));
+    h.Set(moving_pictures::kStep, IntegerValue(c.step));
+    h.Set(moving_pictures::kRotation, IntegerValue(c.rotation ? 1 : 0));
+    h.Set(moving_pictures::kWidth, IntegerValue(c.size));
+    h.Set(moving_pictures::kHeight, IntegerValue(c.size));
     h.Place(h.S->PosXA, c.ax);
     h.Place(h.S->PosYA, c.ay);
     h.Place(h.S->PosXB, c.bx);
@@ -200,9 +199,9 @@ TEST_F(MovingPictures, NothingMovesWhenOffOrEmpty) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     PicturesHarness fresh;
-    fresh.Set(PicturesHarness::kOn, c.on);
-    fresh.Set(PicturesHarness::kWidth, c.width);
-    fresh.Set(PicturesHarness::kRotation, IntegerValue(c.rotation));
+    fresh.Set(moving_pictures::kPicturesOn, c.on);
+    fresh.Set(moving_pictures::kWidth, c.width);
+    fresh.Set(moving_pictures::kRotation, IntegerValue(c.rotation));
     const uint32_t before = PeekSharedRandom();
     fresh.Trigger();
     EXPECT_EQ(fresh.Done.Calls, c.outputs);

@@ -46,11 +46,6 @@ namespace output_window_test {
 // initial values (pictures switched off unless a test wants them).
 class OutputHarness : public TSchemeBase {
  public:
-  enum Pin {
-    kX, kY, kBlur, kGlow, kNegative, kRandomFilter, kFilters, kTagDelay,
-    kPictures, kPictureWidth, kPictureHeight, kStep, kRotation, kPinCount
-  };
-
   OutputHarness() {
     Control = Add<TQVMainForm>(nullptr);
     Control->Width = 200;
@@ -59,27 +54,30 @@ class OutputHarness : public TSchemeBase {
     Control->Init();
     Box = Add<TQVMultiElementEx>(Control->Control());
     Box->ParentScheme = this;
-    Box->SetPointCounts(0, kPinCount);
-    for (int i = 0; i < kPinCount; ++i) Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
-    const int32_t initial[kPinCount] = {0, 0, 5, 0, 0, 0, 0, 10000, 0, 200, 200, 10, 1};
-    for (int i = 0; i < kPinCount; ++i) Pins[i].Value = IntegerValue(initial[i]);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_2069970>);
-    S = static_cast<TClassChildFormEx_2069970*>(Box->Current->Scheme);
+    Box->SetPointCounts(output_window::kPoints);
+    for (int i = 0; i < output_window::kPinCount; ++i)
+      Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
+    // In pin order, from the position to the rotation.
+    const int32_t initial[] = {0, 0, 5, 0, 0, 0, 0, 10000, 0, 200, 200, 10, 1};
+    static_assert(std::size(initial) == output_window::kPinCount);
+    for (int i = 0; i < output_window::kPinCount; ++i) Pins[i].Value = IntegerValue(initial[i]);
+    Box->SetCreateScheme(&CreateSchemeOf<TOutputWindowScheme>);
+    S = static_cast<TOutputWindowScheme*>(Box->Current->Scheme);
   }
   ~OutputHarness() override { DisableDispatch(); }
 
   // The program's start: dispatching on, the output window shown.
   void Start() { Control->Start(); }
-  void Set(Pin pin, const TData& v) { Pins[pin].Value = v; }
+  void Set(output_window::Pin pin, const TData& v) { Pins[pin].Value = v; }
   void Send(const TBitmap& picture) {
     TData v;
     MakeBitmap(v, const_cast<TBitmap*>(&picture));
-    Box->Input(v, 0);
+    Box->Input(v, output_window::kTile);
   }
   QSize Size() {
     TData w, h;
-    Box->DataOut(w, 0);
-    Box->DataOut(h, 1);
+    Box->DataOut(w, output_window::kClientWidth);
+    Box->DataOut(h, output_window::kClientHeight);
     return {ToInteger(w), ToInteger(h)};
   }
   uint32_t At(int x, int y) const { return WindowPixel(S->ScreenView->WindowHandle(), x, y); }
@@ -87,10 +85,10 @@ class OutputHarness : public TSchemeBase {
     return QTest::qWaitFor([&] { return Size() == size; }, 30000);
   }
 
-  probes::Answer Pins[kPinCount];
+  probes::Answer Pins[output_window::kPinCount];
   TQVMainForm* Control;
   TQVMultiElementEx* Box;
-  TClassChildFormEx_2069970* S;
+  TOutputWindowScheme* S;
 };
 
 TBitmap Solid(int w, int h, uint32_t color) {
@@ -143,11 +141,11 @@ TEST(OutputWindow, FilterTable) {
   const TBitmap picture = ProbePicture();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.Set(OutputHarness::kFilters, IntegerValue(c.filters));
-    h.Set(OutputHarness::kRandomFilter, IntegerValue(c.random));
-    h.Set(OutputHarness::kGlow, IntegerValue(c.glow));
-    h.Set(OutputHarness::kNegative, IntegerValue(c.negative));
-    h.Set(OutputHarness::kBlur, c.radius);
+    h.Set(output_window::kFilters, IntegerValue(c.filters));
+    h.Set(output_window::kRandomFilter, IntegerValue(c.random));
+    h.Set(output_window::kGlow, IntegerValue(c.glow));
+    h.Set(output_window::kNegative, IntegerValue(c.negative));
+    h.Set(output_window::kBlurRadius, c.radius);
     const int bitmaps = c.filtered ? 10 : 200;
     std::array<int, kCount> seen{}, expected{};
     random_replay::Replay replay;
@@ -170,18 +168,18 @@ TEST(OutputWindow, FilterTable) {
 TEST(OutputWindow, DrawsEachBitmapAtThePositionThenThePictures) {
   OutputHarness h;
   h.Start();
-  h.Set(OutputHarness::kX, IntegerValue(30));
-  h.Set(OutputHarness::kY, IntegerValue(40));
+  h.Set(output_window::kX, IntegerValue(30));
+  h.Set(output_window::kY, IntegerValue(40));
   h.Send(Solid(10, 10, 0x0000FF));
   EXPECT_EQ(h.At(30, 40), 0x0000FFu);
   EXPECT_EQ(h.At(39, 49), 0x0000FFu);
   EXPECT_EQ(h.At(29, 40), 0u);
   EXPECT_EQ(h.At(40, 50), 0u);
 
-  TClassMultiElementEx_206B0D0* pictures =
-      static_cast<TClassMultiElementEx_206B0D0*>(h.S->MovingPictures->Current->Scheme);
-  h.Set(OutputHarness::kPictures, IntegerValue(1));
-  h.Set(OutputHarness::kX, IntegerValue(500));
+  TMovingPicturesScheme* pictures =
+      static_cast<TMovingPicturesScheme*>(h.S->MovingPictures->Current->Scheme);
+  h.Set(output_window::kPictures, IntegerValue(1));
+  h.Set(output_window::kX, IntegerValue(500));
   for (int i = 0; i < 3; ++i) h.Send(Solid(4, 4, 0x00FF00));
   EXPECT_EQ(pictures->AngleA->Value, 347) << "three bitmaps, three steps";
   EXPECT_EQ(pictures->AngleB->Value, 18);
@@ -208,7 +206,7 @@ TEST(OutputWindow, TrackTagsShowOnTheLabelsAndSlideWithEachBitmap) {
   for (TqvGLabel* label : labels) EXPECT_FALSE(label->Control()->isVisible());
 
   TData name = TextValue(track);
-  h.Box->Input(name, 1);
+  h.Box->Input(name, output_window::kUserTrack);
   EXPECT_EQ(h.S->TitleLabel->Caption, "  Night Drive  ");
   EXPECT_EQ(h.S->ArtistLabel->Caption, "  Flickerbox  ");
   for (TqvGLabel* label : labels) {
@@ -245,8 +243,6 @@ TEST(OutputWindow, DoubleClickTogglesBetweenMaximisedAnd300x300) {
 // says.
 class FrameRoad : public OutputHarness {
  public:
-  enum MosaicPin { kDivision = 2, kFrame, kIntensity, kSample, kPlace, kMosaicPins };
-
   FrameRoad() {
     const auto jpeg = ReadStoredResource("STREAM2");
     if (jpeg) DecodeJpeg(jpeg->data(), jpeg->size(), Picture);
@@ -254,23 +250,26 @@ class FrameRoad : public OutputHarness {
     FrameResize->SetSmooth(false);
     Mosaic = Add<TQVMultiElementEx>(nullptr);
     Mosaic->ParentScheme = this;
-    Mosaic->SetPointCounts(1, kMosaicPins);
+    Mosaic->SetPointCounts(tile_mosaic::kPoints);
     Connect<&FrameRoad::Source>(FrameResize->SourcePin, this);
-    Connect<&TQVMultiElementEx::DataOut>(FrameResize->WidthPin, Box, 0);
-    Connect<&TQVMultiElementEx::DataOut>(FrameResize->HeightPin, Box, 1);
-    Connect<&TQVMultiElementEx::Input>(FrameResize->OnResult, Mosaic, 0);
-    Connect<&TQVMultiElementEx::Input>(Mosaic->Outputs[0], Box, 0);
-    Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[0], Box, 0);
-    Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[1], Box, 1);
-    Connect<&probes::Answer::Give>(Mosaic->Pins[kDivision], &Division);
-    Connect<&TQVResize::Result>(Mosaic->Pins[kFrame], FrameResize);
-    Connect<&probes::Answer::Give>(Mosaic->Pins[kIntensity], &Intensity);
-    Connect<&probes::Answer::Give>(Mosaic->Pins[kSample], &On);
-    Connect<&probes::Answer::Give>(Mosaic->Pins[kPlace], &On);
-    Mosaic->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2069C60>);
+    Connect<&TQVMultiElementEx::DataOut>(FrameResize->WidthPin, Box, output_window::kClientWidth);
+    Connect<&TQVMultiElementEx::DataOut>(FrameResize->HeightPin, Box, output_window::kClientHeight);
+    Connect<&TQVMultiElementEx::Input>(FrameResize->OnResult, Mosaic, tile_mosaic::kFrame);
+    Connect<&TQVMultiElementEx::Input>(Mosaic->Outputs[tile_mosaic::kTile], Box,
+                                       output_window::kTile);
+    Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[tile_mosaic::kWindowWidth], Box,
+                                         output_window::kClientWidth);
+    Connect<&TQVMultiElementEx::DataOut>(Mosaic->Pins[tile_mosaic::kWindowHeight], Box,
+                                         output_window::kClientHeight);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[tile_mosaic::kDivision], &Division);
+    Connect<&TQVResize::Result>(Mosaic->Pins[tile_mosaic::kScaledFrame], FrameResize);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[tile_mosaic::kIntensity], &Intensity);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[tile_mosaic::kSampleRandom], &On);
+    Connect<&probes::Answer::Give>(Mosaic->Pins[tile_mosaic::kPlaceRandom], &On);
+    Mosaic->SetCreateScheme(&CreateSchemeOf<TTileMosaicScheme>);
     // The output window's position pins read the mosaic, as in the program.
-    Connect<&TQVMultiElementEx::DataOut>(Box->Pins[kX], Mosaic, 0);
-    Connect<&TQVMultiElementEx::DataOut>(Box->Pins[kY], Mosaic, 1);
+    Connect<&TQVMultiElementEx::DataOut>(Box->Pins[output_window::kX], Mosaic, tile_mosaic::kTileX);
+    Connect<&TQVMultiElementEx::DataOut>(Box->Pins[output_window::kY], Mosaic, tile_mosaic::kTileY);
   }
 
   void Source(TData& v) { MakeBitmap(v, &Picture); }
@@ -289,14 +288,14 @@ TEST(OutputWindow, MosaicFramesFillTheWindow) {
   FrameRoad road;
   ASSERT_FALSE(road.Picture.Empty()) << "the stored picture";
   const bool showcase = std::getenv("FB_SHOWCASE_SECONDS") != nullptr;
-  road.Set(OutputHarness::kPictures, IntegerValue(showcase ? 1 : 0));
+  road.Set(output_window::kPictures, IntegerValue(showcase ? 1 : 0));
   if (std::getenv("FB_SHOWCASE_FILTERS"))
-    for (auto pin : {OutputHarness::kFilters, OutputHarness::kGlow, OutputHarness::kNegative})
+    for (auto pin : {output_window::kFilters, output_window::kGlow, output_window::kNegative})
       road.Set(pin, IntegerValue(1));
   road.Start();
   const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
   ASSERT_TRUE(road.WaitForSize(screen));
-  auto* mosaic = static_cast<TClassMultiElementEx_2069C60*>(road.Mosaic->Current->Scheme);
+  auto* mosaic = static_cast<TTileMosaicScheme*>(road.Mosaic->Current->Scheme);
   mosaic->PlacePoll->SetIntervalProperty(10);  // placement taken at once
   ASSERT_TRUE(QTest::qWaitFor([&] { return mosaic->PositionX->Selection == 1; }, 20000));
 

@@ -69,23 +69,23 @@ class SoundBurstTest : public testing::Test {
  protected:
   SoundBurstTest() {
     Box.emplace(nullptr);
-    Box->SetPointCounts(2, 0);
-    Connect<&Outputs::Count>(Box->Outputs[0], &Out);
-    Connect<&Outputs::Frame>(Box->Outputs[1], &Out);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068630>);
+    Box->SetPointCounts(sound_burst_source::kPoints);
+    Connect<&Outputs::Count>(Box->Outputs[sound_burst_source::kBurstCount], &Out);
+    Connect<&Outputs::Frame>(Box->Outputs[sound_burst_source::kSoundFrame], &Out);
+    Box->SetCreateScheme(&CreateSchemeOf<TSoundBurstSourceScheme>);
   }
   ~SoundBurstTest() override {
     Box.reset();
     Audio().Shutdown();
   }
-  TClassMultiElementEx_2068630& Scheme() {
-    return *static_cast<TClassMultiElementEx_2068630*>(Box->Current->Scheme);
+  TSoundBurstSourceScheme& Scheme() {
+    return *static_cast<TSoundBurstSourceScheme*>(Box->Current->Scheme);
   }
   // Opens the microphone and starts recording, as the control window does.
   void Listen() {
     ASSERT_TRUE(Audio().RecordInit(0));
     TData v;
-    Box->Input(v, 0);
+    Box->Input(v, sound_burst_source::kRecordReady);
   }
 
   DispatchScope dispatch;

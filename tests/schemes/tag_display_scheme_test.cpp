@@ -54,30 +54,28 @@ struct Log {
 class TagDisplayTest : public testing::Test {
  protected:
   TagDisplayTest() {
-    Box.SetPointCounts(4, 1);
-    Connect<&Log::Take>(Box.Outputs[0], &Left);
-    Connect<&Log::Take>(Box.Outputs[1], &Visible);
-    Connect<&Log::Take>(Box.Outputs[2], &Text);
-    Connect<&Log::Take>(Box.Outputs[3], &ArtistVisible);
-    Connect<&probes::Answer::Give>(Box.Pins[0], &Delay);
+    Box.SetPointCounts(tag_display::kPoints);
+    Connect<&Log::Take>(Box.Outputs[tag_display::kLeft], &Left);
+    Connect<&Log::Take>(Box.Outputs[tag_display::kTitleVisible], &Visible);
+    Connect<&Log::Take>(Box.Outputs[tag_display::kTextsChanged], &Text);
+    Connect<&Log::Take>(Box.Outputs[tag_display::kArtistVisible], &ArtistVisible);
+    Connect<&probes::Answer::Give>(Box.Pins[tag_display::kHideDelay], &Delay);
     Delay.Value = IntegerValue(10000);
-    Box.SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_206A520>);
+    Box.SetCreateScheme(&CreateSchemeOf<TTagDisplayScheme>);
   }
-  TClassMultiElementEx_206A520& Scheme() {
-    return *static_cast<TClassMultiElementEx_206A520*>(Box.Current->Scheme);
-  }
+  TTagDisplayScheme& Scheme() { return *static_cast<TTagDisplayScheme*>(Box.Current->Scheme); }
   void NewTrack(const std::string& path) {
     TData v = TextValue(path);
-    Box.Input(v, 0);
+    Box.Input(v, tag_display::kUserTrack);
   }
   void StoredTrack() {
     TData v = TextValue(TempDir() + "tmpE76D1285mp3");
-    Box.Input(v, 2);
+    Box.Input(v, tag_display::kStoredTrack);
   }
   void SlideSteps(int count) {
     for (int i = 0; i < count; ++i) {
       TData v;
-      Box.Input(v, 1);
+      Box.Input(v, tag_display::kSlideStep);
     }
   }
   std::string DataOut(uint16_t index) {
@@ -120,7 +118,7 @@ TEST_F(TagDisplayTest, NothingHappensBeforeTheFirstTrack) {
   EXPECT_EQ(DataOut(0), "");
   EXPECT_EQ(DataOut(1), "");
   TData v;
-  Box.DataOut(v, 0);
+  Box.DataOut(v, tag_display::kTitle);
   EXPECT_EQ(v.Kind, dtEmpty);
 }
 

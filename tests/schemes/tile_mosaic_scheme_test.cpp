@@ -41,37 +41,36 @@ struct Tile {
 // recorded together with the drawing position the output window would read.
 class MosaicHarness : public TSchemeBase {
  public:
-  enum Pin { kWidth, kHeight, kDivision, kFrame, kIntensity, kSample, kPlace, kPinCount };
-
   MosaicHarness() {
     Box = Add<TQVMultiElementEx>(nullptr);
     Box->ParentScheme = this;
-    Box->SetPointCounts(1, kPinCount);
-    for (int i = 0; i < kPinCount; ++i) Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
-    Connect<&MosaicHarness::Take>(Box->Outputs[0], this);
-    Box->SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2069C60>);
-    Mosaic = static_cast<TClassMultiElementEx_2069C60*>(Box->Current->Scheme);
+    Box->SetPointCounts(tile_mosaic::kPoints);
+    for (int i = 0; i < tile_mosaic::kPinCount; ++i)
+      Connect<&probes::Answer::Give>(Box->Pins[i], &Pins[i]);
+    Connect<&MosaicHarness::Take>(Box->Outputs[tile_mosaic::kTile], this);
+    Box->SetCreateScheme(&CreateSchemeOf<TTileMosaicScheme>);
+    Mosaic = static_cast<TTileMosaicScheme*>(Box->Current->Scheme);
   }
 
   void SetFrame(int w, int h) {
     Frame = CodedFrame(w, h);
-    MakeBitmap(Pins[kFrame].Value, &Frame);
-    Pins[kWidth].Value = IntegerValue(w);
-    Pins[kHeight].Value = IntegerValue(h);
+    MakeBitmap(Pins[tile_mosaic::kScaledFrame].Value, &Frame);
+    Pins[tile_mosaic::kWindowWidth].Value = IntegerValue(w);
+    Pins[tile_mosaic::kWindowHeight].Value = IntegerValue(h);
   }
-  void Set(Pin pin, const TData& v) { Pins[pin].Value = v; }
+  void Set(tile_mosaic::Pin pin, const TData& v) { Pins[pin].Value = v; }
 
   // One frame into input 0, as the control window sends it.
   void SendFrame() {
     TData v;
     MakeBitmap(v, &Frame);
-    Box->Input(v, 0);
+    Box->Input(v, tile_mosaic::kFrame);
   }
 
   // Lets the placement poll (shortened for the test) take the check box.
   void PollPlacement() {
     Mosaic->PlacePoll->SetIntervalProperty(10);
-    const int32_t wanted = ToInteger(Pins[kPlace].Value);
+    const int32_t wanted = ToInteger(Pins[tile_mosaic::kPlaceRandom].Value);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Mosaic->PositionX->Selection == wanted; }, 20000));
   }
 
@@ -79,26 +78,26 @@ class MosaicHarness : public TSchemeBase {
     Tile tile;
     tile.Sent = BitmapOf(v);
     if (tile.Sent) tile.Picture = *tile.Sent;
-    Box->DataOut(tile.X, 0);
-    Box->DataOut(tile.Y, 1);
+    Box->DataOut(tile.X, tile_mosaic::kTileX);
+    Box->DataOut(tile.Y, tile_mosaic::kTileY);
     Tiles.push_back(std::move(tile));
   }
 
-  probes::Answer Pins[kPinCount];
+  probes::Answer Pins[tile_mosaic::kPinCount];
   TBitmap Frame;
   std::vector<Tile> Tiles;
   TQVMultiElementEx* Box;
-  TClassMultiElementEx_2069C60* Mosaic;
+  TTileMosaicScheme* Mosaic;
 };
 
 class TileMosaic : public testing::Test {
  protected:
   TileMosaic() {
     h.SetFrame(60, 40);
-    h.Set(MosaicHarness::kDivision, IntegerValue(6));
-    h.Set(MosaicHarness::kIntensity, IntegerValue(20));
-    h.Set(MosaicHarness::kSample, IntegerValue(1));
-    h.Set(MosaicHarness::kPlace, IntegerValue(1));
+    h.Set(tile_mosaic::kDivision, IntegerValue(6));
+    h.Set(tile_mosaic::kIntensity, IntegerValue(20));
+    h.Set(tile_mosaic::kSampleRandom, IntegerValue(1));
+    h.Set(tile_mosaic::kPlaceRandom, IntegerValue(1));
   }
 
   DispatchScope dispatch;
@@ -123,9 +122,9 @@ TEST_F(TileMosaic, TilesPerFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    h.Set(MosaicHarness::kDivision, c.division);
-    h.Set(MosaicHarness::kIntensity, c.intensity);
-    h.Set(MosaicHarness::kSample, c.sample);
+    h.Set(tile_mosaic::kDivision, c.division);
+    h.Set(tile_mosaic::kIntensity, c.intensity);
+    h.Set(tile_mosaic::kSampleRandom, c.sample);
     for (int frame = 0; frame < 2; ++frame) {
       h.Tiles.clear();
       h.SendFrame();
@@ -138,14 +137,14 @@ TEST_F(TileMosaic, TilesPerFrame) {
 TEST_F(TileMosaic, SamplingOffSendsTheFrameItself) {
   for (int place = 1; place >= 0; --place) {
     SCOPED_TRACE(place ? "placement on" : "placement off");
-    h.Set(MosaicHarness::kPlace, IntegerValue(place));
+    h.Set(tile_mosaic::kPlaceRandom, IntegerValue(place));
     h.PollPlacement();
-    h.Set(MosaicHarness::kSample, IntegerValue(1));
+    h.Set(tile_mosaic::kSampleRandom, IntegerValue(1));
     h.Tiles.clear();
     h.SendFrame();
     ASSERT_FALSE(h.Tiles.empty());
     const int lastX = ToInteger(h.Tiles.back().X), lastY = ToInteger(h.Tiles.back().Y);
-    h.Set(MosaicHarness::kSample, IntegerValue(0));
+    h.Set(tile_mosaic::kSampleRandom, IntegerValue(0));
     h.Tiles.clear();
     h.SendFrame();
     ASSERT_EQ(h.Tiles.size(), 1u);
@@ -170,14 +169,14 @@ TEST_F(TileMosaic, TileSizesAndPositions) {
       {"width not divisible: last columns never sampled", 104, 40, 6, 17, 7},
       {"halves round to even", 15, 21, 6, 2, 4},
   };
-  h.Set(MosaicHarness::kIntensity, IntegerValue(40));
+  h.Set(tile_mosaic::kIntensity, IntegerValue(40));
   for (int place = 1; place >= 0; --place) {
-    h.Set(MosaicHarness::kPlace, IntegerValue(place));
+    h.Set(tile_mosaic::kPlaceRandom, IntegerValue(place));
     h.PollPlacement();
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (place ? ", placement on" : ", placement off"));
       h.SetFrame(c.w, c.h);
-      h.Set(MosaicHarness::kDivision, IntegerValue(c.d));
+      h.Set(tile_mosaic::kDivision, IntegerValue(c.d));
       h.Tiles.clear();
       random_replay::Replay replay;
       h.SendFrame();

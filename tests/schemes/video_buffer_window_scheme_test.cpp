@@ -39,23 +39,24 @@ class VideoBufferTest : public testing::Test {
  protected:
   VideoBufferTest() {
     Target.resize(200, 200);
-    Box.SetPointCounts(0, 7);
+    Box.SetPointCounts(video_buffer_window::kPoints);
     TargetHandle.Value = IntegerValue(Target.Handle());
     TargetSide.Value = IntegerValue(200);
-    Connect<&probes::Answer::Give>(Box.Pins[0], &TargetHandle);
-    Connect<&probes::Answer::Give>(Box.Pins[1], &TargetSide);
-    Connect<&probes::Answer::Give>(Box.Pins[2], &TargetSide);
-    for (int i = 0; i < 4; ++i) Connect<&probes::Answer::Give>(Box.Pins[3 + i], &Clip[i]);
+    Connect<&probes::Answer::Give>(Box.Pins[video_buffer_window::kTargetHandle], &TargetHandle);
+    Connect<&probes::Answer::Give>(Box.Pins[video_buffer_window::kTargetWidth], &TargetSide);
+    Connect<&probes::Answer::Give>(Box.Pins[video_buffer_window::kTargetHeight], &TargetSide);
+    for (int i = 0; i < 4; ++i)
+      Connect<&probes::Answer::Give>(Box.Pins[video_buffer_window::kClipLeft + i], &Clip[i]);
     SetClip(QRect());
-    Box.SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_3B55F90>);
+    Box.SetCreateScheme(&CreateSchemeOf<TVideoBufferWindowScheme>);
     ClearTarget();
   }
-  TClassChildFormEx_3B55F90& Scheme() {
-    return *static_cast<TClassChildFormEx_3B55F90*>(Box.Current->Scheme);
+  TVideoBufferWindowScheme& Scheme() {
+    return *static_cast<TVideoBufferWindowScheme*>(Box.Current->Scheme);
   }
   int32_t WindowHandle() {
     TData v;
-    Box.DataOut(v, 0);
+    Box.DataOut(v, video_buffer_window::kHandle);
     return ToInteger(v);
   }
   void SetClip(const QRect& r) {
@@ -98,7 +99,7 @@ TEST_F(VideoBufferTest, TheClipsOwnRectangleIsCopiedIntoThePictureBox) {
     ClearTarget();
     DrawClip(WindowHandle(), c.Clip, c.WhiteRows);
     SetClip(c.Clip);
-    Input(0);
+    Input(video_buffer_window::kShow);
     EXPECT_TRUE(Shown());
     ASSERT_TRUE(Copied());
     const TBitmap* band = Scheme().FrameCopy->ResultBitmap();
@@ -113,7 +114,7 @@ TEST_F(VideoBufferTest, TheClipsOwnRectangleIsCopiedIntoThePictureBox) {
     EXPECT_EQ(TargetAt(199, 197), kBottomColour);
     EXPECT_EQ(TargetAt(0, 199), kBottomColour);
 
-    Input(1);  // another background was chosen
+    Input(video_buffer_window::kHide);  // another background was chosen
     EXPECT_FALSE(Shown());
     EXPECT_FALSE(Scheme().CopyTimer->IsRunning());
     ClearTarget();
@@ -123,7 +124,7 @@ TEST_F(VideoBufferTest, TheClipsOwnRectangleIsCopiedIntoThePictureBox) {
 }
 
 TEST_F(VideoBufferTest, NoClipPlayingCopiesNothing) {
-  Input(0);  // the player reports no rectangle: nothing plays
+  Input(video_buffer_window::kShow);  // the player reports no rectangle: nothing plays
   QTest::qWait(100);
   const TBitmap* none = Scheme().FrameCopy->ResultBitmap();
   EXPECT_TRUE(!none || none->Empty()) << "no band, nothing copied";
@@ -133,20 +134,20 @@ TEST_F(VideoBufferTest, NoClipPlayingCopiesNothing) {
   SetClip(QRect(0, 80, 400, 240));
   ASSERT_TRUE(Copied());
   EXPECT_EQ(Scheme().FrameCopy->ResultBitmap()->Height(), 240);
-  Input(1);
+  Input(video_buffer_window::kHide);
   EXPECT_FALSE(Shown());
 }
 
 TEST_F(VideoBufferTest, StopBeforeStartAndOpacity) {
-  Input(1);  // hides a hidden window, stops a timer that is not running
+  Input(video_buffer_window::kHide);  // hides a hidden window, stops a timer that is not running
   EXPECT_FALSE(Shown());
   EXPECT_FALSE(Scheme().CopyTimer->IsRunning());
   EXPECT_EQ(Scheme().FrameCopy->ResultBitmap(), nullptr);
 
   QWidget* window = Scheme().BufferForm->Control();
-  Input(2, IntegerValue(128));
+  Input(video_buffer_window::kAlpha, IntegerValue(128));
   EXPECT_NEAR(window->windowOpacity(), 128 / 255.0, 0.01) << "hidden, all the same";
-  Input(2, IntegerValue(255));
+  Input(video_buffer_window::kAlpha, IntegerValue(255));
   EXPECT_NEAR(window->windowOpacity(), 1.0, 0.01);
 }
 

@@ -54,19 +54,22 @@ class VideoSourceTest : public testing::Test {
     Picture.resize(200, 200);
     PictureHandle.Value = IntegerValue(Picture.Handle());
     PictureSide.Value = IntegerValue(200);
-    Buffer.SetPointCounts(0, 7);
-    Connect<&probes::Answer::Give>(Buffer.Pins[0], &PictureHandle);
-    Connect<&probes::Answer::Give>(Buffer.Pins[1], &PictureSide);
-    Connect<&probes::Answer::Give>(Buffer.Pins[2], &PictureSide);
+    Buffer.SetPointCounts(video_buffer_window::kPoints);
+    Connect<&probes::Answer::Give>(Buffer.Pins[video_buffer_window::kTargetHandle], &PictureHandle);
+    Connect<&probes::Answer::Give>(Buffer.Pins[video_buffer_window::kTargetWidth], &PictureSide);
+    Connect<&probes::Answer::Give>(Buffer.Pins[video_buffer_window::kTargetHeight], &PictureSide);
     for (uint16_t i = 0; i < 4; ++i)
-      Connect<&TQVMultiElementEx::DataOut>(Buffer.Pins[3 + i], &Source, i);
-    Source.SetPointCounts(2, 1);
+      Connect<&TQVMultiElementEx::DataOut>(Buffer.Pins[video_buffer_window::kClipLeft + i], &Source,
+                                           video_source::kVideoLeft + i);
+    Source.SetPointCounts(video_source::kPoints);
     // Output 0 reaches the buffer's input 0 through a counting tap.
-    Connect<&TQVMultiElementEx::Input>(Source.Outputs[0], &Buffer, 0);
-    Running.Splice(Source.Outputs[0]);
-    Connect<&TQVMultiElementEx::DataOut>(Source.Pins[0], &Buffer, 0);
-    Source.SetCreateScheme(&CreateSchemeOf<TClassMultiElementEx_2068A50>);
-    Buffer.SetCreateScheme(&CreateSchemeOf<TClassChildFormEx_3B55F90>);
+    Connect<&TQVMultiElementEx::Input>(Source.Outputs[video_source::kRunning], &Buffer,
+                                       video_buffer_window::kShow);
+    Running.Splice(Source.Outputs[video_source::kRunning]);
+    Connect<&TQVMultiElementEx::DataOut>(Source.Pins[video_source::kPlayWindow], &Buffer,
+                                         video_buffer_window::kHandle);
+    Source.SetCreateScheme(&CreateSchemeOf<TVideoSourceScheme>);
+    Buffer.SetCreateScheme(&CreateSchemeOf<TVideoBufferWindowScheme>);
     Scheme().FirstPlayTimer->SetIntervalProperty(30);
     Scheme().SecondPlayTimer->SetIntervalProperty(30);
     Plays.Splice(Scheme().PlayHub->OnOut[0]);
@@ -74,11 +77,9 @@ class VideoSourceTest : public testing::Test {
   }
   ~VideoSourceTest() override { SetDialogResponder(nullptr); }
 
-  TClassMultiElementEx_2068A50& Scheme() {
-    return *static_cast<TClassMultiElementEx_2068A50*>(Source.Current->Scheme);
-  }
-  TClassChildFormEx_3B55F90& BufferScheme() {
-    return *static_cast<TClassChildFormEx_3B55F90*>(Buffer.Current->Scheme);
+  TVideoSourceScheme& Scheme() { return *static_cast<TVideoSourceScheme*>(Source.Current->Scheme); }
+  TVideoBufferWindowScheme& BufferScheme() {
+    return *static_cast<TVideoBufferWindowScheme*>(Buffer.Current->Scheme);
   }
   void Input(uint16_t n) {
     TData v;
@@ -104,7 +105,7 @@ class VideoSourceTest : public testing::Test {
   }
   int32_t BufferWindow() {
     TData v;
-    Buffer.DataOut(v, 0);
+    Buffer.DataOut(v, video_buffer_window::kHandle);
     return ToInteger(v);
   }
   std::string SelectedFile() {
@@ -122,7 +123,7 @@ class VideoSourceTest : public testing::Test {
 };
 
 TEST_F(VideoSourceTest, StoredClipIsWrittenOncePlayedTwiceAndBecomesTheBackground) {
-  Input(0);
+  Input(video_source::kStoredClip);
   const std::string file = Scheme().ClipTempFile->CurrentFileName();
   ASSERT_FALSE(file.empty());
   const std::filesystem::path path(file);
@@ -142,7 +143,7 @@ TEST_F(VideoSourceTest, StoredClipIsWrittenOncePlayedTwiceAndBecomesTheBackgroun
   EXPECT_EQ(ClipRect(), QRect(0, 80, 400, 240));
   ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == QSize(400, 240); }, 30000));
 
-  Input(0);
+  Input(video_source::kStoredClip);
   EXPECT_EQ(Scheme().ClipTempFile->CurrentFileName(), file) << "written only once";
   ASSERT_TRUE(WaitForStarts(2));
   EXPECT_EQ(Plays.Calls, 4);
@@ -160,7 +161,7 @@ TEST_F(VideoSourceTest, APickedClipStartsOnceChosenAndStaysTheClip) {
     return TDialogAnswer{0, answer};
   });
 
-  Input(1);
+  Input(video_source::kPickClip);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].Kind, TDialogRequest::OpenFile);
   EXPECT_EQ(asked[0].Title, "Open Dialog");
@@ -174,13 +175,13 @@ TEST_F(VideoSourceTest, APickedClipStartsOnceChosenAndStaysTheClip) {
 
   // Cancelled: the player is stopped, the selection stays at the picked clip.
   answer.clear();
-  Input(1);
+  Input(video_source::kPickClip);
   QTest::qWait(150);
   EXPECT_EQ(Running.Calls, 1) << "nothing starts";
   EXPECT_EQ(Plays.Calls, 2);
   EXPECT_EQ(SelectedFile(), picked);
 
-  Input(0);  // the video source chosen again: back to the stored clip
+  Input(video_source::kStoredClip);  // the video source chosen again: back to the stored clip
   ASSERT_TRUE(WaitForStarts(2));
   EXPECT_EQ(SelectedFile(), Scheme().ClipTempFile->CurrentFileName());
 }
@@ -219,7 +220,7 @@ TEST_F(VideoSourceTest, ClipsOfEveryShapeAreCopiedWholeAndAloneIntoThePictureBox
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     answer = video_fixtures::SolidClip(c.Name, c.Width, c.Height, c.Colour, 3);
-    Input(1);
+    Input(video_source::kPickClip);
     ASSERT_TRUE(WaitForStarts(++starts));
     EXPECT_EQ(ClipRect(), c.Rect);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Copied() == c.Rect.size(); }, 30000))
@@ -252,9 +253,9 @@ TEST_F(VideoSourceTest, ClipsOfEveryShapeAreCopiedWholeAndAloneIntoThePictureBox
 // makes the video the background again (output 1) and plays.
 TEST_F(VideoSourceTest, AnotherSourceChosenCancelsThePendingStartAndAPickComesBack) {
   Tap picked;
-  picked.Splice(Source.Outputs[1]);
-  Input(0);
-  Input(2);  // "картинка" a moment after the start
+  picked.Splice(Source.Outputs[video_source::kClipPicked]);
+  Input(video_source::kStoredClip);
+  Input(video_source::kStop);  // "картинка" a moment after the start
   QTest::qWait(250);
   EXPECT_EQ(Plays.Calls, 0) << "no play step plays";
   EXPECT_EQ(Running.Calls, 0) << "the buffer window is not told to copy";
@@ -262,18 +263,18 @@ TEST_F(VideoSourceTest, AnotherSourceChosenCancelsThePendingStartAndAPickComesBa
   EXPECT_TRUE(ClipRect().isEmpty());
 
   // Chosen again: the stored clip starts as usual.
-  Input(0);
+  Input(video_source::kStoredClip);
   ASSERT_TRUE(WaitForStarts(1));
   EXPECT_EQ(Plays.Calls, 2);
-  Input(2);
+  Input(video_source::kStop);
   EXPECT_TRUE(ClipRect().isEmpty()) << "the player is stopped";
 
   std::string answer;
   SetDialogResponder([&](const TDialogRequest&) { return TDialogAnswer{0, answer}; });
-  Input(1);  // cancelled: nothing is chosen
+  Input(video_source::kPickClip);  // cancelled: nothing is chosen
   EXPECT_EQ(picked.Calls, 0);
   answer = video_fixtures::SolidClip("picked.avi", 320, 240);
-  Input(1);
+  Input(video_source::kPickClip);
   EXPECT_EQ(picked.Calls, 1) << "the video is the chosen source now";
   ASSERT_TRUE(WaitForStarts(2));
   EXPECT_EQ(Plays.Calls, 4);

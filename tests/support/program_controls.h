@@ -22,22 +22,20 @@ inline void SetCheck(TQVCheckBox* box, bool on) {
 }
 
 // "картинка": chosen before the start, the stored clip never plays.
-inline void ChoosePicture(TClassMainForm_1FF8B90& s) {
-  auto* selector = static_cast<TClassChildPanelEx_3B55A10*>(s.SourceSelector->Current->Scheme);
+inline void ChoosePicture(TControlWindowScheme& s) {
+  auto* selector = static_cast<TSourceSelectorScheme*>(s.SourceSelector->Current->Scheme);
   static_cast<QAbstractButton*>(selector->PictureRadio->Control())->click();
 }
 
 // The frame timer stopped: the caller makes the frames.
-inline void StopFrameTimer(TClassMainForm_1FF8B90& s) {
-  static_cast<TClassMultiElementEx_3B53F40*>(s.FrameTimer->Current->Scheme)
-      ->FrameTicker->SetEnable(0);
+inline void StopFrameTimer(TControlWindowScheme& s) {
+  static_cast<TFrameTimerScheme*>(s.FrameTimer->Current->Scheme)->FrameTicker->SetEnable(0);
 }
 
 // The output window shown at width x height whatever the screen, with the
 // events that brings handled.
-inline TClassChildFormEx_2069970* ShowOutputWindow(TClassMainForm_1FF8B90& s, int width,
-                                                   int height) {
-  auto* output = static_cast<TClassChildFormEx_2069970*>(s.OutputWindow->Current->Scheme);
+inline TOutputWindowScheme* ShowOutputWindow(TControlWindowScheme& s, int width, int height) {
+  auto* output = static_cast<TOutputWindowScheme*>(s.OutputWindow->Current->Scheme);
   QWidget* window = output->OutputForm->Control();
   window->showNormal();
   window->setGeometry(0, 0, width, height);
