@@ -56,7 +56,8 @@ struct TControlValue {
   // The Russian tooltip of the box or check box; a choice's tooltips are
   // those of its radio buttons.
   const char* Hint;
-  // Number: the numbers the box takes (README, Bounds).
+  // A number: what the box takes (README, Bounds); a switch: 0 to 1; a
+  // choice: the index of its first to its last choice.
   int32_t Min;
   int32_t Max;
   // The box or check box (null for a choice), and the element that shows
