@@ -134,11 +134,12 @@ TEST_F(ControlValuesTest, EachEntryShowsWhatTheWindowShows) {
 // widget shows it.
 TEST_F(ControlValuesTest, EveryValueIsReadSetAndWatched) {
   DispatchScope dispatch;
-  QObject context;
   for (const TControlValue& value : ControlValues()) {
     if (!value.Settable) continue;
     SCOPED_TRACE(value.Name);
     int changes = 0;
+    // The watch ends with this value's turn, as `changes` does.
+    QObject context;
     WatchControlValue(s(), value, &context, [&changes] { ++changes; });
     const std::string start = ReadControlValue(s(), value);
     std::string other;
