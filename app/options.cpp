@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "engine/convert.h"
+#include "schemes/control_values.h"
 
 namespace {
 struct TOptionRow {
@@ -256,6 +257,12 @@ TParsedOptions ParseProgramOptions(int argc, char** argv) {
   return ParseProgramOptions(args);
 }
 
+std::vector<std::string> ProgramOptionNames() {
+  std::vector<std::string> names;
+  for (const TOptionRow& row : kOptions) names.emplace_back(row.Name);
+  return names;
+}
+
 std::string ProgramHelpText() {
   std::string text =
       "Usage: flickerbox [OPTION]...\n"
@@ -269,5 +276,16 @@ std::string ProgramHelpText() {
     text += left + row.Help + "\n";
   }
   text += "  /iq                     show who made the program and exit\n";
-  return text;
+  text += "\nThe keys of a preset file (see --preset):\n";
+  std::string line = " ";
+  for (const TControlValue& value : ControlValues()) {
+    if (!value.Settable) continue;
+    const std::string word = std::string(" ") + value.Name;
+    if (line.size() + word.size() > 78) {
+      text += line + "\n";
+      line = " ";
+    }
+    line += word;
+  }
+  return text + line + "\n";
 }

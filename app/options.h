@@ -71,3 +71,5 @@ TParsedOptions ParseProgramOptions(int argc, char** argv);
 
 // The --help text: one line per option.
 std::string ProgramHelpText();
+// Every option the parser knows, as --help names it ("--seed").
+std::vector<std::string> ProgramOptionNames();

@@ -20,6 +20,7 @@
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "schemes/audio_player_scheme.h"
+#include "schemes/control_values.h"
 #include "schemes/frame_budget.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
@@ -454,27 +455,9 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVMultiElementEx::Input>(KeyHub->OnOut[1], VideoBuffer, video_buffer_window::kAlpha);
 
   // --- Finishing steps
-  // Every box, check box and button says what it does and what it takes.
-  BurstCountBox->Hint = "Сколько всплесков звука услышал микрофон с начала работы";
-  DivisionBox->Hint = "Во сколько раз плитка меньше картинки по ширине и высоте: целое число, в начале 6";
-  SourceWidthBox->Hint = "Ширина окна источника в точках: целое число до 1024, в начале 200";
-  SourceHeightBox->Hint = "Высота окна источника в точках: целое число до 1024, в начале 200";
-  FramePeriodBox->Hint = "Период таймера кадров в мс: целое число, в начале 100 (10 кадров в секунду)";
-  IntensityBox->Hint = "Плиток за кадр на одну меньше этого числа: целое число до 1000, в начале 20";
-  BlurBox->Hint = "Радиус размытия плиток в точках (с включёнными фильтрами): целое число, в начале 5";
-  TagDelayBox->Hint = "Сколько мс показываются название и исполнитель трека: целое число, в начале 10000";
-  PictureWidthBox->Hint = "Ширина двух движущихся картинок в точках: целое число до 1024, в начале 200";
-  PictureHeightBox->Hint = "Высота двух движущихся картинок в точках: целое число до 1024, в начале 200";
-  StepBox->Hint = "Шаг движущихся картинок за кадр в точках: целое число, в начале 10";
-  GlowCheck->Hint = "С включёнными фильтрами: размытые плитки светятся";
-  RandomFilterCheck->Hint = "С включёнными фильтрами: случай решает для каждой плитки, фильтровать ли её";
-  FiltersCheck->Hint = "Включено: плитки размываются (и светятся, и в негативе, если отмечено); выключено: рисуются как есть";
-  NegativeCheck->Hint = "С включёнными фильтрами: плитки рисуются в негативе";
-  PlaceRandomCheck->Hint = "Включено: плитки ложатся в случайные места окна вывода";
-  SampleRandomCheck->Hint = "Включено: плитки вырезаются из случайных мест картинки";
-  SoundFramesCheck->Hint = "Выключено: кадры идут от таймера; включено: от всплесков звука у микрофона";
-  PicturesCheck->Hint = "Включено: поверх плиток движутся две картинки";
-  RotationCheck->Hint = "Включено: движущиеся картинки поворачиваются";
+  // Every box, check box and button says what it does and what it takes
+  // (the buttons were told when they were made).
+  SetControlValueHints(*this);
   for (TQVWin* w : std::initializer_list<TQVWin*>{
            ControlForm,       PictureHeightLabel, IntensityLabel,    SourceWidthLabel,
            SourceHeightLabel, AudioTitle,         StopButton,        SourceView,

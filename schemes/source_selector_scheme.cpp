@@ -2,6 +2,7 @@
 
 #include "elements/controls/panel.h"
 #include "elements/controls/radio_button.h"
+#include "schemes/control_values.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ TClassChildPanelEx_3B55A10::TClassChildPanelEx_3B55A10(TQVMultiElementEx* contai
 
   // --- Finishing steps
   // Each choice says what it shows.
-  PictureRadio->Hint = "Фон — картинка JPG";
-  VideoRadio->Hint = "Фон — видеоклип (его кадры из окна видео буфера)";
-  CameraRadio->Hint = "Фон — первая веб-камера";
+  SetControlValueHints(*this);
   SelectorPanel->SetUpHint(nullptr);
   CameraRadio->SetUpHint(nullptr);
   VideoRadio->SetUpHint(nullptr);

@@ -33,3 +33,19 @@ QString UiText(const std::string& text) {
   if (text.empty()) return QString();
   return QCoreApplication::translate(kContext, text.c_str());
 }
+
+QString UiTextIn(const std::string& language, const std::string& text) {
+  if (language != "en" || text.empty()) return QString::fromStdString(text);
+  // Loaded once, apart from the one the windows use, so that asking never
+  // changes what they show.
+  static const QTranslator* const english = [] {
+    auto* translator = new QTranslator;
+    if (!translator->load(QStringLiteral(":/i18n/flickerbox_en.qm"))) {
+      delete translator;
+      return static_cast<QTranslator*>(nullptr);
+    }
+    return translator;
+  }();
+  const QString translated = english ? english->translate(kContext, text.c_str()) : QString();
+  return translated.isEmpty() ? QString::fromStdString(text) : translated;
+}

@@ -12,7 +12,7 @@
 // - UseUiLanguage: GUI thread, after the QApplication exists and before the
 //   windows are built (texts are translated when they are set). False for
 //   a language without a translation (one line says which exist).
-// - UiText: any thread that may build QStrings; reads only.
+// - UiText, UiTextIn: any thread that may build QStrings; read only.
 
 #include <QString>
 
@@ -21,3 +21,6 @@
 // "ru" and "en".
 bool UseUiLanguage(const std::string& language);
 QString UiText(const std::string& text);
+// The text in `language` ("ru" or "en") whatever the windows speak: for
+// naming a control in both languages. Any thread.
+QString UiTextIn(const std::string& language, const std::string& text);

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/options.h"
+#include "schemes/control_values.h"
 
 namespace {
 using TAction = TProgramOptions::TAction;
@@ -181,7 +182,7 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
   const std::string help = ProgramHelpText();
   std::istringstream lines(help);
   std::string line;
-  int named = 0;
+  std::vector<std::string> named;
   while (std::getline(lines, line)) {
     if (line.rfind("  --", 0) != 0) continue;
     std::istringstream words(line);
@@ -195,14 +196,31 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
     if (takesValue) args.push_back("1");
     const TParsedOptions p = ParseProgramOptions(args);
     EXPECT_EQ(p.Error.find("unknown option"), std::string::npos) << name;
-    ++named;
+    named.push_back(name);
   }
-  EXPECT_EQ(named, 21);
+  // One line for each option the parser knows, in its own order.
+  EXPECT_EQ(named, ProgramOptionNames());
   for (const char* option : {"--list-devices", "--capture-device", "--output-device", "--record",
                              "--record-fps", "--seed", "--frames", "--headless", "--dump",
                              "--picture", "--help", "--preset", "--lang", "--list-screens",
                              "--screen", "--render", "--out", "--size", "--fps", "--clip"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
+}
+
+// The keys a preset takes, as the list of the control window's values has
+// them, and none of what the window only shows.
+TEST(Options, HelpListsThePresetKeys) {
+  const std::string help = ProgramHelpText();
+  const size_t keys = help.find("The keys of a preset file");
+  ASSERT_NE(keys, std::string::npos) << help;
+  std::istringstream words(help.substr(help.find('\n', keys)));
+  std::vector<std::string> listed;
+  for (std::string word; words >> word;) listed.push_back(word);
+  std::vector<std::string> settable;
+  for (const TControlValue& value : ControlValues())
+    if (value.Settable) settable.push_back(value.Name);
+  EXPECT_EQ(listed, settable);
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), "burst_count"), 0);
 }
 }  // namespace

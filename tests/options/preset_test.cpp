@@ -44,6 +44,24 @@ class PresetTest : public testing::Test {
   TDialogResponder previous_;
 };
 
+// A fresh window's preset, byte for byte: files written before read the
+// same, and the README shows this text.
+TEST_F(PresetTest, AFreshWindowWritesTheKnownFile) {
+  auto s = NewScheme();
+  EXPECT_EQ(PresetOf(*s),
+            "# Flickerbox preset: the control window's values\n"
+            "division = 6\nsource_width = 200\nsource_height = 200\nframe_period_ms = 100\n"
+            "intensity = 20\nframes_from_sound = false\nrandom_placement = true\n"
+            "random_sampling = true\nfilters = false\nrandom_filters = false\n"
+            "blur_radius = 5\nglow = false\nnegative = false\npictures = true\n"
+            "rotation = true\npicture_width = 200\npicture_height = 200\nstep = 10\n"
+            "tag_delay_ms = 10000\nsource = video\n");
+  // What the window only shows is no key.
+  const std::vector<std::string> problems = ApplyPreset(*s, "burst_count = 3\n");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0], "line 1: unknown key 'burst_count' (ignored)");
+}
+
 TEST_F(PresetTest, EveryValueComesBack) {
   auto a = NewScheme();
   // Defaults first: a fresh window's preset.

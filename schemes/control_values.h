@@ -1,0 +1,115 @@
+#pragma once
+// Every value of the control window, each described once: its name (the
+// preset key), its kind, its range, the box, check box or radio buttons
+// that hold it, its label (Russian as the window shows it; English through
+// the translation) and its tooltip. Presets, the tooltips of these
+// controls and --help's list of preset keys are made from this list, and
+// whatever else speaks to the window by name (a remote, a controller)
+// should be too: a value can be read, set as a person would set it (typed
+// into its box, with the box's own checks; its check box or radio button
+// clicked), and watched for changes.
+//
+// A new box or check box of the window gets one line in kValues
+// (control_values.cpp); the window's test fails naming any control that
+// has none.
+//
+// Threads: the list itself is constant and may be read anywhere; reading,
+// setting and watching a value touch the widgets: GUI thread only.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+class QObject;
+class TQVRadioButton;
+class TQVWin;
+class TClassChildPanelEx_3B55A10;
+class TClassMainForm_1FF8B90;
+
+enum class TValueKind {
+  Number,  // a whole number typed into a box
+  Switch,  // a check box: "true" or "false"
+  Choice,  // one of a group of radio buttons, by its name
+};
+
+// One radio button of a choice.
+struct TValueChoice {
+  const char* Name;   // the word a preset writes: "picture"
+  const char* Label;  // the radio button's Russian caption
+  const char* Hint;   // its Russian tooltip
+  TQVRadioButton* TClassChildPanelEx_3B55A10::*Radio;
+};
+
+struct TControlValue {
+  const char* Name;
+  TValueKind Kind;
+  // False for what the window only shows (the burst counter): never set
+  // from outside and never written to a preset.
+  bool Settable;
+  // The Russian text beside the box (its label), on the check box, or over
+  // the radio buttons (their group's title), exactly as the window shows it.
+  const char* Label;
+  // The Russian tooltip of the box or check box; a choice's tooltips are
+  // those of its radio buttons.
+  const char* Hint;
+  // A number: what the box takes (README, Bounds); a switch: 0 to 1; a
+  // choice: the index of its first to its last choice.
+  int32_t Min;
+  int32_t Max;
+  // The box or check box (null for a choice), and the element that shows
+  // Label (the box's label; the check box itself; the group's title).
+  TQVWin* (*Control)(TClassMainForm_1FF8B90&);
+  TQVWin* (*LabelElement)(TClassMainForm_1FF8B90&);
+  // Choice: its radio buttons, in the order the window reads them.
+  std::span<const TValueChoice> Choices;
+};
+
+// In the order a person reads the control window: the mosaic and the
+// frames, the filters, the moving pictures, the tags, the background
+// source; then what the window only shows.
+std::span<const TControlValue> ControlValues();
+
+// The value of that name, in either case; null for none.
+const TControlValue* FindControlValue(const std::string& name);
+
+// The English label, from the program's English translation, whatever
+// language the windows speak.
+QString EnglishLabel(const TControlValue& value);
+
+// The value as a preset writes it: "6", "true", "video". A box holding
+// only the beginning of a number ("-") reads 0.
+std::string ReadControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value);
+
+// Sets the value as a person would: the number typed into its box (the
+// box's own checks apply), the check box clicked when it should change,
+// the radio button clicked when it is not chosen. Words (switches, choices)
+// count in either case. Answers "" or one line saying why nothing was set
+// ("not a whole number: 'abc'"), the text shown with control characters
+// escaped.
+std::string SetControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value,
+                            const std::string& text);
+
+// Whether `text` is a value SetControlValue would take for a switch or a
+// choice (a number also depends on the box): "" or why not.
+std::string CheckControlWord(const TControlValue& value, const std::string& text);
+
+// Calls `changed` after every change of the value, by a person, a preset
+// or the program, until `context` is destroyed.
+void WatchControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value,
+                       QObject* context, std::function<void()> changed);
+
+// The radio button of a choice in the window's source selector.
+TQVRadioButton* ChoiceRadio(TClassMainForm_1FF8B90& scheme, const TValueChoice& choice);
+
+// `text` as a line on a terminal may show it: control characters and
+// bytes that are no UTF-8 become "\xNN".
+std::string ShownText(const std::string& text);
+
+// Gives the boxes and check boxes of the window, and the source
+// selector's radio buttons, their tooltips (before their SetUpHint).
+void SetControlValueHints(TClassMainForm_1FF8B90& scheme);
+void SetControlValueHints(TClassChildPanelEx_3B55A10& selector);
