@@ -26,17 +26,20 @@
 #include "elements/logic/hub.h"
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
+#include "elements/media/temp_file_stream.h"
 #include "engine/end_request.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
 #include "platform/media_files/media_file.h"
+#include "platform/process/live_files.h"
 #include "platform/process/program_end.h"
 #include "platform/process/render_clock.h"
 #include "platform/recorder/show_recorder.h"
 #include "platform/video/clip_reader.h"
 #include "schemes/audio_player_scheme.h"
 #include "schemes/control_window_scheme.h"
+#include "schemes/video_source_scheme.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -48,6 +51,16 @@ const char* TrackRefusal(AudioError error) {
     case AudioError::Memory: return "out of memory opening the track";
     default: return "not a track that can be played";
   }
+}
+
+// The hidden name a render writes under: "." NAME ".render-" six
+// characters, then the target's extension.
+bool IsHiddenRenderName(const std::string& name) {
+  const size_t mark = name.rfind(".render-");
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0) return false;
+  const std::string rest = name.substr(mark + 8);  // XXXXXX.ext
+  return rest.size() > 7 && rest[6] == '.' && rest.find('/') == std::string::npos &&
+         (rest.substr(6) == ".mp4" || rest.substr(6) == ".mkv");
 }
 
 bool SameFile(const struct stat& a, const std::string& path) {
@@ -230,15 +243,28 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
   std::filesystem::path folder = out.parent_path();
   if (folder.empty()) folder = ".";
   const std::string ext = out.extension().string();
-  std::string name = (folder / ("." + out.stem().string() + ".render-XXXXXX" + ext)).string();
-  const int fd = ::mkstemps(name.data(), int(ext.size()));
-  if (fd < 0) return Refuse("cannot write into " + folder.string() + ": " + std::strerror(errno));
+  // What renders killed in this folder left (their locks are gone) goes first.
+  SweepStale(folder.string(), &IsHiddenRenderName);
+  std::string name;
+  int fd = -1;
+  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+    name = (folder / ("." + out.stem().string() + ".render-XXXXXX" + ext)).string();
+    fd = ::mkstemps(name.data(), int(ext.size()));
+    if (fd < 0) return Refuse("cannot write into " + folder.string() + ": " + std::strerror(errno));
+    // Locked while the render runs, so that a later render's sweep knows it
+    // for one that goes on; another render's sweep may have taken it first.
+    if (!HoldWhileAlive(fd, name)) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  if (fd < 0) return Refuse("cannot write into " + folder.string());
   // mkstemps makes the file for its owner only; the finished file gets the
   // permissions any new file of this user gets.
   const mode_t mask = ::umask(0);
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
-  ::close(fd);
+  job.TempLock = fd;
   job.Temp = name;
   job.HardEndStep = AtHardEnd([temp = job.Temp] { ::unlink(temp.c_str()); });
 
@@ -264,6 +290,8 @@ void EndRender(TRenderJob& job) {
   render_clock::End();
   if (job.Recorder) job.Recorder->Finish();
   if (!job.Temp.empty()) ::unlink(job.Temp.c_str());
+  if (job.TempLock >= 0) ::close(job.TempLock);
+  job.TempLock = -1;
   if (job.HardEndStep) ForgetHardEndStep(job.HardEndStep);
   job.HardEndStep = 0;
 }
@@ -281,6 +309,16 @@ void Prepare(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
   SettleEvents();
   LearnPlacementSwitch(scheme);
   SettleEvents();
+}
+
+// Whether the background the render needs is there: the stored clip plays
+// from a temporary file, which a temporary folder that cannot be written
+// (its own line said so) leaves out, and the file would be black.
+bool BackgroundReady(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
+  if (!job.Clip.empty() || !job.PictureBytes.empty()) return true;
+  if (!scheme.VideoSource || !scheme.VideoSource->Current) return true;
+  auto* video = dynamic_cast<TClassMultiElementEx_2068A50*>(scheme.VideoSource->Current->Scheme);
+  return !video || !video->ClipTempFile->CurrentFileName().empty();
 }
 
 struct TMade {
@@ -345,6 +383,10 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
   if (!scheme) return 1;
   TTimerMute mute;
   Prepare(*scheme, job);
+  if (!BackgroundReady(*scheme, job)) {
+    CloseProgram();
+    return 1;
+  }
   if (!job.Recorder->StartOffline(job.Width, job.Height, job.Rate)) {
     std::fprintf(stderr, "flickerbox: the render failed: %s\n", job.Recorder->Error().c_str());
     CloseProgram();
