@@ -16,7 +16,11 @@
 //   both at once (it never waits out a time-out).
 // - A receiver of OnEnd runs on the watch thread. Play, FitWindow and Stop
 //   called from there are ignored: the watch thread cannot end itself.
+// - Play and Stop never wait for a clip whose file stopped answering for
+//   longer than the player's bounds (video_player.h): its thread is left
+//   to its read, and the next clip starts.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +34,8 @@ class TVideoPlayer;
 class TQVDirectShowPlayer : public TElement {
  public:
   TQVDirectShowPlayer();
-  // Stops playback and joins both threads.
+  // Stops playback: joins the watch thread, and the decoding thread unless
+  // it is held in a read (video_player.h).
   ~TQVDirectShowPlayer() override;
 
   std::string FileName;
@@ -71,4 +76,5 @@ class TQVDirectShowPlayer : public TElement {
   int32_t owner_ = 0;
   std::unique_ptr<TVideoPlayer> player_;  // null when the clip could not be played
   std::thread watch_;
+  std::shared_ptr<std::atomic<bool>> watchDone_;  // set by the watch thread as it ends
 };

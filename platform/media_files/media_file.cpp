@@ -27,6 +27,19 @@ std::string MediaErrorText(int code) {
   return text;
 }
 
+namespace {
+int Interrupted(void* abort) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
+  return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
+}
+}  // namespace
+
+void InterruptWhen(AVFormatContext* format, const std::atomic<bool>* abort) {
+  if (!format) return;
+  format->interrupt_callback.callback = &Interrupted;
+  format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
+}
+
 int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats) {
   static std::once_flag capped;
   std::call_once(capped, [] { av_max_alloc(kMaxMediaAllocation); });

@@ -45,11 +45,6 @@ bool IsClipFormat(const char* demuxer) {
 
 }  // namespace
 
-int TClipReader::Interrupted(void* abort) {
-  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
-  return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
 std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
                                               const std::atomic<bool>* abort,
                                               std::string* why) {
@@ -69,8 +64,7 @@ std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
   std::unique_ptr<TClipReader> reader(new TClipReader);
   AVFormatContext* format = avformat_alloc_context();
   if (!format) return refuse("out of memory");
-  format->interrupt_callback.callback = &TClipReader::Interrupted;
-  format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
+  InterruptWhen(format, abort);
   const int opened = OpenLocalMediaFile(format, path, kClipFormats);
   if (opened < 0) {  // FFmpeg freed the context
     return refuse("not a video clip (ASF, AVI, MP4, MKV, MPEG): " + MediaErrorText(opened));

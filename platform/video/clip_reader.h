@@ -67,7 +67,6 @@ class TClipReader {
 
  private:
   TClipReader() = default;
-  static int Interrupted(void* abort);
 
   AVFormatContext* format_ = nullptr;
   AVCodecContext* decoder_ = nullptr;
