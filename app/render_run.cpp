@@ -37,6 +37,7 @@
 #include "platform/process/render_clock.h"
 #include "platform/recorder/show_recorder.h"
 #include "platform/video/clip_reader.h"
+#include "platform/video/video_player.h"
 #include "schemes/audio_player_scheme.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/video_source_scheme.h"
@@ -225,8 +226,15 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
   }
   if (!job.Clip.empty()) {
     std::string why;
-    if (!TClipReader::Open(job.Clip, nullptr, &why))
-      return Refuse("not a clip that can be played: " + job.Clip + (why.empty() ? "" : " (" + why + ")"));
+    switch (ProbeClip(job.Clip, TVideoPlayer::kOpenWaitMs, &why)) {
+      case TClipProbe::Clip: break;
+      case TClipProbe::NoAnswer:
+        std::fprintf(stderr, "flickerbox: cannot render: the clip %s: %s\n", job.Clip.c_str(),
+                     why.c_str());
+        return 1;
+      case TClipProbe::NotAClip:
+        return Refuse("not a clip that can be played: " + job.Clip + (why.empty() ? "" : " (" + why + ")"));
+    }
   }
 
   // The target: never a folder, never one of the render's own inputs.
@@ -325,6 +333,7 @@ struct TMade {
   int64_t Frames = 0;
   double TrackSeconds = 0;
   bool Failed = false;  // the recording failed or the window went
+  bool Stalled = false;  // the clip's reads stopped answering
 };
 
 // The frames, one every 1/fps of the render clock, until the track ends or
@@ -363,6 +372,10 @@ TMade MakeFrames(int32_t handle, TRenderJob& job, TProgress& progress) {
     render_clock::AdvanceTo(frameUs);
     SettleEvents();
     if (ProgramEndRequested() || !DispatchEnabled()) break;
+    if (render_clock::StalledFollowers() > 0) {
+      made.Stalled = true;
+      break;
+    }
     const int64_t last = std::min(to, music.Known());
     if (!job.Recorder->AddFrame(handle, music.At(from), last - from)) {
       made.Failed = true;
@@ -405,6 +418,10 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
     std::fprintf(stderr, "flickerbox: the render was stopped by %s after %lld frames; nothing was written\n",
                  SignalName(signal), static_cast<long long>(made.Frames));
     code = 128 + signal;
+  } else if (made.Stalled) {
+    std::fprintf(stderr, "flickerbox: the render failed: the clip %s stopped answering\n",
+                 job.Clip.empty() ? "stored with the program" : job.Clip.c_str());
+    code = 1;
   } else if (made.Failed || !job.Recorder->Error().empty()) {
     std::fprintf(stderr, "flickerbox: the render failed: %s\n",
                  job.Recorder->Error().empty() ? "the output window is gone"

@@ -126,7 +126,9 @@ std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_
   }
   if (open == TPlayback::TOpen::Opened) return player;
   if (open == TPlayback::TOpen::Refused) return refuse(refused);
-  // The destructor leaves the thread to its read.
+  // A render cannot go on with a clip it lost; the destructor leaves the
+  // thread to its read.
+  if (playback->follower) playback->follower->GiveUp();
   return refuse("the file does not answer (nothing read in " +
                 std::to_string(kOpenWaitMs / 1000) + " s)");
 }

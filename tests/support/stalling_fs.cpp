@@ -3,14 +3,17 @@
 // no library) holding one read-only file, a copy of FILE, at
 // MOUNTPOINT/<FILE's name>.
 //
-//   stalling_fs MOUNTPOINT FILE [ANSWERED_BYTES]
+//   stalling_fs MOUNTPOINT FILE [ANSWERED_BYTES [ANSWERED_TAIL]]
 //
-// Reads of the first ANSWERED_BYTES bytes (all of them when not given) are
-// answered; a read past them is held, unanswered. SIGUSR1 holds everything
+// Reads of the first ANSWERED_BYTES bytes (all of them when not given) and
+// of the last ANSWERED_TAIL bytes (none when not given: a reader that
+// looks at the end of the file first can still open it) are answered; a
+// read of the bytes between is held, unanswered. SIGUSR1 holds everything
 // from then on (looking the file up, its attributes, opening and reading
 // it); SIGUSR2 answers what is held and holds nothing more. SIGTERM,
 // SIGINT, SIGHUP, or the end of the process that started it: the mount is
-// taken away and whatever is held fails. Prints "ready" once mounted.
+// taken away and whatever is held fails. Prints "ready" once mounted and
+// "held" for each request it holds.
 // Needs root (mount(2)) and /dev/fuse; exits 77 without them.
 
 #include <fcntl.h>
@@ -41,6 +44,7 @@ int gFuse = -1;
 std::string gName;
 std::vector<char> gBytes;
 uint64_t gAnswered = UINT64_MAX;
+uint64_t gTail = 0;
 bool gHoldAll = false;
 std::vector<std::vector<char>> gHeld;  // whole requests, answered on SIGUSR2
 
@@ -127,7 +131,8 @@ bool Answer(const std::vector<char>& request, bool releasing) {
     case FUSE_READ: {
       fuse_read_in read{};
       std::memcpy(&read, body, sizeof read);
-      if (!releasing && read.offset + read.size > gAnswered && read.offset < gBytes.size()) {
+      const uint64_t tailFrom = gBytes.size() - std::min<uint64_t>(gTail, gBytes.size());
+      if (!releasing && read.offset + read.size > gAnswered && read.offset < tailFrom) {
         return false;
       }
       const uint64_t from = std::min<uint64_t>(read.offset, gBytes.size());
@@ -164,12 +169,13 @@ bool Answer(const std::vector<char>& request, bool releasing) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: stalling_fs MOUNTPOINT FILE [ANSWERED_BYTES]\n");
+    std::fprintf(stderr, "usage: stalling_fs MOUNTPOINT FILE [ANSWERED_BYTES [ANSWERED_TAIL]]\n");
     return 2;
   }
   const std::string mountPoint = argv[1];
   const std::string file = argv[2];
   if (argc > 3) gAnswered = std::stoull(argv[3]);
+  if (argc > 4) gTail = std::stoull(argv[4]);
   {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -234,7 +240,11 @@ int main(int argc, char** argv) {
       }
       if (size_t(got) < sizeof(fuse_in_header)) continue;
       std::vector<char> request(buffer.begin(), buffer.begin() + got);
-      if (!Answer(request, false)) gHeld.push_back(std::move(request));
+      if (!Answer(request, false)) {
+        gHeld.push_back(std::move(request));
+        std::printf("held\n");
+        std::fflush(stdout);
+      }
     }
   }
   umount2(mountPoint.c_str(), MNT_DETACH);
