@@ -75,13 +75,13 @@ TVideoCapture::~TVideoCapture() {
     s.stop.store(true);
   }
   s.wake.notify_all();
+  if (!thread_.joinable()) return;
   bool finished = false;
   {
     std::unique_lock guard(s.lock);
     finished =
         s.wake.wait_for(guard, std::chrono::milliseconds(kStopWaitMs), [&] { return s.finished; });
   }
-  if (!thread_.joinable()) return;
   if (finished) {
     thread_.join();
   } else {

@@ -141,13 +141,13 @@ TVideoPlayer::~TVideoPlayer() {
   p.Stop();
   // The render need not wait for a thread that is gone or held in a read.
   if (p.follower) p.follower->Leave();
+  if (!thread_.joinable()) return;
   bool finished = false;
   {
     std::unique_lock guard(p.lock);
     finished = p.changed.wait_for(guard, std::chrono::milliseconds(kStopWaitMs),
                                   [&] { return p.finished; });
   }
-  if (!thread_.joinable()) return;
   if (finished) {
     thread_.join();
   } else {

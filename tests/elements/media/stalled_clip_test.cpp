@@ -96,14 +96,9 @@ class StallingShare {
 class StalledClip : public testing::Test {
  protected:
   void Play(TQVDirectShowPlayer& player, const std::string& file, const OwnerWindow& owner) {
-    player.FileName = file;
-    TData v = IntegerValue(owner.Handle());
-    player.Play(v);
+    PlayClip(player, file, owner);
   }
-  void Stop(TQVDirectShowPlayer& player) {
-    TData v;
-    player.Stop(v);
-  }
+  void Stop(TQVDirectShowPlayer& player) { StopClip(player); }
   // A clip of changing pictures, big enough per frame that its reads go
   // on while it plays.
   std::string NoisyClip() {
