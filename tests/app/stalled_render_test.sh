@@ -39,9 +39,15 @@ size=$(stat -c %s clip.mpg)
 serve() {
   "$stalling_fs" "$work/share" "$work/clip.mpg" "$@" >"$work/fs.log" 2>&1 &
   fs=$!
-  fb_wait_for 'grep -q ready "$work/fs.log" || ! kill -0 $fs 2>/dev/null' 10
-  grep -q ready "$work/fs.log" || { wait "$fs"; code=$?; fs=; [ "$code" -eq 77 ] &&
-    { echo "SKIP: no FUSE mount here: $(cat "$work/fs.log")"; exit 77; }; fail "stalling_fs: $(cat "$work/fs.log")"; }
+  fb_wait_for 'grep -q ready "$work/fs.log" || ! kill -0 $fs 2>/dev/null' 60
+  if ! grep -q ready "$work/fs.log"; then
+    kill -TERM "$fs" 2>/dev/null
+    wait "$fs"
+    local code=$?
+    fs=
+    [ "$code" -eq 77 ] && { echo "SKIP: no FUSE mount here: $(cat "$work/fs.log")"; exit 77; }
+    fail "stalling_fs did not start: $(cat "$work/fs.log")"
+  fi
 }
 unserve() { kill -TERM "$fs"; wait "$fs" 2>/dev/null; fs=; }
 render() {

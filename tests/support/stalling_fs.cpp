@@ -31,7 +31,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -177,12 +176,18 @@ int main(int argc, char** argv) {
   if (argc > 3) gAnswered = std::stoull(argv[3]);
   if (argc > 4) gTail = std::stoull(argv[4]);
   {
-    std::ifstream in(file, std::ios::binary);
+    // In one piece: a file of tens of megabytes character by character
+    // takes a sanitized build many seconds.
+    std::ifstream in(file, std::ios::binary | std::ios::ate);
+    if (in) {
+      gBytes.resize(size_t(in.tellg()));
+      in.seekg(0);
+      in.read(gBytes.data(), std::streamsize(gBytes.size()));
+    }
     if (!in) {
       std::fprintf(stderr, "stalling_fs: cannot read %s\n", file.c_str());
       return 2;
     }
-    gBytes.assign(std::istreambuf_iterator<char>(in), {});
   }
   gName = file.substr(file.find_last_of('/') + 1);
 

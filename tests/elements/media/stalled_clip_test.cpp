@@ -43,7 +43,7 @@ class StallingShare {
     }
     close(out[1]);
     output_ = out[0];
-    mounted_ = NextLine(10000) == "ready";
+    mounted_ = NextLine(60000) == "ready";
     path_ = mount_ + "/" + file.substr(file.find_last_of('/') + 1);
   }
   ~StallingShare() {
