@@ -38,6 +38,7 @@
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
 #include "platform/process/end_request.h"
+#include "platform/process/live_files.h"
 #include "platform/process/program_end.h"
 #include "platform/recorder/show_recorder.h"
 #include "platform/desktop/ui_text.h"
@@ -129,6 +130,13 @@ int RunFlickerbox(int argc, char** argv) {
   const TParsedOptions parsed = ParseProgramOptions(argc, argv);
   if (!parsed.Error.empty()) return Refuse(parsed.Error);
   const TProgramOptions& o = parsed.Options;
+  // Every action below makes a QApplication, which wants a runtime folder;
+  // SDL's device list (--list-devices) must find the sound server's own.
+  if (o.Action != TProgramOptions::TAction::Help &&
+      o.Action != TProgramOptions::TAction::ListDevices) {
+    SweepStaleRuntimeFolders();
+    UsePrivateRuntimeFolder();
+  }
   switch (o.Action) {
     case TProgramOptions::TAction::Help:
       std::fputs(ProgramHelpText().c_str(), stdout);

@@ -25,20 +25,34 @@
 #include "elements/logic/hub.h"
 #include "elements/logic/random.h"
 #include "elements/logic/timer.h"
+#include "elements/media/temp_file_stream.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
 #include "platform/media_files/media_file.h"
 #include "platform/process/end_request.h"
 #include "platform/process/file_writer.h"
+#include "platform/process/live_files.h"
 #include "platform/process/program_end.h"
 #include "platform/process/render_clock.h"
 #include "platform/recorder/show_recorder.h"
+#include "platform/video/video_player.h"
 #include "schemes/audio_player_scheme.h"
 #include "schemes/control_window_scheme.h"
+#include "schemes/video_source_scheme.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// The hidden name a render writes under: "." NAME ".render-" six
+// characters, then the target's extension.
+bool IsHiddenRenderName(const std::string& name) {
+  const size_t mark = name.rfind(".render-");
+  if (name.size() < 2 || name[0] != '.' || mark == std::string::npos || mark == 0) return false;
+  const std::string rest = name.substr(mark + 8);  // XXXXXX.ext
+  return rest.size() > 7 && rest[6] == '.' && rest.find('/') == std::string::npos &&
+         (rest.substr(6) == ".mp4" || rest.substr(6) == ".mkv");
+}
 
 // The answers the file dialogs get while the render chooses the track and
 // the clip as a person at the controls would.
@@ -189,7 +203,15 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
   SilenceMediaLog();
   std::string refusal = OpenTrackOption(job.Track, job.Rate, job.Decoder);
   if (refusal.empty() && !o.Picture.empty()) refusal = ReadPictureOption(o.Picture, job.PictureBytes);
-  if (refusal.empty() && !job.Clip.empty()) refusal = CheckClipOption(job.Clip);
+  if (refusal.empty() && !job.Clip.empty()) {
+    bool noAnswer = false;
+    refusal = CheckClipOption(job.Clip, TVideoPlayer::kOpenWaitMs, &noAnswer);
+    // A file system that stopped answering is no fault of the command line.
+    if (noAnswer) {
+      std::fprintf(stderr, "flickerbox: %s\n", refusal.c_str());
+      return 1;
+    }
+  }
   std::string target;
   if (refusal.empty())
     refusal = CheckOutOption(job.Out, {job.Track, job.Clip, o.Picture, o.Preset}, target);
@@ -198,11 +220,24 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
   std::string why;
   // The temporary file beside the target, made exclusively, with the
   // target's extension so that the container is the one asked for.
-  const std::string name = MakeTempFileBeside(target, "render", &why);
-  if (name.empty()) {
-    const std::string folder = std::filesystem::path(target).parent_path().string();
-    return Refuse("cannot write into " + (folder.empty() ? "." : folder) + ": " + why);
+  const std::string folder = std::filesystem::path(target).parent_path().string();
+  // What renders killed in this folder left (their locks are gone) goes first.
+  SweepStale(folder.empty() ? "." : folder, &IsHiddenRenderName);
+  std::string name;
+  int fd = -1;
+  for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
+    name = MakeTempFileBeside(target, "render", &why);
+    if (name.empty()) return Refuse("cannot write into " + (folder.empty() ? "." : folder) + ": " + why);
+    // Locked while the render runs, so that a later render's sweep knows it
+    // for one that goes on; another render's sweep may have taken it first.
+    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && !HoldWhileAlive(fd, name)) {
+      ::close(fd);
+      fd = -1;
+    }
   }
+  if (fd < 0) return Refuse("cannot write into " + (folder.empty() ? "." : folder));
+  job.TempLock = fd;
   job.Temp = name;
   job.HardEndStep = AtHardEnd([temp = job.Temp] { ::unlink(temp.c_str()); });
 
@@ -227,6 +262,8 @@ void EndRender(TRenderJob& job) {
   render_clock::End();
   if (job.Recorder) job.Recorder->Finish();
   if (!job.Temp.empty()) ::unlink(job.Temp.c_str());
+  if (job.TempLock >= 0) ::close(job.TempLock);
+  job.TempLock = -1;
   if (job.HardEndStep) ForgetHardEndStep(job.HardEndStep);
   job.HardEndStep = 0;
 }
@@ -246,10 +283,21 @@ void Prepare(TControlWindowScheme& scheme, const TRenderJob& job) {
   SettleEvents();
 }
 
+// Whether the background the render needs is there: the stored clip plays
+// from a temporary file, which a temporary folder that cannot be written
+// (its own line said so) leaves out, and the file would be black.
+bool BackgroundReady(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
+  if (!job.Clip.empty() || !job.PictureBytes.empty()) return true;
+  if (!scheme.VideoSource || !scheme.VideoSource->Current) return true;
+  auto* video = dynamic_cast<TClassMultiElementEx_2068A50*>(scheme.VideoSource->Current->Scheme);
+  return !video || !video->ClipTempFile->CurrentFileName().empty();
+}
+
 struct TMade {
   int64_t Frames = 0;
   double TrackSeconds = 0;
   bool Failed = false;  // the recording failed or the window went
+  bool Stalled = false;  // the clip's reads stopped answering
 };
 
 // The frames, one every 1/fps of the render clock, until the track ends or
@@ -288,6 +336,10 @@ TMade MakeFrames(int32_t handle, TRenderJob& job, TProgress& progress) {
     render_clock::AdvanceTo(frameUs);
     SettleEvents();
     if (ProgramEndRequested() || !DispatchEnabled()) break;
+    if (render_clock::StalledFollowers() > 0) {
+      made.Stalled = true;
+      break;
+    }
     const int64_t last = std::min(to, music.Known());
     if (!job.Recorder->AddFrame(handle, music.At(from), last - from)) {
       made.Failed = true;
@@ -308,6 +360,10 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
   if (!scheme) return 1;
   TTimerMute mute;
   Prepare(*scheme, job);
+  if (!BackgroundReady(*scheme, job)) {
+    CloseProgram();
+    return 1;
+  }
   if (!job.Recorder->StartOffline(job.Width, job.Height, job.Rate)) {
     std::fprintf(stderr, "flickerbox: the render failed: %s\n", job.Recorder->Error().c_str());
     CloseProgram();
@@ -326,6 +382,10 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
     std::fprintf(stderr, "flickerbox: the render was stopped by %s after %lld frames; nothing was written\n",
                  SignalName(signal), static_cast<long long>(made.Frames));
     code = 128 + signal;
+  } else if (made.Stalled) {
+    std::fprintf(stderr, "flickerbox: the render failed: the clip %s stopped answering\n",
+                 job.Clip.empty() ? "stored with the program" : job.Clip.c_str());
+    code = 1;
   } else if (made.Failed || !job.Recorder->Error().empty()) {
     std::fprintf(stderr, "flickerbox: the render failed: %s\n",
                  job.Recorder->Error().empty() ? "the output window is gone"

@@ -35,6 +35,8 @@ struct TRenderJob {
   std::string Out;
   // Beside Out; created by PrepareRender, renamed over Out when done.
   std::string Temp;
+  // Holds Temp's lock while the render lives (platform/process/live_files.h).
+  int TempLock = -1;
   int Width = 1920;
   int Height = 1080;
   int Fps = 30;

@@ -75,11 +75,17 @@ std::string OpenTrackOption(const std::string& path, int rate,
   return "";
 }
 
-std::string CheckClipOption(const std::string& path) {
+std::string CheckClipOption(const std::string& path, int waitMs, bool* noAnswer) {
   std::string why;
-  if (!TClipReader::Open(path, nullptr, &why))
-    return "not a clip that can be played: " + path + (why.empty() ? "" : " (" + why + ")");
-  return "";
+  *noAnswer = false;
+  switch (ProbeClip(path, waitMs, &why)) {
+    case TClipProbe::Clip: return "";
+    case TClipProbe::NoAnswer:
+      *noAnswer = true;
+      return "cannot render: the clip " + path + ": " + why;
+    case TClipProbe::NotAClip: break;
+  }
+  return "not a clip that can be played: " + path + (why.empty() ? "" : " (" + why + ")");
 }
 
 std::string CheckOutOption(const std::string& out, std::initializer_list<std::string> inputs,

@@ -31,8 +31,11 @@ std::string ReadPictureOption(const std::string& path, std::string& bytes);
 std::string OpenTrackOption(const std::string& path, int rate,
                             std::unique_ptr<AudioFileDecoder>& decoder);
 
-// Whether the clip `path` opens and has a picture that can be played.
-std::string CheckClipOption(const std::string& path);
+// Whether the clip `path` opens and has a picture that can be played,
+// waiting at most `waitMs` for a file that does not answer (a file system
+// that stopped); `*noAnswer` tells that case, which is no fault of the
+// command line.
+std::string CheckClipOption(const std::string& path, int waitMs, bool* noAnswer);
 
 // Resolves `out`, the file a run writes, into `target`: a regular file or a
 // new name (a link to a regular file is written through), never one of the

@@ -7,6 +7,7 @@
 #include "engine/convert.h"
 #include "platform/desktop/failure_notice.h"
 #include "platform/desktop/surface.h"
+#include "platform/process/gui_thread.h"
 #include "platform/video/video_player.h"
 
 TQVDirectShowPlayer::TQVDirectShowPlayer() = default;
@@ -38,9 +39,12 @@ void TQVDirectShowPlayer::Play(TData& v) {
     said_ = file;
     return;
   }
+  watchDone_ = std::make_shared<std::atomic<bool>>(false);
   try {
-    watch_ = std::thread([this, player = player_.get()] {
+    watch_ = std::thread([this, player = player_.get(), done = watchDone_] {
       if (player->WaitForEnd()) FireEmpty(OnEnd);
+      done->store(true);
+      WakeGuiThreadWaiters();
     });
   } catch (const std::system_error&) {
     // The clip plays on; only its end goes unreported.
@@ -107,7 +111,13 @@ void TQVDirectShowPlayer::StopPlayback() {
   if (!loaded_) return;
   loaded_ = false;
   if (player_) player_->CancelWaits();
-  if (watch_.joinable()) watch_.join();
+  if (watch_.joinable()) {
+    // A receiver of OnEnd may be handing work to the GUI thread: served
+    // while the watch thread ends.
+    ServeGuiThreadUntil([done = watchDone_] { return done->load(); });
+    watch_.join();
+  }
+  // Bounded: a player held in a read is left to end by itself.
   if (player_) {
     player_->Stop();
     if (player_->Complained()) said_ = file_;

@@ -16,7 +16,11 @@
 //   both at once (it never waits out a time-out).
 // - A receiver of OnEnd runs on the watch thread. Play, FitWindow and Stop
 //   called from there are ignored: the watch thread cannot end itself.
+// - Play and Stop never wait for a clip whose file stopped answering for
+//   longer than the player's bounds (video_player.h): its thread is left
+//   to its read, and the next clip starts.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,7 +35,8 @@ class TVideoPlayer;
 class TQVDirectShowPlayer : public TElement {
  public:
   TQVDirectShowPlayer();
-  // Stops playback and joins both threads.
+  // Stops playback: joins the watch thread, and the decoding thread unless
+  // it is held in a read (video_player.h).
   ~TQVDirectShowPlayer() override;
 
   std::string FileName;
@@ -74,4 +79,5 @@ class TQVDirectShowPlayer : public TElement {
   std::optional<std::string> said_;  // the file whose trouble was said since the last Stop
   std::unique_ptr<TVideoPlayer> player_;  // null when the clip could not be played
   std::thread watch_;
+  std::shared_ptr<std::atomic<bool>> watchDone_;  // set by the watch thread as it ends
 };

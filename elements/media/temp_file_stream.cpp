@@ -8,12 +8,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <random>
 #include <set>
 #include <vector>
 
 #include "engine/text_utils.h"
+#include "platform/process/live_files.h"
 #include "platform/process/program_end.h"
 
 namespace {
@@ -27,6 +29,9 @@ std::string NamePrefix(const std::string& prefix) {
   return prefix.substr(0, end);
 }
 
+// The end of the names this element makes: Ext, or ".tmp" without one.
+std::string NameEnd(const std::string& ext) { return ext.empty() ? std::string(".tmp") : ext; }
+
 // Creates a new file of the shape described in the header and answers its
 // descriptor (-1 when no name could be taken) and its path. The digits come
 // from the system's random source, not from the program's shared generator,
@@ -34,7 +39,7 @@ std::string NamePrefix(const std::string& prefix) {
 // plant every candidate in advance.
 int CreateExclusive(const std::string& prefix, const std::string& ext, std::string& path) {
   const std::string start = ExpandFolderMacros("%tmpdir%") + NamePrefix(prefix);
-  const std::string end = ext.empty() ? std::string(".tmp") : ext;
+  const std::string end = NameEnd(ext);
   std::random_device random;
   for (int attempt = 0; attempt < TQVTempFileStream::kNameAttempts; ++attempt) {
     char digits[9];
@@ -45,8 +50,13 @@ int CreateExclusive(const std::string& prefix, const std::string& ext, std::stri
     const int fd =
         open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      path = candidate;
-      return fd;
+      if (HoldWhileAlive(fd, candidate)) {
+        path = candidate;
+        return fd;
+      }
+      // Another run's sweep took it before the lock: the name is free again.
+      close(fd);
+      continue;
     }
     // EEXIST covers planted files and links alike (O_EXCL never follows).
     if (errno != EEXIST && errno != EINTR) return -1;
@@ -120,6 +130,45 @@ bool CopyInto(TStream& stream, int fd) {
   }
   return true;
 }
+
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Whether `name` has the shape CreateExclusive gives: prefix, eight
+// hexadecimal digits, end.
+bool IsNameOf(const std::string& name, const std::string& prefix, const std::string& end) {
+  if (name.size() != prefix.size() + 8 + end.size()) return false;
+  if (name.compare(0, prefix.size(), prefix) != 0) return false;
+  if (name.compare(prefix.size() + 8, end.size(), end) != 0) return false;
+  for (size_t i = prefix.size(); i < prefix.size() + 8; ++i)
+    if (!IsHexDigit(name[i])) return false;
+  return true;
+}
+
+// The files of this shape that runs which were killed left behind go, once
+// a process for each shape: the first Save of the run finds them.
+void SweepOnce(const std::string& prefixText, const std::string& ext) {
+  static std::mutex lock;
+  static std::set<std::string> swept;
+  const std::string prefix = NamePrefix(prefixText);
+  const std::string end = NameEnd(ext);
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    if (!swept.insert(prefix + '/' + end).second) return;
+  }
+  SweepStale(TemporaryFolder(),
+             [&](const std::string& name) { return IsNameOf(name, prefix, end); });
+}
+
+// The one line a failed save gives, naming the folder: a stored track or
+// clip that cannot be written does not play, and nothing else would say so.
+void SayNotWritten(const std::string& ext, int error) {
+  std::string kind = ext;
+  while (!kind.empty() && kind.front() == '.') kind.erase(kind.begin());
+  std::fprintf(stderr, "flickerbox: cannot write a temporary %s%sfile in %s: %s\n", kind.c_str(),
+               kind.empty() ? "" : " ", TemporaryFolder().c_str(),
+               std::strerror(error ? error : EIO));
+}
 }  // namespace
 
 TQVTempFileStream::TDigitSource TQVTempFileStream::DigitSource = nullptr;
@@ -130,21 +179,38 @@ void TQVTempFileStream::Save(TData& v) {
   TStream* stream = ReadStream(v, StreamPin, Stream);
   if (!stream || stream->Size() <= 0) return;
   RemoveFile();
+  SweepOnce(Prefix, Ext);
 
   std::string path;
   const int fd = CreateExclusive(Prefix, Ext, path);
-  if (fd < 0) return;
+  if (fd < 0) {
+    SayNotWritten(Ext, errno);
+    return;
+  }
   RememberFile(path);
   bool written = CopyInto(*stream, fd);
-  // close() is where a delayed write error (a full disk on some file
-  // systems) shows up.
-  if (close(fd) != 0) written = false;
+  int error = written ? 0 : errno;
+  // The lock stays with a second descriptor of the same open file while
+  // close() of the first reports a delayed write error (a full disk on some
+  // file systems).
+  const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (lock < 0 && written) {
+    written = false;
+    error = errno;
+  }
+  if (close(fd) != 0 && written) {
+    written = false;
+    error = errno;
+  }
   if (!written) {
+    if (lock >= 0) close(lock);
     unlink(path.c_str());
     ForgetFile(path);
+    SayNotWritten(Ext, error);
     return;
   }
   file_name_ = path;
+  lock_ = lock;
   ForwardText(v, OnSaved, file_name_);
 }
 
@@ -157,4 +223,6 @@ void TQVTempFileStream::RemoveFile() {
   unlink(file_name_.c_str());
   ForgetFile(file_name_);
   file_name_.clear();
+  if (lock_ >= 0) close(lock_);
+  lock_ = -1;
 }

@@ -15,6 +15,13 @@
 // gone after every end of the program that destroys the scheme (an accepted
 // close, and SIGINT/SIGTERM, which the program entry turns into one), and
 // exit() removes the files of elements still alive (the display going away).
+// A run that ends without any of these (SIGKILL, a power cut) leaves its
+// files unlocked: the first Save of a later run removes every file of this
+// shape in the folder that no running process holds (live_files.h).
+//
+// A file that cannot be made or written gives one line on stderr naming
+// the folder ("flickerbox: cannot write a temporary mp3 file in /tmp: No
+// space left on device").
 //
 // Threads: GUI thread (the caller's thread; no state is shared).
 
@@ -46,8 +53,8 @@ class TQVTempFileStream : public TElement {
   // stream, or an empty one: nothing happens. Otherwise removes the current
   // file, copies the whole stream from position 0 into a new file and
   // passes its path on through OnSaved. A file that cannot be created or
-  // written (no temporary folder, disk full) is removed again and nothing is
-  // passed on; the element then has no file.
+  // written (no temporary folder, disk full) is removed again, one line
+  // says so and nothing is passed on; the element then has no file.
   void Save(TData& v);
   // Removes the current file, if any; the element then has none.
   void Delete(TData& v);
@@ -68,4 +75,6 @@ class TQVTempFileStream : public TElement {
   void RemoveFile();
 
   std::string file_name_;
+  // Holds the lock on the current file (platform/process/live_files.h).
+  int lock_ = -1;
 };

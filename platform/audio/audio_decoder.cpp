@@ -84,13 +84,14 @@ struct AudioFileDecoder::Impl {
     avformat_close_input(&format);
   }
 
-  AudioError OpenFile(const std::string& path);
+  AudioError OpenFile(const std::string& path, const std::atomic<bool>* abort);
   bool Convert(std::vector<float>& out);
   bool Step(std::vector<float>& out);
   bool FlushResampler(std::vector<float>& out);
 };
 
-AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path) {
+AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path,
+                                            const std::atomic<bool>* abort) {
   struct stat info {};
   if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
     return AudioError::FileOpen;
@@ -99,6 +100,7 @@ AudioError AudioFileDecoder::Impl::OpenFile(const std::string& path) {
   packet = av_packet_alloc();
   frame = av_frame_alloc();
   if (!format || !packet || !frame) return AudioError::Memory;
+  InterruptWhen(format, abort);
 
   int err = OpenLocalMediaFile(format, path, AcceptedAudioFormatList().c_str());
   if (err < 0) return FromAvError(err);  // format is freed by the failed open
@@ -221,7 +223,8 @@ AudioFileDecoder::AudioFileDecoder(std::unique_ptr<Impl> impl) : impl_(std::move
 AudioFileDecoder::~AudioFileDecoder() = default;
 
 std::unique_ptr<AudioFileDecoder> AudioFileDecoder::Open(const std::string& path, int outRate,
-                                                         AudioError& error) {
+                                                         AudioError& error,
+                                                         const std::atomic<bool>* abort) {
   std::unique_ptr<Impl> impl;
   try {
     impl = std::make_unique<Impl>();
@@ -230,7 +233,7 @@ std::unique_ptr<AudioFileDecoder> AudioFileDecoder::Open(const std::string& path
     return nullptr;
   }
   impl->outRate = outRate;
-  error = impl->OpenFile(path);
+  error = impl->OpenFile(path, abort);
   if (error != AudioError::Ok) return nullptr;
 
   // A file is audio only if something decodes: the first frame is made here

@@ -20,6 +20,7 @@
 // Threads: one object is used by one thread at a time (it is made on the
 // caller's thread and then handed to the stream's decoder thread).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,9 +42,12 @@ class AudioFileDecoder {
   AudioFileDecoder& operator=(const AudioFileDecoder&) = delete;
 
   // Opens `path` for output at `outRate` Hz. On failure answers null and
-  // sets `error`; nothing stays open.
+  // sets `error`; nothing stays open. Once `*abort` (may be null; must
+  // outlive the decoder) is true, a read that waits on the file gives up
+  // as far as FFmpeg can, and the file ends there.
   static std::unique_ptr<AudioFileDecoder> Open(const std::string& path, int outRate,
-                                                AudioError& error);
+                                                AudioError& error,
+                                                const std::atomic<bool>* abort = nullptr);
 
   // Appends the next decoded frames (interleaved L, R floats) to `out`.
   // Answers false once the file has ended; a damaged packet ends nothing,

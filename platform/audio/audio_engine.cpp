@@ -85,6 +85,9 @@ int32_t LastAudioError() { return tLastError; }
 namespace {
 struct Stream {
   AudioHandle handle = 0;
+  // Ends a read of the decoder that waits on a slow file (FFmpeg polls it);
+  // before the decoder, so that it outlives it.
+  std::atomic<bool> abortRead{false};
   std::unique_ptr<AudioFileDecoder> decoder;
   std::unique_ptr<float[]> ring;  // kRingFrames interleaved stereo frames
 
@@ -238,6 +241,7 @@ void StopAndJoin(Stream& s) {
     std::lock_guard guard(s.lock);
     s.stop = true;
   }
+  s.abortRead.store(true);
   s.wake.notify_all();
   WaitFor([&] { return s.finished.load(); });
   if (s.thread.joinable()) s.thread.join();
@@ -449,7 +453,7 @@ AudioHandle AudioEngine::CreateFileStream(const std::string& path) {
   } catch (const std::bad_alloc&) {
     return Fail(AudioError::Memory), 0;
   }
-  stream->decoder = AudioFileDecoder::Open(path, rate, error);
+  stream->decoder = AudioFileDecoder::Open(path, rate, error, &stream->abortRead);
   if (!stream->decoder) return Fail(error), 0;
 
   std::lock_guard guard(e.lock);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -35,6 +36,11 @@ std::string MediaErrorText(int code) {
 }
 
 namespace {
+int Interrupted(void* abort) {
+  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
+  return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
+}
+
 // Every file the demuxer opens (the input itself, and any it names) is
 // opened here first, without blocking, and checked on what was opened: a
 // name checked before FFmpeg opens it again could be swapped meanwhile for
@@ -79,6 +85,12 @@ int OpenWithin(AVFormatContext*& format, const char* url, const char* formats) {
   return opened;
 }
 }  // namespace
+
+void InterruptWhen(AVFormatContext* format, const std::atomic<bool>* abort) {
+  if (!format) return;
+  format->interrupt_callback.callback = &Interrupted;
+  format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
+}
 
 int OpenLocalMediaFile(AVFormatContext*& format, const std::string& path, const char* formats) {
   // "file:" makes the whole name a path: a colon in it can never select

@@ -12,6 +12,7 @@
 //
 // Threads: any thread.
 
+#include <atomic>
 #include <string>
 
 extern "C" {
@@ -32,6 +33,14 @@ std::string MediaErrorText(int code);
 
 // Bytes; set for the whole process at the first open.
 inline constexpr size_t kMaxMediaAllocation = size_t(128) << 20;
+
+// Makes every blocking step of `format` (opening, probing, reading) give
+// up with AVERROR_EXIT once `*abort` is true: FFmpeg polls the flag while
+// it waits for data, so another thread can end a read that waits on a
+// slow or stalled file (as far as FFmpeg can: a read(2) the kernel keeps
+// is given up when it returns). `abort` may be null (nothing interrupts)
+// and must outlive `format`.
+void InterruptWhen(AVFormatContext* format, const std::atomic<bool>* abort);
 
 // avformat_open_input on "file:" + path with `formats` (comma-separated
 // demuxer names) as the only formats allowed. `format` is a context from

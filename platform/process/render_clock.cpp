@@ -29,6 +29,7 @@ struct Clock {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<Waiter> followers;  // under lock
+  std::atomic<int> stalled{0};
 
   // Caller holds lock.
   bool AllAtRest() const {
@@ -43,7 +44,17 @@ struct Clock {
     }
     changed.notify_all();
     std::unique_lock guard(lock);
-    changed.wait(guard, [this] { return AllAtRest(); });
+    if (changed.wait_for(guard, std::chrono::milliseconds(kFollowerPatienceMs),
+                         [this] { return AllAtRest(); })) {
+      return;
+    }
+    // Held in a read that does not return: the clock must not wait for it
+    // for ever. Dropped from the list, it paces itself no more (its
+    // WaitUntil answers at once), and its own Leave finds nothing to do.
+    const int64_t at = now.load();
+    const auto working = [at](const Waiter& w) { return w.due <= at; };
+    stalled.fetch_add(int(std::count_if(followers.begin(), followers.end(), working)));
+    followers.erase(std::remove_if(followers.begin(), followers.end(), working), followers.end());
   }
 };
 
@@ -57,6 +68,7 @@ bool Running() { return TheClock().running.load(); }
 
 void Begin() {
   Clock& c = TheClock();
+  c.stalled.store(0);
   c.events.clear();
   c.dueOf.clear();
   c.now.store(0);
@@ -72,6 +84,8 @@ void End() {
 }
 
 int64_t NowUs() { return TheClock().now.load(); }
+
+int StalledFollowers() { return TheClock().stalled.load(); }
 
 TEventId At(int64_t dueUs, std::function<void()> fire) {
   Clock& c = TheClock();
@@ -123,6 +137,18 @@ void TFollower::Leave() {
                       c.followers.end());
   }
   c.changed.notify_all();
+}
+
+void TFollower::GiveUp() {
+  Clock& c = TheClock();
+  bool joined = false;
+  {
+    std::lock_guard guard(c.lock);
+    joined = joined_ && std::any_of(c.followers.begin(), c.followers.end(),
+                                    [this](const Waiter& w) { return w.follower == this; });
+  }
+  if (joined) c.stalled.fetch_add(1);
+  Leave();
 }
 
 bool TFollower::WaitUntil(int64_t dueUs, int sliceMs) {

@@ -19,7 +19,10 @@
 //   joins as a follower and waits with WaitUntil. Before an event fires and
 //   before AdvanceTo returns, every follower has come to rest: it waits for
 //   a later time, or it has left. So whatever a clip shows at a time is on
-//   its surface before anything of that time looks at it.
+//   its surface before anything of that time looks at it. A follower that
+//   does not come to rest within kFollowerPatienceMs of wall time (a clip
+//   whose reads stopped answering) is given up on: the clock goes on
+//   without it and StalledFollowers counts it, for the render to fail.
 //
 // Threads: Begin, End, At, Cancel and AdvanceTo on the GUI thread only.
 // Running, NowUs and the follower calls from any thread.
@@ -49,6 +52,11 @@ void Cancel(TEventId id);
 // Moves the clock forward to `us` (never back), firing what falls due.
 void AdvanceTo(int64_t us);
 
+// Wall time a follower may work before the clock gives up on it.
+constexpr int kFollowerPatienceMs = 10000;
+// Followers given up on since Begin.
+int StalledFollowers();
+
 // A thread that paces itself on the clock. Made on the thread that starts
 // the follower's work (so the clock waits for it from then on), used by
 // that work's thread; destroying it leaves.
@@ -64,6 +72,9 @@ class TFollower {
   bool WaitUntil(int64_t dueUs, int sliceMs);
   // Stops pacing: the clock no longer waits for this thread.
   void Leave();
+  // Leaves as one given up on (see StalledFollowers): its thread is held
+  // in a read that does not return.
+  void GiveUp();
 
  private:
   bool joined_ = false;

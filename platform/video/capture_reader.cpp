@@ -20,11 +20,6 @@ namespace {
 // The numbers of /dev/videoN tried when no camera is named.
 constexpr int kVideoNodes = 64;
 
-int Interrupted(void* abort) {
-  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
-  return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
 bool Aborted(const std::atomic<bool>* abort) { return abort && abort->load(); }
 
 // libavdevice's video input format called `name`, or null: only capture
@@ -91,8 +86,7 @@ std::unique_ptr<TCaptureReader> TCaptureReader::Open(const std::string& format,
   std::unique_ptr<TCaptureReader> reader(new TCaptureReader);
   AVFormatContext* context = avformat_alloc_context();
   if (!context) return refuse("out of memory");
-  context->interrupt_callback.callback = &Interrupted;
-  context->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
+  InterruptWhen(context, abort);
   // A camera that stops sending must not hold the capture thread in a read.
   context->flags |= AVFMT_FLAG_NONBLOCK;
   if (const int opened = avformat_open_input(&context, device.c_str(), input, nullptr);

@@ -1,7 +1,11 @@
 #include "platform/video/clip_reader.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <filesystem>
 #include <limits>
 #include <string_view>
@@ -45,11 +49,6 @@ bool IsClipFormat(const char* demuxer) {
 
 }  // namespace
 
-int TClipReader::Interrupted(void* abort) {
-  const auto* flag = static_cast<const std::atomic<bool>*>(abort);
-  return flag && flag->load(std::memory_order_relaxed) ? 1 : 0;
-}
-
 std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
                                               const std::atomic<bool>* abort,
                                               std::string* why) {
@@ -69,8 +68,7 @@ std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
   std::unique_ptr<TClipReader> reader(new TClipReader);
   AVFormatContext* format = avformat_alloc_context();
   if (!format) return refuse("out of memory");
-  format->interrupt_callback.callback = &TClipReader::Interrupted;
-  format->interrupt_callback.opaque = const_cast<std::atomic<bool>*>(abort);
+  InterruptWhen(format, abort);
   const int opened = OpenLocalMediaFile(format, path, kClipFormats);
   if (opened < 0) {  // FFmpeg freed the context
     return refuse("not a video clip (ASF, AVI, MP4, MKV, MPEG): " + MediaErrorText(opened));
@@ -133,6 +131,43 @@ std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
     if (interval > 0.0 && interval < 10.0) reader->interval_ = interval;
   }
   return reader;
+}
+
+TClipProbe ProbeClip(const std::string& path, int waitMs, std::string* why) {
+  // Shared with the thread, which may outlive the wait.
+  struct TAsk {
+    std::atomic<bool> abort{false};
+    std::mutex lock;
+    std::condition_variable done;
+    bool answered = false;  // under lock
+    bool clip = false;      // under lock
+    std::string why;        // under lock
+  };
+  auto ask = std::make_shared<TAsk>();
+  try {
+    std::thread([ask, path] {
+      std::string refused;
+      const bool clip = TClipReader::Open(path, &ask->abort, &refused) != nullptr;
+      {
+        std::lock_guard guard(ask->lock);
+        ask->answered = true;
+        ask->clip = clip;
+        ask->why = refused;
+      }
+      ask->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    if (why) *why = "no thread to read it on";
+    return TClipProbe::NotAClip;
+  }
+  std::unique_lock guard(ask->lock);
+  if (!ask->done.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return ask->answered; })) {
+    ask->abort.store(true);
+    if (why) *why = "the file does not answer (nothing read in " + std::to_string(waitMs / 1000) + " s)";
+    return TClipProbe::NoAnswer;
+  }
+  if (why) *why = ask->why;
+  return ask->clip ? TClipProbe::Clip : TClipProbe::NotAClip;
 }
 
 TClipReader::~TClipReader() {

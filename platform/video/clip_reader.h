@@ -31,6 +31,14 @@ struct AVPacket;
 // Matroska/WebM and MPEG program streams (FFmpeg's demuxer names).
 extern const char* const kClipFormats;
 
+// Whether `path` opens as a clip (TClipReader::Open), asked on a thread of
+// its own and waited for at most `waitMs`: a file that has not answered by
+// then (a network share that stopped) is NoAnswer, and its thread is left
+// to end by itself when the read returns. `why` says why it is not Clip.
+// Any thread.
+enum class TClipProbe { Clip, NotAClip, NoAnswer };
+TClipProbe ProbeClip(const std::string& path, int waitMs, std::string* why = nullptr);
+
 class TClipReader {
  public:
   // Opens `path`; nullptr when it cannot be read as a clip (missing, not a
@@ -67,7 +75,6 @@ class TClipReader {
 
  private:
   TClipReader() = default;
-  static int Interrupted(void* abort);
 
   AVFormatContext* format_ = nullptr;
   AVCodecContext* decoder_ = nullptr;

@@ -17,12 +17,16 @@
 //   as usual.
 // - Threads: construct and destroy on one thread (the GUI thread in this
 //   program). The capture thread never waits for the GUI thread; the
-//   destructor stops and joins it promptly and leaves the surface as it is.
+//   destructor stops it (a read that waits is interrupted where FFmpeg
+//   can) and waits at most kStopWaitMs for it: a thread still held in the
+//   device's open or a read then is left to end by itself, owning what it
+//   touches and drawing nothing more. The surface is left as it is.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -31,6 +35,9 @@
 
 class TVideoCapture {
  public:
+  // How long the destructor waits for the capture thread.
+  static constexpr int kStopWaitMs = 1000;
+
   // Reads FLICKERBOX_CAMERA now (on the calling thread) and starts the
   // capture thread; when no thread can be made, nothing is captured.
   TVideoCapture(int32_t parent, const TVideoRect& rect, int32_t previewRateMs, bool stretch);
@@ -38,26 +45,17 @@ class TVideoCapture {
   TVideoCapture(const TVideoCapture&) = delete;
   TVideoCapture& operator=(const TVideoCapture&) = delete;
 
-  TVideoRect Rect() const { return rect_; }
+  TVideoRect Rect() const;
   // True once the capture thread has ended by itself (see above).
-  bool Ended() const { return ended_.load(); }
+  bool Ended() const;
   // Frames drawn so far.
-  int64_t FramesDrawn() const { return drawn_.load(); }
+  int64_t FramesDrawn() const;
+
+  // What the capture thread and the preview share: it lives as long as
+  // either of them.
+  struct TShared;
 
  private:
-  void Run();
-  // Sleeps until `until` or a stop; false on a stop.
-  bool Sleep(std::chrono::steady_clock::time_point until);
-
-  const int32_t parent_;
-  const TVideoRect rect_;
-  const std::chrono::milliseconds rate_;
-  const bool stretch_;
-  const std::string camera_;
-  std::atomic<bool> stop_{false};
-  std::atomic<bool> ended_{false};
-  std::atomic<int64_t> drawn_{0};
-  std::mutex lock_;
-  std::condition_variable wake_;
+  std::shared_ptr<TShared> shared_;
   std::thread thread_;
 };

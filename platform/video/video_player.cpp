@@ -30,188 +30,325 @@ constexpr double kLongestWait = 5.0;
 
 }  // namespace
 
+// Everything the decoding thread touches. The thread holds it by a shared
+// pointer, so a thread left behind in a read that does not return keeps
+// what it needs, and the player can go.
+struct TVideoPlayer::TPlayback {
+  TPlayback(std::string path, int32_t owner, uint32_t background)
+      : path(std::move(path)), painter(owner, background), owner(owner) {
+    // The clip's video area is the only picture in its owner: a clip played
+    // there before, of another shape, must not show beside this one.
+    painter.ClearAroundNextFrame();
+  }
+  ~TPlayback() { av_frame_free(&shown); }
+
+  // The decoding thread's whole life: opens the clip, plays it, lingers.
+  void Run();
+  void Play();
+  // Waits until `due` (seconds on the clock the player follows), drawing
+  // the shown frame again when the rectangle moves meanwhile. False when
+  // asked to stop or when the owner is gone.
+  bool WaitUntil(double due);
+  bool WaitOnRenderClock(double due);
+  double Now() const;
+  // Waits for the end, redrawing on rectangle moves.
+  void Linger();
+  bool Show(AVFrame* frame);
+  // Caller holds drawLock.
+  bool ShowLocked(AVFrame* frame);
+  bool RedrawIfMoved(std::unique_lock<std::mutex>& guard);
+  // Asks the thread to stop; from then on it draws nothing.
+  void Stop();
+
+  const std::string path;  // for what stderr says about it
+  TFramePainter painter;
+  const int32_t owner;
+  std::unique_ptr<TClipReader> reader;  // the decoding thread's
+  // Set once by the decoding thread under `lock`, before `opened`.
+  int32_t videoWidth = 0;
+  int32_t videoHeight = 0;
+
+  // Serialises drawing: the decoding thread shows frames, SetRect redraws
+  // the shown one on its caller's thread, Stop waits for a drawing to end.
+  // Taken before `lock`, never after.
+  std::mutex drawLock;
+  // The frame on screen: changed only by the decoding thread, under
+  // drawLock; other threads read it under drawLock.
+  AVFrame* shown = nullptr;
+  std::atomic<bool> ownerGone{false};
+  bool quiet = false;  // set before the thread starts
+  std::atomic<bool> complained{false};
+
+  std::atomic<bool> stop{false};  // also read by FFmpeg's interrupt poll
+  mutable std::mutex lock;
+  std::condition_variable changed;
+  enum class TOpen { Opening, Opened, Refused };
+  TOpen open = TOpen::Opening;  // under lock
+  std::string why;              // under lock: why the clip was refused
+  TVideoRect rect;              // under lock
+  bool rectMoved = false;       // under lock
+  bool ended = false;           // under lock
+  bool waitsCancelled = false;  // under lock
+  bool finished = false;        // under lock: the thread has nothing left to do
+  // Set when the player follows the render clock.
+  std::unique_ptr<render_clock::TFollower> follower;
+};
+
 std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_t owner,
                                                  std::string* why, bool quiet) {
+  const auto refuse = [why](const std::string& reason) {
+    if (why) *why = reason;
+    return nullptr;
+  };
   if (owner <= 0 || !SurfaceSize(owner, nullptr, nullptr)) {  // 0 is the screen
-    if (why) *why = "no window to play it in";
-    return nullptr;
+    return refuse("no window to play it in");
   }
-  std::unique_ptr<TClipReader> reader = TClipReader::Open(path, nullptr, why);
-  if (!reader) return nullptr;
-  std::unique_ptr<TVideoPlayer> player(
-      new TVideoPlayer(std::move(reader), path, owner, WindowBackgroundColor(owner)));
-  player->quiet_ = quiet;
-  player->shown_ = av_frame_alloc();
-  if (!player->shown_) return nullptr;
-  // Joined here, on the caller's thread: the render waits for the first
-  // frame from now on, not only once the thread has begun.
-  if (render_clock::Running()) player->follower_ = std::make_unique<render_clock::TFollower>();
+  auto playback = std::make_shared<TPlayback>(path, owner, WindowBackgroundColor(owner));
+  playback->quiet = quiet;
+  playback->shown = av_frame_alloc();
+  if (!playback->shown) return refuse("out of memory");
+  // Joined here, on the caller's thread: the render waits for the clip
+  // from now on, not only once the thread has begun.
+  if (render_clock::Running()) playback->follower = std::make_unique<render_clock::TFollower>();
+  std::unique_ptr<TVideoPlayer> player(new TVideoPlayer(playback));
   try {
-    player->thread_ = std::thread([p = player.get()] { p->Run(); });
+    player->thread_ = std::thread([playback] { playback->Run(); });
   } catch (const std::system_error&) {
-    return nullptr;
+    return refuse("no thread to play it on");
   }
-  return player;
+  // The header is read on the decoding thread: a file that does not answer
+  // holds that thread, never this one, for longer than the wait.
+  TPlayback::TOpen open = TPlayback::TOpen::Opening;
+  std::string refused;
+  {
+    std::unique_lock guard(playback->lock);
+    playback->changed.wait_for(guard, std::chrono::milliseconds(kOpenWaitMs), [&] {
+      return playback->open != TPlayback::TOpen::Opening;
+    });
+    open = playback->open;
+    refused = playback->why;
+  }
+  if (open == TPlayback::TOpen::Opened) return player;
+  if (open == TPlayback::TOpen::Refused) return refuse(refused);
+  // A render cannot go on with a clip it lost; the destructor leaves the
+  // thread to its read.
+  if (playback->follower) playback->follower->GiveUp();
+  return refuse("the file does not answer (nothing read in " +
+                std::to_string(kOpenWaitMs / 1000) + " s)");
 }
 
-TVideoPlayer::TVideoPlayer(std::unique_ptr<TClipReader> reader, std::string path,
-                           int32_t owner, uint32_t background)
-    : reader_(std::move(reader)),
-      path_(std::move(path)),
-      painter_(owner, background),
-      owner_(owner) {
-  videoWidth_ = reader_->Width();
-  videoHeight_ = reader_->Height();
-  rect_ = TVideoRect{0, 0, videoWidth_, videoHeight_};
-  // The clip's video area is the only picture in its owner: a clip played
-  // there before, of another shape, must not show beside this one.
-  painter_.ClearAroundNextFrame();
-}
+TVideoPlayer::TVideoPlayer(std::shared_ptr<TPlayback> playback)
+    : playback_(std::move(playback)) {}
 
-TVideoPlayer::~TVideoPlayer() {
-  Stop();
-  av_frame_free(&shown_);
-}
+TVideoPlayer::~TVideoPlayer() { Stop(); }
 
 void TVideoPlayer::Stop() {
-  stop_.store(true);
+  TPlayback& p = *playback_;
+  p.Stop();
+  // The render need not wait for a thread that is gone or held in a read.
+  if (p.follower) p.follower->Leave();
+  if (!thread_.joinable()) return;
+  bool finished = false;
   {
-    std::lock_guard guard(lock_);
-    waitsCancelled_ = true;
+    std::unique_lock guard(p.lock);
+    finished = p.changed.wait_for(guard, std::chrono::milliseconds(kStopWaitMs),
+                                  [&] { return p.finished; });
   }
-  changed_.notify_all();
-  if (thread_.joinable()) thread_.join();
+  if (finished) {
+    thread_.join();
+  } else {
+    // Held in a read that nothing can interrupt (a file system that does
+    // not answer): the thread owns what it touches and ends by itself.
+    thread_.detach();
+  }
 }
 
+int32_t TVideoPlayer::VideoWidth() const {
+  std::lock_guard guard(playback_->lock);
+  return playback_->videoWidth;
+}
+
+int32_t TVideoPlayer::VideoHeight() const {
+  std::lock_guard guard(playback_->lock);
+  return playback_->videoHeight;
+}
+
+int32_t TVideoPlayer::Owner() const { return playback_->owner; }
+
+bool TVideoPlayer::Complained() const { return playback_->complained.load(); }
+
 void TVideoPlayer::SetRect(const TVideoRect& rect) {
+  TPlayback& p = *playback_;
   {
-    std::lock_guard guard(lock_);
-    if (rect_ == rect) return;
-    rect_ = rect;
-    rectMoved_ = true;
+    std::lock_guard guard(p.lock);
+    if (p.rect == rect) return;
+    p.rect = rect;
+    p.rectMoved = true;
   }
   {
-    std::lock_guard drawing(drawLock_);
+    std::lock_guard drawing(p.drawLock);
     // Nothing shown yet: the first frame goes to the new place by itself.
-    if (shown_->data[0]) ShowLocked(shown_);
+    if (p.shown->data[0]) p.ShowLocked(p.shown);
   }
-  changed_.notify_all();
+  p.changed.notify_all();
 }
 
 TVideoRect TVideoPlayer::Rect() const {
-  std::lock_guard guard(lock_);
-  return rect_;
+  std::lock_guard guard(playback_->lock);
+  return playback_->rect;
 }
 
 bool TVideoPlayer::Ended() const {
-  std::lock_guard guard(lock_);
-  return ended_;
+  std::lock_guard guard(playback_->lock);
+  return playback_->ended;
 }
 
 bool TVideoPlayer::WaitForEnd() {
-  std::unique_lock guard(lock_);
-  changed_.wait(guard, [&] { return ended_ || waitsCancelled_; });
-  return ended_ && !waitsCancelled_;
+  TPlayback& p = *playback_;
+  std::unique_lock guard(p.lock);
+  p.changed.wait(guard, [&] { return p.ended || p.waitsCancelled; });
+  return p.ended && !p.waitsCancelled;
 }
 
 void TVideoPlayer::CancelWaits() {
+  TPlayback& p = *playback_;
   {
-    std::lock_guard guard(lock_);
-    waitsCancelled_ = true;
+    std::lock_guard guard(p.lock);
+    p.waitsCancelled = true;
   }
-  changed_.notify_all();
+  p.changed.notify_all();
 }
 
-bool TVideoPlayer::Show(AVFrame* frame) {
-  std::lock_guard drawing(drawLock_);
+void TVideoPlayer::TPlayback::Stop() {
+  {
+    // Once this returns the thread draws nothing more: a drawing under way
+    // ends first, and every later one sees the flag.
+    std::lock_guard drawing(drawLock);
+    stop.store(true);
+  }
+  {
+    std::lock_guard guard(lock);
+    waitsCancelled = true;
+  }
+  changed.notify_all();
+}
+
+bool TVideoPlayer::TPlayback::Show(AVFrame* frame) {
+  std::lock_guard drawing(drawLock);
   return ShowLocked(frame);
 }
 
-bool TVideoPlayer::ShowLocked(AVFrame* frame) {
-  if (ownerGone_.load()) return false;
-  TVideoRect rect;
+bool TVideoPlayer::TPlayback::ShowLocked(AVFrame* frame) {
+  if (ownerGone.load() || stop.load()) return false;
+  TVideoRect at;
   {
-    std::lock_guard guard(lock_);
-    rect = rect_;
-    rectMoved_ = false;
+    std::lock_guard guard(lock);
+    at = rect;
+    rectMoved = false;
   }
-  if (!painter_.Draw(*frame, rect, true)) {
-    ownerGone_.store(true);
+  if (!painter.Draw(*frame, at, true)) {
+    ownerGone.store(true);
     return false;
   }
-  if (frame != shown_) {
-    av_frame_unref(shown_);
-    if (av_frame_ref(shown_, frame) < 0) av_frame_unref(shown_);
+  if (frame != shown) {
+    av_frame_unref(shown);
+    if (av_frame_ref(shown, frame) < 0) av_frame_unref(shown);
   }
   return true;
 }
 
-// Called with `lock` held; releases it while drawing.
-bool TVideoPlayer::RedrawIfMoved(std::unique_lock<std::mutex>& lock) {
-  if (!rectMoved_) return true;
-  lock.unlock();
+// Called with `guard` held; releases it while drawing.
+bool TVideoPlayer::TPlayback::RedrawIfMoved(std::unique_lock<std::mutex>& guard) {
+  if (!rectMoved) return true;
+  guard.unlock();
   bool alive = true;
   {
-    std::lock_guard drawing(drawLock_);
-    if (shown_->data[0]) alive = ShowLocked(shown_);
+    std::lock_guard drawing(drawLock);
+    if (shown->data[0]) alive = ShowLocked(shown);
   }
-  lock.lock();
-  if (!shown_->data[0]) rectMoved_ = false;  // nothing shown yet: the next frame goes there
+  guard.lock();
+  if (!shown->data[0]) rectMoved = false;  // nothing shown yet: the next frame goes there
   return alive;
 }
 
-double TVideoPlayer::Now() const {
-  return follower_ ? double(render_clock::NowUs()) / 1e6 : WallNow();
+double TVideoPlayer::TPlayback::Now() const {
+  return follower ? double(render_clock::NowUs()) / 1e6 : WallNow();
 }
 
-bool TVideoPlayer::WaitOnRenderClock(double due) {
+bool TVideoPlayer::TPlayback::WaitOnRenderClock(double due) {
   const auto dueUs = static_cast<int64_t>(std::llround(due * 1e6));
   for (;;) {
     {
-      std::unique_lock guard(lock_);
-      if (stop_.load()) return false;
+      std::unique_lock guard(lock);
+      if (stop.load()) return false;
       if (!RedrawIfMoved(guard)) return false;
     }
     // A short slice, so that a stop is seen while the render stands still.
-    if (follower_->WaitUntil(dueUs, 5)) return !stop_.load();
+    if (follower->WaitUntil(dueUs, 5)) return !stop.load();
   }
 }
 
-bool TVideoPlayer::WaitUntil(double due) {
-  if (follower_) return WaitOnRenderClock(due);
+bool TVideoPlayer::TPlayback::WaitUntil(double due) {
+  if (follower) return WaitOnRenderClock(due);
   const Clock::time_point until = ToTimePoint(due);
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock);
   for (;;) {
-    if (stop_.load()) return false;
+    if (stop.load()) return false;
     if (!RedrawIfMoved(guard)) return false;
-    if (stop_.load()) return false;
-    if (changed_.wait_until(guard, until, [&] { return stop_.load() || rectMoved_; })) continue;
+    if (stop.load()) return false;
+    if (changed.wait_until(guard, until, [&] { return stop.load() || rectMoved; })) continue;
     return true;
   }
 }
 
-void TVideoPlayer::Linger() {
-  std::unique_lock guard(lock_);
+void TVideoPlayer::TPlayback::Linger() {
+  std::unique_lock guard(lock);
   for (;;) {
-    changed_.wait(guard, [&] { return stop_.load() || rectMoved_; });
-    if (stop_.load()) return;
+    changed.wait(guard, [&] { return stop.load() || rectMoved; });
+    if (stop.load()) return;
     if (!RedrawIfMoved(guard)) return;
   }
 }
 
-void TVideoPlayer::Run() {
+void TVideoPlayer::TPlayback::Run() {
+  {
+    std::string refused;
+    reader = TClipReader::Open(path, &stop, &refused);
+    std::lock_guard guard(lock);
+    if (reader) {
+      videoWidth = reader->Width();
+      videoHeight = reader->Height();
+      rect = TVideoRect{0, 0, videoWidth, videoHeight};
+      open = TOpen::Opened;
+    } else {
+      why = refused.empty() ? std::string("it cannot be read") : refused;
+      open = TOpen::Refused;
+    }
+  }
+  changed.notify_all();
+  if (reader) Play();
+  if (follower) follower->Leave();
+  // Nothing of the thread's is used after this: the player may go.
+  {
+    std::lock_guard guard(lock);
+    finished = true;
+  }
+  changed.notify_all();
+}
+
+void TVideoPlayer::TPlayback::Play() {
   double origin = 0.0;  // steady-clock seconds at which the clip's time 0 shows
   bool started = false;
   double lastShown = -INFINITY;
   bool lastDropped = false;  // the latest frame was dropped; it is in `dropped`
   AVFrame* dropped = av_frame_alloc();
-  const double interval = reader_->FrameInterval();
+  const double interval = reader->FrameInterval();
   TClipReader::TRead outcome = TClipReader::TRead::Failed;
 
-  while (!stop_.load()) {
+  while (!stop.load()) {
     AVFrame* frame = nullptr;
     double t = 0.0;
-    outcome = reader_->Next(frame, t);
+    outcome = reader->Next(frame, t);
     if (outcome != TClipReader::TRead::Frame) break;
     const bool timed = !std::isnan(t);
     if (timed && t <= lastShown) continue;  // never backwards
@@ -223,8 +360,8 @@ void TVideoPlayer::Run() {
     }
     started = true;
     if (!WaitUntil(due)) break;
-    // Only this thread changes shown_, so it reads it without the lock.
-    if (shown_->data[0] && Now() - due > interval) {
+    // Only this thread changes `shown`, so it reads it without the lock.
+    if (shown->data[0] && Now() - due > interval) {
       // Late by more than a frame: skip it, but keep it in case it is the
       // clip's last, which must stay on screen.
       av_frame_unref(dropped);
@@ -239,31 +376,31 @@ void TVideoPlayer::Run() {
 
   // Nothing more is due on the render clock: it need not wait for this
   // thread any more.
-  if (follower_) follower_->Leave();
-  const bool finished = !stop_.load() && !ownerGone_.load();
-  if (finished && lastDropped) Show(dropped);
+  if (follower) follower->Leave();
+  const bool played = !stop.load() && !ownerGone.load();
+  if (played && lastDropped) Show(dropped);
   av_frame_free(&dropped);
-  if (!finished) return;
+  if (!played) return;
   // The picture stops here; the windows stay as they are, so this line
   // (and in the window a box) is all a person learns of it.
-  if (!shown_->data[0]) {
-    if (!quiet_)
+  if (!shown->data[0]) {
+    if (!quiet)
       TellFailure("загрузка AVI", "Этот клип нельзя показать.",
-                  "the clip " + path_ + " has no picture that can be decoded");
-    complained_.store(true);
+                  "the clip " + path + " has no picture that can be decoded");
+    complained.store(true);
   } else if (outcome != TClipReader::TRead::End) {
-    if (!quiet_)
-      std::fprintf(stderr, "flickerbox: the clip %s is damaged; it stops here\n", path_.c_str());
-    complained_.store(true);
+    if (!quiet)
+      std::fprintf(stderr, "flickerbox: the clip %s is damaged; it stops here\n", path.c_str());
+    complained.store(true);
   }
-  if (outcome == TClipReader::TRead::End && shown_->data[0]) {
+  if (outcome == TClipReader::TRead::End && shown->data[0]) {
     {
-      std::lock_guard guard(lock_);
-      ended_ = true;
+      std::lock_guard guard(lock);
+      ended = true;
     }
-    changed_.notify_all();
+    changed.notify_all();
   }
   // The decoder is done with; only moves of the rectangle are drawn now.
-  reader_.reset();
+  reader.reset();
   Linger();
 }

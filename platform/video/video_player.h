@@ -27,13 +27,22 @@
 //   owner window is destroyed the thread stops drawing and decoding.
 // - Threads: Play and the destructor on the GUI thread (Play reads the
 //   owner's background colour). SetRect, Ended and the waits from any
-//   thread. The decoding thread never waits for the GUI thread, so the GUI
-//   thread may destroy a player at any time; the destructor stops and joins
-//   the thread promptly (a blocked read is interrupted) and leaves the
-//   owner's surface as it is.
+//   thread. The decoding thread never waits for the GUI thread, and the
+//   GUI thread never waits for it without a bound:
+//   - Play waits at most kOpenWaitMs for the file's header, which the
+//     decoding thread reads: a file that does not answer by then (a
+//     network share that stopped) is refused, and its thread is left to
+//     end by itself when the read returns;
+//   - the destructor stops the thread (a read that waits is interrupted
+//     where FFmpeg can) and waits at most kStopWaitMs for it; a thread
+//     still held in a read then is left behind the same way. It owns all
+//     it touches, looks the owner's surface up by handle for each frame,
+//     never draws again once the destructor has begun, and ends when its
+//     read returns. The owner's surface is left as it is.
 // - Clock: a player made while the render clock runs (render_clock.h)
 //   follows it: its frames are due at the render clock's times, and the
-//   render waits for each to be drawn before it looks at the owner.
+//   render waits for each to be drawn before it looks at the owner (a
+//   player stopped or left behind no longer holds the render up).
 
 #include <atomic>
 #include <condition_variable>
@@ -46,25 +55,29 @@
 #include "platform/process/render_clock.h"
 #include "platform/video/video_frames.h"
 
-class TClipReader;
-
 class TVideoPlayer {
  public:
+  // How long Play waits for the clip's header, and the destructor for the
+  // decoding thread to end.
+  static constexpr int kOpenWaitMs = 5000;
+  static constexpr int kStopWaitMs = 1000;
+
   // Opens `path` and starts playing it into window `owner`. nullptr, with
-  // nothing drawn and no thread left, when the file cannot be read as a
-  // clip, when `owner` has no surface, or when no thread can be started;
-  // then `why`, when given, says why in a few words. A clip that turns out
-  // to have no picture, or to be damaged, says so on stderr once it stops,
-  // unless `quiet` (it was said already of this file).
+  // nothing drawn, when the file cannot be read as a clip (also one whose
+  // header does not come within kOpenWaitMs), when `owner` has no surface,
+  // or when no thread can be started; then `why`, when given, says why in
+  // a few words. A clip that turns out to have no picture, or to be
+  // damaged, says so on stderr once it stops, unless `quiet` (it was said
+  // already of this file).
   static std::unique_ptr<TVideoPlayer> Play(const std::string& path, int32_t owner,
                                             std::string* why = nullptr, bool quiet = false);
   ~TVideoPlayer();
   TVideoPlayer(const TVideoPlayer&) = delete;
   TVideoPlayer& operator=(const TVideoPlayer&) = delete;
 
-  int32_t VideoWidth() const { return videoWidth_; }
-  int32_t VideoHeight() const { return videoHeight_; }
-  int32_t Owner() const { return owner_; }
+  int32_t VideoWidth() const;
+  int32_t VideoHeight() const;
+  int32_t Owner() const;
 
   void SetRect(const TVideoRect& rect);
   TVideoRect Rect() const;
@@ -73,58 +86,24 @@ class TVideoPlayer {
   bool Ended() const;
   // True once a line about the clip's trouble has been said (or would have
   // been, when quiet); final after Stop.
-  bool Complained() const { return complained_.load(); }
-  // Stops the playback and ends its thread; the last frame stays drawn.
-  // Not from the player's own thread. The destructor does it too.
+  bool Complained() const;
+  // Stops the playback and ends its thread, waiting at most kStopWaitMs
+  // (a thread held in a read is left to end by itself); the last frame
+  // stays drawn. Not from the player's own thread. The destructor does it
+  // too.
   void Stop();
   // Blocks until the clip has played to its end (true) or CancelWaits has
   // been called (false, at once for every later call too).
   bool WaitForEnd();
   void CancelWaits();
 
+  // What the decoding thread and the player share: it lives as long as
+  // either of them.
+  struct TPlayback;
+
  private:
-  TVideoPlayer(std::unique_ptr<TClipReader> reader, std::string path, int32_t owner,
-               uint32_t background);
+  explicit TVideoPlayer(std::shared_ptr<TPlayback> playback);
 
-  void Run();
-  // Waits until `due` (steady clock seconds), drawing the shown frame again
-  // when the rectangle moves meanwhile. False when asked to stop or when the
-  // owner is gone.
-  bool WaitUntil(double due);
-  bool WaitOnRenderClock(double due);
-  // Seconds on the clock the player follows.
-  double Now() const;
-  // Waits for the end, redrawing on rectangle moves.
-  void Linger();
-  bool Show(AVFrame* frame);
-  // Caller holds drawLock_.
-  bool ShowLocked(AVFrame* frame);
-  bool RedrawIfMoved(std::unique_lock<std::mutex>& lock);
-
-  std::unique_ptr<TClipReader> reader_;
-  const std::string path_;  // for what stderr says about it
-  TFramePainter painter_;
-  const int32_t owner_;
-  int32_t videoWidth_ = 0;
-  int32_t videoHeight_ = 0;
-  // Serialises drawing: the decoding thread shows frames, SetRect redraws
-  // the shown one on its caller's thread. Taken before lock_, never after.
-  std::mutex drawLock_;
-  // The frame on screen: changed only by the decoding thread, under
-  // drawLock_; other threads read it under drawLock_.
-  AVFrame* shown_ = nullptr;
-  std::atomic<bool> ownerGone_{false};
-  bool quiet_ = false;  // set before the thread starts
-  std::atomic<bool> complained_{false};
-
-  std::atomic<bool> stop_{false};  // also read by FFmpeg's interrupt poll
-  mutable std::mutex lock_;
-  std::condition_variable changed_;
-  TVideoRect rect_;            // under lock_
-  bool rectMoved_ = false;     // under lock_
-  bool ended_ = false;         // under lock_
-  bool waitsCancelled_ = false;  // under lock_
-  // Set when the player follows the render clock.
-  std::unique_ptr<render_clock::TFollower> follower_;
+  std::shared_ptr<TPlayback> playback_;
   std::thread thread_;
 };

@@ -47,14 +47,9 @@ size_t Find(const std::vector<uint8_t>& bytes, const char* tag) {
 class ClipRobustness : public testing::Test {
  protected:
   void Play(TQVDirectShowPlayer& player, const std::string& file, const OwnerWindow& owner) {
-    player.FileName = file;
-    TData v = IntegerValue(owner.Handle());
-    player.Play(v);
+    PlayClip(player, file, owner);
   }
-  void Stop(TQVDirectShowPlayer& player) {
-    TData v;
-    player.Stop(v);
-  }
+  void Stop(TQVDirectShowPlayer& player) { StopClip(player); }
   // The current clip: thirty seconds of a moving test picture.
   std::string LongClip(const std::string& name) {
     return MakeClip(name, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=30",

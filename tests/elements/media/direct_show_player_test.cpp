@@ -22,20 +22,14 @@ using namespace video_fixtures;
 
 class PlayerTest : public testing::Test {
  protected:
-  // Plays `file` through the element's FileName into `owner`.
   void Play(TQVDirectShowPlayer& player, const std::string& file, const OwnerWindow& owner) {
-    player.FileName = file;
-    TData v = IntegerValue(owner.Handle());
-    player.Play(v);
+    PlayClip(player, file, owner);
   }
   void Fit(TQVDirectShowPlayer& player) {
     TData v;
     player.FitWindow(v);
   }
-  void Stop(TQVDirectShowPlayer& player) {
-    TData v;
-    player.Stop(v);
-  }
+  void Stop(TQVDirectShowPlayer& player) { StopClip(player); }
 
   DispatchScope dispatch_;
 };

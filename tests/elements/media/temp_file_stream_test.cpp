@@ -7,7 +7,9 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,7 @@
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
 #include "tests/elements/logic/logic_fixture.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -160,6 +163,11 @@ TEST_F(TempFile, FilesAndLinksPlantedAtCandidateNamesAreNeverOpened) {
   const std::string target = folder + "victim";
   { std::ofstream(planted) << "planted"; }
   { std::ofstream(target) << "victim"; }
+  // Held as a running program holds its own: a file of the shape nobody
+  // holds is a killed run's, which the sweep removes.
+  const int held = open(planted.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
   // A dangling link: following it would create its target.
   const std::string dangling = folder + "tmp00000003mp3";
@@ -191,6 +199,7 @@ TEST_F(TempFile, FilesAndLinksPlantedAtCandidateNamesAreNeverOpened) {
   EXPECT_TRUE(s.saved.got.empty());
   EXPECT_EQ(s.element.CurrentFileName(), "");
   EXPECT_EQ(FileBytes(planted).size(), 7u);
+  close(held);
 }
 
 TEST_F(TempFile, AFailedWriteLeavesNoFileAndPassesNothingOn) {
@@ -209,9 +218,15 @@ TEST_F(TempFile, AFailedWriteLeavesNoFileAndPassesNothingOn) {
   limited.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
   s.element.Stream = &large;
-  s.Save();
-  setrlimit(RLIMIT_FSIZE, &saved);
-  signal(SIGXFSZ, previousHandler);
+  {
+    StderrCapture said;
+    s.Save();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previousHandler);
+    const std::string folder = TempDir().substr(0, TempDir().size() - 1);
+    EXPECT_EQ(said.Text(), "flickerbox: cannot write a temporary mp3 file in " + folder +
+                               ": File too large\n");
+  }
 
   EXPECT_EQ(s.saved.got.size(), 1u) << "only the first save was passed on";
   EXPECT_EQ(s.element.CurrentFileName(), "");
@@ -220,11 +235,56 @@ TEST_F(TempFile, AFailedWriteLeavesNoFileAndPassesNothingOn) {
 
   // No temporary folder to create the file in.
   const std::string folder = TempDir();
-  ASSERT_EQ(setenv("TMPDIR", (folder + "missing").c_str(), 1), 0);
-  s.Save();
-  ASSERT_EQ(setenv("TMPDIR", folder.c_str(), 1), 0);
+  {
+    StderrCapture said;  // its file is in the test's folder
+    ASSERT_EQ(setenv("TMPDIR", (folder + "missing").c_str(), 1), 0);
+    s.Save();
+    ASSERT_EQ(setenv("TMPDIR", folder.c_str(), 1), 0);
+    EXPECT_EQ(said.Text(), "flickerbox: cannot write a temporary mp3 file in " + folder +
+                               "missing: No such file or directory\n");
+  }
   EXPECT_EQ(s.saved.got.size(), 1u);
   EXPECT_EQ(s.element.CurrentFileName(), "");
+}
+
+// A run killed outright leaves its files without their locks: the first
+// Save of a later run removes those of its shape, and nothing else.
+TEST_F(TempFile, TheFirstSaveRemovesTheFilesOfKilledRuns) {
+  const std::string folder = TempDir();
+  const std::vector<std::string> stale = {"swp0123ABCDavi", "swpFFFFFFFFavi"};
+  const std::string live = folder + "swp11111111avi";
+  const std::vector<std::string> others = {"swp0123abcdavi", "swp0123ABCDmp3", "swp0123ABCavi",
+                                           "xswp0123ABCDavi", "swp0123ABCDavi.part"};
+  for (const std::string& name : stale) std::ofstream(folder + name) << "killed";
+  for (const std::string& name : others) std::ofstream(folder + name) << "other";
+  { std::ofstream(live) << "live"; }
+  const std::string link = folder + "swp22222222avi";
+  ASSERT_EQ(symlink(live.c_str(), link.c_str()), 0);
+  // A file of the shape that a running program holds (another descriptor
+  // of this process takes the lock as another process would).
+  const int held = open(live.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+  TMemoryStream stream = Bytes(100);
+  Saver s("swp", "avi");
+  s.element.Stream = &stream;
+  s.Save();
+  const std::string mine = s.element.CurrentFileName();
+  ASSERT_FALSE(mine.empty());
+  for (const std::string& name : stale) EXPECT_FALSE(Exists(folder + name)) << name;
+  for (const std::string& name : others) EXPECT_TRUE(Exists(folder + name)) << name;
+  EXPECT_TRUE(Exists(live));
+  EXPECT_TRUE(Exists(link));
+  close(held);
+
+  // Its own file is held while it lives: another run's sweep leaves it.
+  const int probe = open(mine.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  EXPECT_NE(flock(probe, LOCK_EX | LOCK_NB), 0);
+  s.Delete();
+  EXPECT_FALSE(Exists(mine));
+  close(probe);
 }
 
 TEST_F(TempFile, DeleteAndDestructionRemoveTheFile) {

@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "elements/media/direct_show_player.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/surface_widget.h"
 #include "platform/process/resource_store.h"
@@ -181,6 +182,19 @@ class OwnerWindow {
  private:
   std::unique_ptr<TSurfaceWidget> widget_;
 };
+
+// Plays `file` through the element's FileName into `owner`, as the scheme
+// does; stops what plays.
+inline void PlayClip(TQVDirectShowPlayer& player, const std::string& file,
+                     const OwnerWindow& owner) {
+  player.FileName = file;
+  TData v = IntegerValue(owner.Handle());
+  player.Play(v);
+}
+inline void StopClip(TQVDirectShowPlayer& player) {
+  TData v;
+  player.Stop(v);
+}
 
 // Pixels of a picture, for telling two moments apart.
 inline std::vector<uint32_t> Snapshot(const TBitmap& b) {

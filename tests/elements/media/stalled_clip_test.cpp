@@ -1,0 +1,181 @@
+// A clip on a file system whose reads stop answering (a network share
+// that went away), played through TQVDirectShowPlayer: the GUI thread is
+// never held by it for longer than the player's bounds, the next clip
+// plays, and the thread left behind draws nothing and ends once the read
+// returns. The file system is a real one (tests/support/stalling_fs.cpp,
+// FUSE): it needs root and /dev/fuse, and the test skips without them.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "elements/media/direct_show_player.h"
+#include "platform/video/video_player.h"
+#include "tests/elements/media/video_fixtures.h"
+#include "tests/support/dispatch_scope.h"
+#include "tests/support/stderr_capture.h"
+#include "tests/support/watchdog.h"
+
+namespace stalled_clip_test {
+
+using namespace video_fixtures;
+using Clock = std::chrono::steady_clock;
+
+// The stalling file system serving one file, for as long as it lives.
+class StallingShare {
+ public:
+  explicit StallingShare(const std::string& file) : mount_(TempDir() + "share") {
+    std::filesystem::create_directories(mount_);
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      execl(FB_STALLING_FS, FB_STALLING_FS, mount_.c_str(), file.c_str(), nullptr);
+      _exit(127);
+    }
+    close(out[1]);
+    output_ = out[0];
+    mounted_ = NextLine(60000) == "ready";
+    path_ = mount_ + "/" + file.substr(file.find_last_of('/') + 1);
+  }
+  ~StallingShare() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);  // unmounts; what it holds fails
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+
+  bool Mounted() const { return mounted_; }
+  const std::string& Path() const { return path_; }
+  // From now on every look at the file and every read of it is held.
+  void Stall() { kill(pid_, SIGUSR1); }
+  // What was held is answered, and nothing more is held.
+  void Answer() { kill(pid_, SIGUSR2); }
+  // Waits for the file system to say it holds a request.
+  bool Holds(int ms) {
+    for (;;) {
+      const std::string line = NextLine(ms);
+      if (line == "held") return true;
+      if (line.empty()) return false;
+    }
+  }
+
+ private:
+  // The helper's next line, "" when none comes within `ms`.
+  std::string NextLine(int ms) {
+    std::string line;
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < until) {
+      pollfd fd{output_, POLLIN, 0};
+      if (poll(&fd, 1, 50) <= 0) continue;
+      char c = 0;
+      if (read(output_, &c, 1) != 1) return "";
+      if (c == '\n') return line;
+      line += c;
+    }
+    return "";
+  }
+
+  std::string mount_;
+  std::string path_;
+  pid_t pid_ = -1;
+  int output_ = -1;
+  bool mounted_ = false;
+};
+
+class StalledClip : public testing::Test {
+ protected:
+  void Play(TQVDirectShowPlayer& player, const std::string& file, const OwnerWindow& owner) {
+    PlayClip(player, file, owner);
+  }
+  void Stop(TQVDirectShowPlayer& player) { StopClip(player); }
+  // A clip of changing pictures, big enough per frame that its reads go
+  // on while it plays.
+  std::string NoisyClip() {
+    return MakeClip("noisy.avi", {"-f", "lavfi", "-i",
+                                  "color=c=blue:s=320x240:r=10,noise=alls=100:allf=t", "-t", "30",
+                                  "-c:v", "mjpeg", "-q:v", "2"});
+  }
+
+  DispatchScope dispatch_;
+};
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Reads stop while the clip plays; the next clip is asked for (Play stops
+// the one that plays, as "загрузка AVI" does).
+TEST_F(StalledClip, TheNextClipPlaysWhileTheStalledOneWaits) {
+  StallingShare share(NoisyClip());
+  if (!share.Mounted()) GTEST_SKIP() << "no FUSE mount here (needs root and /dev/fuse)";
+  const std::string red = SolidClip("red.avi", 64, 64, "red", 20);
+  const int before = BaselineThreadCount();
+  OwnerWindow owner(64, 64);
+  TQVDirectShowPlayer player;
+  Play(player, share.Path(), owner);
+  ASSERT_TRUE(WaitFor([&] { return IsVideo(owner.Pixel(32, 32)); }, 10000));
+  share.Stall();
+  ASSERT_TRUE(share.Holds(20000)) << "the player should read on";
+  {
+    Watchdog watchdog("playing the next clip beside a stalled one", std::chrono::seconds(60));
+    const auto start = Clock::now();
+    Play(player, red, owner);
+    const double took = SecondsSince(start);
+    EXPECT_LT(took, 30.0) << "bounded by the player's waits";
+    std::printf("Play beside the stalled clip returned in %.2f s\n", took);
+  }
+  EXPECT_TRUE(WaitFor([&] { return IsRed(owner.Pixel(32, 32)); }, 10000));
+  // The stalled thread's read returns: it draws nothing and ends.
+  share.Answer();
+  Pause(300);
+  EXPECT_TRUE(IsRed(owner.Pixel(32, 32)));
+  Stop(player);
+  EXPECT_TRUE(WaitFor([&] { return ThreadCount() == before; }, 10000))
+      << ThreadCount() << " threads, " << before << " before";
+}
+
+// The file stops answering before the clip is opened: Play gives up after
+// its wait, says so in one line, and the element stays usable.
+TEST_F(StalledClip, AClipThatNeverAnswersIsRefusedAfterTheWait) {
+  StallingShare share(SolidClip("blue.avi", 64, 64, "blue", 20));
+  if (!share.Mounted()) GTEST_SKIP() << "no FUSE mount here (needs root and /dev/fuse)";
+  const std::string red = SolidClip("red.avi", 64, 64, "red", 20);
+  OwnerWindow owner(64, 64);
+  TQVDirectShowPlayer player;
+  share.Stall();
+  StderrCapture said;
+  {
+    Watchdog watchdog("playing a clip that never answers", std::chrono::seconds(60));
+    const auto start = Clock::now();
+    Play(player, share.Path(), owner);
+    const double took = SecondsSince(start);
+    EXPECT_GE(took, TVideoPlayer::kOpenWaitMs / 1000.0 * 0.9);
+    EXPECT_LT(took, 30.0);
+  }
+  EXPECT_EQ(said.Lines("flickerbox: "), 1) << said.Text();
+  EXPECT_NE(said.Text().find("flickerbox: cannot play the clip " + share.Path() +
+                             ": the file does not answer"),
+            std::string::npos)
+      << said.Text();
+  EXPECT_TRUE(owner.AllWhite());
+  {
+    Watchdog watchdog("the next clip after one that never answered", std::chrono::seconds(60));
+    Play(player, red, owner);
+  }
+  EXPECT_TRUE(WaitFor([&] { return IsRed(owner.Pixel(32, 32)); }, 10000));
+  Stop(player);
+  share.Answer();
+}
+
+}  // namespace stalled_clip_test
