@@ -14,6 +14,7 @@
 
 #include "engine/win/qt_convert.h"
 #include "platform/desktop/ui_text.h"
+#include "platform/desktop/window_manager.h"
 
 namespace {
 
@@ -208,7 +209,7 @@ class TQVHintManager::TTool : public QObject {
     if (!tip_ || !control_ || !control_->isVisible() || tip_->Text().isEmpty()) return;
     tip_->PlaceAt(mouse_);
     tip_->show();
-    tip_->raise();
+    RaiseWindow(tip_);
     if (!tracking_) pop_timer_.start(auto_pop_delay_);
   }
 

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "platform/desktop/window_manager.h"
 #include "platform/desktop/window_registry.h"
 #include "platform/process/gui_thread.h"
 
@@ -15,7 +16,7 @@ void ShowWindow(int32_t handle, bool maximized) {
       window->showMaximized();
     else
       window->showNormal();
-    window->raise();
+    RaiseWindow(window);
     window->activateWindow();
   });
 }

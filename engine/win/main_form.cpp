@@ -182,7 +182,7 @@ void TQVMainForm::SetVisible(TData& v) {
     QWidget* active = QApplication::activeWindow();
     previous_active_ = active != w ? active : nullptr;
     w->show();
-    w->raise();
+    RaiseWindow(w);
     w->activateWindow();
   } else {
     w->hide();

@@ -121,6 +121,11 @@ struct TShowRecorder::Impl {
   // for `width` x `height`; a failure is left in `error`.
   void CreateFile(int frames, int width, int height);
   bool Setup(int width, int height);
+  // The container is MP4 (or QuickTime), written in fragments.
+  bool Fragmented() const {
+    const char* name = format->oformat->name;
+    return std::strcmp(name, "mp4") == 0 || std::strcmp(name, "mov") == 0;
+  }
   bool EncodeVideo(const Frame& f);
   bool PumpAudio(int64_t videoFrames, bool final);
   bool SendAudio(const float* samples, int64_t frames);
@@ -450,8 +455,8 @@ bool TShowRecorder::Impl::EndFile() {
   if (closed < 0) Fail("cannot write " + path + ": " + AvError(closed));
   finished = finished && closed >= 0 && written.load() > 0;
   // Without a header, without its end or without a single picture (the
-  // program ended before the first frame came) the file does not play (an
-  // MP4 without its index not at all): no file is better.
+  // program ended before the first frame came) the file may not play: no
+  // file is better.
   if (finished || !regular) return false;
   std::remove(path.c_str());
   return true;
@@ -470,7 +475,12 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
   video->pix_fmt = AV_PIX_FMT_YUV420P;
   video->time_base = AVRational{1, fps};
   video->framerate = AVRational{fps, 1};
-  video->gop_size = fps * 2;
+  // An MP4 is written in fragments of about a second, each a picture group
+  // that begins with a key frame: a run that is killed (or a power cut)
+  // leaves a file that plays up to its last whole fragment, and the
+  // muxer's index no longer grows with the length of the show.
+  const bool fragmented = Fragmented();
+  video->gop_size = fragmented ? fps : fps * 2;
   if (globalHeader) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (std::strcmp(videoCodec->name, "libx264") == 0) {
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
@@ -507,7 +517,16 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
   if (av_channel_layout_copy(&audioFrame->ch_layout, &audio->ch_layout) < 0) return false;
   if (av_frame_get_buffer(audioFrame, 0) < 0) return false;
 
-  if (avformat_write_header(format, nullptr) < 0) return false;
+  AVDictionary* options = nullptr;
+  if (fragmented) {
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // Each fragment reaches the file as soon as it is complete, not when
+    // the write buffer happens to fill.
+    format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+  }
+  const int headed = avformat_write_header(format, &options);
+  av_dict_free(&options);
+  if (headed < 0) return false;
   headerWritten = true;
   return true;
 }

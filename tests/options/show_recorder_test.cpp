@@ -27,6 +27,7 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <random>
@@ -85,7 +86,23 @@ struct TProbe {
   bool aac = false;
   double seconds = 0;
   int videoFrames = 0;
+  // The first picture from a seek to 1.5 s, in seconds (-1: none).
+  double seekLanded = -1;
 };
+
+// How many top-level boxes of `type` an MP4 file holds.
+int Boxes(const std::string& path, const char* type) {
+  const std::vector<uint8_t> bytes = audio_tools::ReadFile(path);
+  int count = 0;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    uint64_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | bytes[at + i];
+    if (size < 8) break;
+    if (std::memcmp(&bytes[at + 4], type, 4) == 0) ++count;
+    at += size;
+  }
+  return count;
+}
 
 TProbe Probe(const std::string& path) {
   TProbe probe;
@@ -104,6 +121,15 @@ TProbe Probe(const std::string& path) {
     while (av_read_frame(format, packet) >= 0) {
       if (packet->stream_index == video) ++probe.videoFrames;
       av_packet_unref(packet);
+    }
+    if (video >= 0 && av_seek_frame(format, -1, AV_TIME_BASE * 3 / 2, AVSEEK_FLAG_BACKWARD) >= 0) {
+      while (av_read_frame(format, packet) >= 0) {
+        const bool picture = packet->stream_index == video;
+        if (picture)
+          probe.seekLanded = double(packet->pts) * av_q2d(format->streams[video]->time_base);
+        av_packet_unref(packet);
+        if (picture) break;
+      }
     }
     av_packet_free(&packet);
   }
@@ -163,6 +189,12 @@ TEST_F(ShowRecorder, ThreeSecondsOfPicturesAndMusicInAnMp4) {
   const size_t sounding = audio_tools::SoundingFrames(audio_tools::ReferenceDecode(path)).size() / 2;
   EXPECT_GT(sounding, size_t(44100 * asked / 2));
   EXPECT_LT(sounding, size_t(44100 * (asked + 0.1)));
+  // Written in fragments of a second, each beginning with a key frame, and
+  // finished with an index of them: a seek lands on the second's start.
+  EXPECT_GE(Boxes(path, "moof"), int(asked));
+  EXPECT_EQ(Boxes(path, "mfra"), 1);
+  EXPECT_GE(probe.seekLanded, 0.95);
+  EXPECT_LE(probe.seekLanded, 1.5);
 }
 
 TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
