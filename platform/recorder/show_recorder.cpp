@@ -1,5 +1,6 @@
 #include "platform/recorder/show_recorder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,42 @@ std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// Cuts a fragmented MP4 whose writing stopped part-way back to its last
+// whole fragment (a moof box and the mdat after it, both entirely in the
+// file), so that it plays to there and a player meets no torn box at its
+// end. False, leaving the file as it is, when no whole fragment is there.
+bool CutToWholeFragments(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  struct stat info;
+  uint64_t keep = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const uint64_t length = uint64_t(info.st_size);
+    bool header = false;  // the moov box, which names the streams
+    bool fragment = false;  // a moof box waiting for its mdat
+    uint64_t at = 0;
+    unsigned char head[16];
+    while (at + 8 <= length && ::pread(fd, head, 16, off_t(at)) >= 8) {
+      uint64_t size = 0;
+      for (int i = 0; i < 4; ++i) size = size << 8 | head[i];
+      if (size == 1) {  // a 64-bit size follows the type
+        if (at + 16 > length) break;
+        size = 0;
+        for (int i = 8; i < 16; ++i) size = size << 8 | head[i];
+      }
+      if (size < 8 || size > length - at) break;  // torn, or to the end
+      const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+      if (type == "moov") header = true;
+      else if (type == "moof") fragment = header;
+      else if (type == "mdat" && fragment) keep = at + size, fragment = false;
+      at += size;
+    }
+  }
+  const bool cut = keep > 0 && ::ftruncate(fd, off_t(keep)) == 0;
+  ::close(fd);
+  return cut;
 }
 }  // namespace
 
@@ -454,10 +491,13 @@ bool TShowRecorder::Impl::EndFile() {
   const int closed = avio_closep(&format->pb);
   if (closed < 0) Fail("cannot write " + path + ": " + AvError(closed));
   finished = finished && closed >= 0 && written.load() > 0;
+  if (finished || !regular) return false;
+  // A fragmented MP4 plays without its end: what was recorded before the
+  // disk filled is kept, up to its last whole fragment.
+  if (headerWritten && Fragmented() && CutToWholeFragments(path)) return false;
   // Without a header, without its end or without a single picture (the
   // program ended before the first frame came) the file may not play: no
   // file is better.
-  if (finished || !regular) return false;
   std::remove(path.c_str());
   return true;
 }

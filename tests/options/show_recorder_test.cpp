@@ -316,14 +316,18 @@ TEST_F(ShowRecorder, ANameWithAColonIsAFile) {
 // /dev/full, which refuses every write, and a regular file that may not
 // grow past a size (the limit stands in for a small disk; SIGXFSZ is
 // ignored, as a program that wants the error rather than its death does).
+// An MP4 that filled the disk after seconds of a still picture keeps
+// those seconds: it is cut back to its last whole fragment and plays.
 TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
   std::signal(SIGXFSZ, SIG_IGN);
   struct Case {
     const char* name;
     bool device;  // a link to /dev/full, else a size limit
+    bool stillFirst;  // 75 frames of a still picture before the noise
   };
-  for (const Case& c : {Case{"full.mkv", true}, Case{"limited.mp4", false}}) {
+  for (const Case& c : {Case{"full.mkv", true, false}, Case{"limited.mp4", false, false},
+                        Case{"kept.mp4", false, true}}) {
     SCOPED_TRACE(c.name);
     const std::string path = TempDir() + c.name;
     if (c.device) std::filesystem::create_symlink("/dev/full", path);
@@ -353,6 +357,11 @@ TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
     std::string error;
     ASSERT_TRUE(full.Open(path, 30, &error)) << error;
     full.Start(window.Handle());
+    if (c.stillFirst) {
+      WithSurface(window.Handle(), [](TBitmap& b) { b.FillRect(b.Bounds(), 0x336699); });
+      ASSERT_TRUE(QTest::qWaitFor([&] { return full.FramesWritten() >= 75; }, 60000));
+      ASSERT_EQ(calls.load(), 0) << "the still picture filled the disk";
+    }
     std::mt19937 noise(7);
     const bool stopped = QTest::qWaitFor(
         [&] {
@@ -385,8 +394,18 @@ TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
         EXPECT_FALSE(saidRemoved);
         EXPECT_TRUE(std::filesystem::is_symlink(path));
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+      } else if (c.stillFirst) {
+        // Two whole fragments of a second at least: frames 0 to 59.
+        EXPECT_FALSE(saidRemoved);
+        const TProbe probe = Probe(path);
+        EXPECT_EQ(probe.streams, 2);
+        EXPECT_GE(probe.videoFrames, 60);
+        EXPECT_LE(std::filesystem::file_size(path), 256u * 1024);
+        const std::string errors = TempDir() + "decode.txt";
+        EXPECT_EQ(std::system(("ffmpeg -v error -i '" + path + "' -f null - 2>'" + errors + "'").c_str()), 0);
+        EXPECT_EQ(audio_tools::ReadFile(errors).size(), 0u) << "a torn end";
       } else {
-        // Finished and playable, or gone: never an MP4 without its index.
+        // Finished and playable, or gone: never a file that does not play.
         EXPECT_TRUE(saidRemoved ? !std::filesystem::exists(path) : Probe(path).streams == 2);
       }
     }
