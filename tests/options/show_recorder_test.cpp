@@ -33,6 +33,7 @@ extern "C" {
 #include <random>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "elements/imaging/g_label.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
@@ -225,6 +226,38 @@ TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
     ASSERT_TRUE(unused.Open(TempDir() + "unused.mp4", 30, nullptr));
   }
   EXPECT_FALSE(std::filesystem::exists(TempDir() + "unused.mp4"));
+}
+
+// A render at 120 frames a second hands in 30000 frames after its first
+// 3000 (four minutes of show): the resident size stays where it was. An
+// MP4 index of every frame would have grown by about 5 MB.
+TEST_F(ShowRecorder, MemoryDoesNotGrowWithTheLengthOfARender) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers hold freed memory back for their checks: the resident size "
+                  "grows with every allocation";
+#endif
+  TSurfaceWidget window;
+  window.resize(32, 32);
+  window.show();
+  std::string error;
+  ASSERT_TRUE(recorder.Open(TempDir() + "long.mp4", 120, &error)) << error;
+  ASSERT_TRUE(recorder.StartOffline(32, 32, 44100)) << recorder.Error();
+  std::vector<float> music(44100 / 120 * 2, 0.25f);
+  auto add = [&](int frames) {
+    for (int n = 0; n < frames; ++n) {
+      WithSurface(window.Handle(), [n](TBitmap& b) { b.FillRect(b.Bounds(), uint32_t(n) * 0x10305u); });
+      if (!recorder.AddFrame(window.Handle(), music.data(), int64_t(music.size() / 2))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(add(3000)) << recorder.Error();
+  const double before = ResidentMb().Now;
+  ASSERT_TRUE(add(30000)) << recorder.Error();
+  const double after = ResidentMb().Now;
+  recorder.Finish();
+  EXPECT_EQ(recorder.Error(), "");
+  EXPECT_LT(after - before, 1.5) << before << " MB after 3000 frames, " << after << " MB after 33000";
+  EXPECT_EQ(Probe(TempDir() + "long.mp4").videoFrames, 33000);
 }
 
 // The tag labels are windows of their own over the output picture: the
