@@ -60,7 +60,7 @@ std::string AvError(int code) {
 // file), so that it plays to there and a player meets no torn box at its
 // end. False, leaving the file as it is, when no whole fragment is there.
 bool CutToWholeFragments(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat info;
   uint64_t keep = 0;
@@ -82,7 +82,10 @@ bool CutToWholeFragments(const std::string& path) {
       const std::string type(reinterpret_cast<const char*>(head + 4), 4);
       if (type == "moov") header = true;
       else if (type == "moof") fragment = header;
-      else if (type == "mdat" && fragment) keep = at + size, fragment = false;
+      else if (type == "mdat" && fragment) {
+        keep = at + size;
+        fragment = false;
+      }
       at += size;
     }
   }
