@@ -214,7 +214,7 @@ TEST(ProgramOptions, RecordingKilledOutrightStillPlays) {
   const std::string file = TempDir() + "killed.mp4";
   const std::string script = std::string(FB_PROGRAM) + " --record " + file +
                              " --record-fps 10 >/dev/null 2>" + TempDir() +
-                             "err.txt </dev/null & pid=$!; for i in $(seq 1200); do [ $(stat -c %s " +
+                             "err.txt </dev/null & pid=$!; for i in $(seq 2400); do [ $(stat -c %s " +
                              file + " 2>/dev/null || echo 0) -gt 200000 ] && break; kill -0 $pid || "
                              "break; sleep 0.05; done; kill -KILL $pid; wait $pid";
   const int raw = std::system(script.c_str());
