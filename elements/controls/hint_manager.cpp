@@ -14,7 +14,6 @@
 
 #include "engine/win/qt_convert.h"
 #include "platform/desktop/ui_text.h"
-#include "platform/desktop/window_manager.h"
 
 namespace {
 
@@ -209,7 +208,7 @@ class TQVHintManager::TTool : public QObject {
     if (!tip_ || !control_ || !control_->isVisible() || tip_->Text().isEmpty()) return;
     tip_->PlaceAt(mouse_);
     tip_->show();
-    RaiseWindow(tip_);
+    tip_->raise();
     if (!tracking_) pop_timer_.start(auto_pop_delay_);
   }
 

@@ -2,7 +2,6 @@
 
 #include <QWidget>
 
-#include "platform/desktop/window_manager.h"
 #include "platform/desktop/window_registry.h"
 #include "platform/process/gui_thread.h"
 
@@ -16,7 +15,7 @@ void ShowWindow(int32_t handle, bool maximized) {
       window->showMaximized();
     else
       window->showNormal();
-    RaiseWindow(window);
+    window->raise();
     window->activateWindow();
   });
 }

@@ -182,7 +182,7 @@ void TQVMainForm::SetVisible(TData& v) {
     QWidget* active = QApplication::activeWindow();
     previous_active_ = active != w ? active : nullptr;
     w->show();
-    RaiseWindow(w);
+    w->raise();
     w->activateWindow();
   } else {
     w->hide();

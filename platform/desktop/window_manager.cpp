@@ -1,7 +1,6 @@
 #include "platform/desktop/window_manager.h"
 
 #include <QGuiApplication>
-#include <QWidget>
 
 #include <xcb/xcb.h>
 
@@ -53,10 +52,4 @@ bool WindowManagerMaximises() {
     if (child != 0 && CheckWindow(c, child, atom->atom) == child) return true;
   }
   return false;
-}
-
-void RaiseWindow(QWidget* window) {
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) return;
-  window->raise();
 }

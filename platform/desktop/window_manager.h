@@ -1,6 +1,5 @@
 #pragma once
-// Whether something acts on a window's request to be maximised, and
-// raising a window where that means something.
+// Whether something acts on a window's request to be maximised.
 //
 // On X11 that is the window manager's job: on a bare X server (a virtual
 // display started without one, for instance) a maximise request changes
@@ -15,10 +14,3 @@
 // (the _NET_SUPPORTING_WM_CHECK convention of the extended window manager
 // hints); false on an X server without one.
 bool WindowManagerMaximises();
-
-class QWidget;
-// Brings top-level `window` to the front where the platform stacks
-// windows. The headless platforms (offscreen, minimal) have no stacking:
-// Qt would only print that it cannot, once for every window shown.
-// GUI thread.
-void RaiseWindow(QWidget* window);
