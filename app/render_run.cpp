@@ -84,7 +84,9 @@ class TProgress {
   TProgress(double trackSeconds, int fps)
       : trackSeconds_(trackSeconds), fps_(fps), terminal_(::isatty(2) == 1), start_(Clock::now()) {}
 
-  void Frame(int64_t made, bool force = false) {
+  // `done`: the track is over and every frame is made, whatever the
+  // track's stated length said (an MP3's is an estimate).
+  void Frame(int64_t made, bool force = false, bool done = false) {
     const Clock::time_point now = Clock::now();
     const double every = terminal_ ? 0.25 : 5.0;
     if (!force && std::chrono::duration<double>(now - said_).count() < every) return;
@@ -92,7 +94,7 @@ class TProgress {
     const double wall = std::chrono::duration<double>(now - start_).count();
     const double rendered = double(made) / fps_;
     const double speed = wall > 0 ? rendered / wall : 0.0;
-    const double total = std::max(trackSeconds_, rendered);
+    const double total = done ? rendered : std::max(trackSeconds_, rendered);
     const int percent = total > 0 ? int(std::min(100.0, 100.0 * rendered / total)) : 0;
     char line[160];
     std::snprintf(line, sizeof line, "rendering %3d%%  %lld frames  %.1fx real time  %s left",
@@ -298,6 +300,7 @@ struct TMade {
   double TrackSeconds = 0;
   bool Failed = false;  // the recording failed or the window went
   bool Stalled = false;  // the clip's reads stopped answering
+  bool TrackEnded = false;
 };
 
 // The frames, one every 1/fps of the render clock, until the track ends or
@@ -321,7 +324,10 @@ TMade MakeFrames(int32_t handle, TRenderJob& job, TProgress& progress) {
     const int64_t from = n * rate / fps;
     const int64_t to = (n + 1) * rate / fps;
     music.Reach(to);
-    if (from >= music.Known()) break;  // the track is over
+    if (from >= music.Known()) {
+      made.TrackEnded = true;
+      break;
+    }
     while (blockStart < music.Known()) {
       const int64_t end = std::min(blockStart + kRecordBlockFrames, music.Known());
       const int64_t endUs = end * 1000000 / rate;
@@ -372,7 +378,7 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
   SeedSharedRandom(job.Seed);
   TProgress progress(job.Decoder->DurationSeconds(), job.Fps);
   const TMade made = MakeFrames(handle, job, progress);
-  progress.Frame(made.Frames, true);
+  progress.Frame(made.Frames, true, made.TrackEnded && !made.Failed);
   progress.Close();
   job.Recorder->Finish();
 

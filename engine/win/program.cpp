@@ -71,6 +71,10 @@ void EndSchemeBeforeExit() {
 }
 
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  // The headless platforms cannot raise a window and say so each time one
+  // is shown: nothing follows from it, and on a terminal it cut into a
+  // render's progress line.
+  if (type == QtWarningMsg && text == QLatin1String("This plugin does not support raise()")) return;
   if (gQtMessages) gQtMessages(type, context, text);
   else std::fprintf(stderr, "%s\n", qPrintable(text));
   if (gRunningScheme && text.startsWith(QLatin1String("The X11 connection broke")) &&

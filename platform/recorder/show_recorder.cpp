@@ -1,5 +1,6 @@
 #include "platform/recorder/show_recorder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,6 +54,45 @@ std::string AvError(int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(code, text, sizeof text);
   return text;
+}
+
+// Cuts a fragmented MP4 whose writing stopped part-way back to its last
+// whole fragment (a moof box and the mdat after it, both entirely in the
+// file), so that it plays to there and a player meets no torn box at its
+// end. False, leaving the file as it is, when no whole fragment is there.
+bool CutToWholeFragments(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  uint64_t keep = 0;
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const uint64_t length = uint64_t(info.st_size);
+    bool header = false;  // the moov box, which names the streams
+    bool fragment = false;  // a moof box waiting for its mdat
+    uint64_t at = 0;
+    unsigned char head[16];
+    while (at + 8 <= length && ::pread(fd, head, 16, off_t(at)) >= 8) {
+      uint64_t size = 0;
+      for (int i = 0; i < 4; ++i) size = size << 8 | head[i];
+      if (size == 1) {  // a 64-bit size follows the type
+        if (at + 16 > length) break;
+        size = 0;
+        for (int i = 8; i < 16; ++i) size = size << 8 | head[i];
+      }
+      if (size < 8 || size > length - at) break;  // torn, or to the end
+      const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+      if (type == "moov") header = true;
+      else if (type == "moof") fragment = header;
+      else if (type == "mdat" && fragment) {
+        keep = at + size;
+        fragment = false;
+      }
+      at += size;
+    }
+  }
+  const bool cut = keep > 0 && ::ftruncate(fd, off_t(keep)) == 0;
+  ::close(fd);
+  return cut;
 }
 }  // namespace
 
@@ -122,6 +162,11 @@ struct TShowRecorder::Impl {
   // for `width` x `height`; a failure is left in `error`.
   void CreateFile(int frames, int width, int height);
   bool Setup(int width, int height);
+  // The container is MP4 (or QuickTime), written in fragments.
+  bool Fragmented() const {
+    const char* name = format->oformat->name;
+    return std::strcmp(name, "mp4") == 0 || std::strcmp(name, "mov") == 0;
+  }
   bool EncodeVideo(const Frame& f);
   bool PumpAudio(int64_t videoFrames, bool final);
   bool SendAudio(const float* samples, int64_t frames);
@@ -456,10 +501,13 @@ bool TShowRecorder::Impl::EndFile() {
   const int closed = avio_closep(&format->pb);
   if (closed < 0) Fail("cannot write " + path + ": " + AvError(closed));
   finished = finished && closed >= 0 && written.load() > 0;
-  // Without a header, without its end or without a single picture (the
-  // program ended before the first frame came) the file does not play (an
-  // MP4 without its index not at all): no file is better.
   if (finished || !regular) return false;
+  // A fragmented MP4 plays without its end: what was recorded before the
+  // disk filled is kept, up to its last whole fragment.
+  if (headerWritten && Fragmented() && CutToWholeFragments(path)) return false;
+  // Without a header, without its end or without a single picture (the
+  // program ended before the first frame came) the file may not play: no
+  // file is better.
   std::remove(path.c_str());
   return true;
 }
@@ -477,7 +525,12 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
   video->pix_fmt = AV_PIX_FMT_YUV420P;
   video->time_base = AVRational{1, fps};
   video->framerate = AVRational{fps, 1};
-  video->gop_size = fps * 2;
+  // An MP4 is written in fragments of about a second, each a picture group
+  // that begins with a key frame: a run that is killed (or a power cut)
+  // leaves a file that plays up to its last whole fragment, and the
+  // muxer's index no longer grows with the length of the show.
+  const bool fragmented = Fragmented();
+  video->gop_size = fragmented ? fps : fps * 2;
   if (globalHeader) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (std::strcmp(videoCodec->name, "libx264") == 0) {
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
@@ -514,7 +567,16 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
   if (av_channel_layout_copy(&audioFrame->ch_layout, &audio->ch_layout) < 0) return false;
   if (av_frame_get_buffer(audioFrame, 0) < 0) return false;
 
-  if (avformat_write_header(format, nullptr) < 0) return false;
+  AVDictionary* options = nullptr;
+  if (fragmented) {
+    av_dict_set(&options, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+    // Each fragment reaches the file as soon as it is complete, not when
+    // the write buffer happens to fill.
+    format->flags |= AVFMT_FLAG_FLUSH_PACKETS;
+  }
+  const int headed = avformat_write_header(format, &options);
+  av_dict_free(&options);
+  if (headed < 0) return false;
   headerWritten = true;
   return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Records a window's surface and the mixed music into a video file (.mp4:
-// H.264 + AAC; .mkv: the same streams in Matroska) through FFmpeg.
+// H.264 + AAC; .mkv: the same streams in Matroska) through FFmpeg. An MP4
+// is fragmented, a fragment a second: it plays up to its last fragment if
+// the process is killed, and the muxer keeps no index that grows.
 //
 // A sampler thread copies the surface at a fixed rate into one of a few
 // frame buffers, with the child windows shown over it (the tag labels,
@@ -32,8 +34,10 @@
 //   frame, leaves no file.
 //   An error while recording (the disk is full, the encoder refuses) stops
 //   the recording at once: the sampler stops, the file is finished so that
-//   what was recorded plays, or removed when its end cannot be written (a
-//   file that is no regular file, /dev/full say, is never removed). Then
+//   what was recorded plays, or when its end cannot be written an MP4 is
+//   cut back to its last whole fragment (about a second a fragment) and
+//   anything else removed (a file that is no regular file, /dev/full say,
+//   is never removed; an MP4 without a whole fragment is). Then
 //   the failure callback runs, once, on the recorder's encoder thread;
 //   Error() says what happened from then on. Finish still has to be called.
 // - Offline (rendering): StartOffline in place of Start. Nothing samples on

@@ -9,6 +9,9 @@
 #   FLAC with Vorbis comments, a WAV without any tag): their labels in a
 #   frame of the file are as wide as their own padded texts;
 # - a render stopped by SIGTERM leaves no file, not even a temporary one;
+# - an MP3 rendered whole into an MP4: a clean log ending at
+#   100 %, a file in fragments that plays and seeks; killed half-way, what
+#   reached the hidden file still plays;
 # - bad inputs: one line, status 2, nothing written.
 # Nothing here measures time: the render runs on its own clock.
 # Usage: render_test.sh <path to flickerbox>
@@ -138,6 +141,56 @@ grep -q "stopped by SIGTERM" "$work/log" || fail "a stopped render does not say 
 rm -f "$work/log"
 [ -z "$(stray)" ] || fail "a stopped render left: $(stray)"
 echo "stopped by SIGTERM: status 143, nothing left"
+
+# A 24.5 s MP3 rendered whole into an MP4. Qt's words about what the
+# headless windows cannot do stay out of the log; the last progress line
+# says 100 % (the MP3's stated length, 24.53 s, counts the encoder's
+# padding, which the decoder drops); the file is in fragments of a second,
+# plays whole with its music and seeks to the start of a second.
+ffmpeg -v error -f lavfi -i "sine=f=440:d=24.5" -ac 2 -c:a libmp3lame -y in.long.mp3 ||
+  fail "cannot make the MP3"
+"$program" --render in.long.mp3 --out whole.mp4 --size 160x90 --fps 10 >/dev/null 2>log ||
+  fail "the whole render failed: $(cat log)"
+! grep -q "does not support" log || fail "Qt's words in the log: $(cat log)"
+grep "rendering" log | tail -1 | grep -q "rendering 100%" || fail "the last progress line: $(cat log)"
+made=$(sed -n 's/.*rendered \([0-9]*\) frames.*/\1/p' log)
+frames=$(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+  -of csv=p=0 whole.mp4)
+[ -n "$made" ] && [ "$frames" = "$made" ] || fail "frames: $frames, not the $made rendered: $(cat log)"
+[ "$(ffprobe -v error -select_streams a -show_entries stream=codec_name -of csv=p=0 whole.mp4)" = aac ] ||
+  fail "no music in the file"
+duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 whole.mp4)
+awk -v d="$duration" -v n="$made" 'BEGIN { exit !(d >= n / 10 - 0.1 && d <= n / 10 + 0.2) }' ||
+  fail "duration: $duration for $made frames"
+fragments=$(LC_ALL=C grep -a -o moof whole.mp4 | wc -l)
+[ "$fragments" -ge 24 ] || fail "$fragments fragments in 24.5 s"
+landed=$(ffprobe -v error -read_intervals 20%+#1 -select_streams v:0 -show_entries packet=pts_time \
+  -of csv=p=0 whole.mp4)
+awk -v t="$landed" 'BEGIN { exit !(t >= 19 && t <= 20.05) }' || fail "a seek to 20 s landed at '$landed'"
+rm -f whole.mp4 log
+echo "whole: $frames frames in $fragments fragments, 100 % said, a seek to 20 s lands at $landed"
+
+# Killed outright (SIGKILL, a power cut) half-way: nothing finishes the
+# hidden file, yet what reached it plays, both streams, up to its last
+# fragment. (What to do with it is the next start's business.)
+"$program" --render "$(dirname "$0")/../../resources/media/track.mp3" --out killed.mp4 --size 1280x720 --fps 120 >log 2>&1 &
+pid=$!
+grown() { [ -n "$(find "$work" -maxdepth 1 -name '.killed.render-*' -size +1000k 2>/dev/null)" ]; }
+fb_wait_for grown 120 || fail "the render did not get under way: $(cat log)"
+kill -KILL "$pid"
+wait "$pid"
+pid=
+hidden=$(find "$work" -maxdepth 1 -name '.killed.render-*')
+[ -f "$hidden" ] || fail "no hidden file after the kill"
+streams=$(ffprobe -v error -count_frames -show_entries stream=codec_type,nb_read_frames -of csv=p=0 \
+  "$hidden" 2>&1)
+pictures=$(printf '%s\n' "$streams" | sed -n 's/^video,//p')
+sounds=$(printf '%s\n' "$streams" | sed -n 's/^audio,//p')
+[ "${pictures:-0}" -ge 60 ] && [ "${sounds:-0}" -ge 20 ] || fail "after a kill: $streams"
+errors=$(ffmpeg -v error -i "$hidden" -f null - 2>&1)
+[ -z "$errors" ] || fail "after a kill the file does not decode cleanly: $errors"
+rm -f "$hidden" log
+echo "killed: $pictures pictures and $sounds blocks of music play"
 
 # Bad inputs: one line naming the problem, status 2, nothing written.
 printf 'not a track\n' > in.text.mp3

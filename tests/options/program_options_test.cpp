@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -223,8 +224,7 @@ TEST(ProgramOptions, HelpListsTheOptions) {
   EXPECT_EQ(run.err, "");
 }
 
-// The visualiser recording itself, ended by Ctrl+C: the file is finished
-// (an MP4 without its end does not play at all).
+// The visualiser recording itself, ended by Ctrl+C: the file is finished.
 TEST(ProgramOptions, RecordingEndedByCtrlCIsAPlayableFile) {
   const std::string file = TempDir() + "show.mp4";
   // Ctrl+C two seconds after the recording started (its file has a header).
@@ -249,6 +249,34 @@ TEST(ProgramOptions, RecordingEndedByCtrlCIsAPlayableFile) {
   EXPECT_EQ(format->nb_streams, 2u);
   EXPECT_GT(format->duration, AV_TIME_BASE / 2);
   avformat_close_input(&format);
+}
+
+// The recording killed outright (SIGKILL, a power cut): nothing finishes
+// the file, yet what reached it plays, both streams, up to its last
+// fragment. Killed once the file holds more than its start.
+TEST(ProgramOptions, RecordingKilledOutrightStillPlays) {
+  const std::string file = TempDir() + "killed.mp4";
+  const std::string script = std::string(FB_PROGRAM) + " --record " + file +
+                             " --record-fps 10 >/dev/null 2>" + TempDir() +
+                             "err.txt </dev/null & pid=$!; for i in $(seq 2400); do [ $(stat -c %s " +
+                             file + " 2>/dev/null || echo 0) -gt 200000 ] && break; kill -0 $pid || "
+                             "break; sleep 0.05; done; kill -KILL $pid; wait $pid";
+  const int raw = std::system(script.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL) << ReadText(TempDir() + "err.txt");
+  AVFormatContext* format = nullptr;
+  ASSERT_GE(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0);
+  EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
+  ASSERT_EQ(format->nb_streams, 2u);
+  int packets[2] = {0, 0};
+  AVPacket* packet = av_packet_alloc();
+  while (av_read_frame(format, packet) >= 0) {
+    ++packets[packet->stream_index];
+    av_packet_unref(packet);
+  }
+  av_packet_free(&packet);
+  avformat_close_input(&format);
+  EXPECT_GE(packets[0], 5) << "pictures";
+  EXPECT_GE(packets[1], 5) << "music";
 }
 
 // Headless runs of 3 frames, written after every frame or after the last.

@@ -27,12 +27,14 @@ extern "C" {
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
 
+#include "bench/bench_support.h"
 #include "elements/imaging/g_label.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
@@ -59,7 +61,23 @@ struct TProbe {
   bool aac = false;
   double seconds = 0;
   int videoFrames = 0;
+  // The first picture from a seek to 1.5 s, in seconds (-1: none).
+  double seekLanded = -1;
 };
+
+// How many top-level boxes of `type` an MP4 file holds.
+int Boxes(const std::string& path, const char* type) {
+  const std::vector<uint8_t> bytes = audio_tools::ReadFile(path);
+  int count = 0;
+  for (size_t at = 0; at + 8 <= bytes.size();) {
+    uint64_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | bytes[at + i];
+    if (size < 8) break;
+    if (std::memcmp(&bytes[at + 4], type, 4) == 0) ++count;
+    at += size;
+  }
+  return count;
+}
 
 TProbe Probe(const std::string& path) {
   TProbe probe;
@@ -78,6 +96,15 @@ TProbe Probe(const std::string& path) {
     while (av_read_frame(format, packet) >= 0) {
       if (packet->stream_index == video) ++probe.videoFrames;
       av_packet_unref(packet);
+    }
+    if (video >= 0 && av_seek_frame(format, -1, AV_TIME_BASE * 3 / 2, AVSEEK_FLAG_BACKWARD) >= 0) {
+      while (av_read_frame(format, packet) >= 0) {
+        const bool picture = packet->stream_index == video;
+        if (picture)
+          probe.seekLanded = double(packet->pts) * av_q2d(format->streams[video]->time_base);
+        av_packet_unref(packet);
+        if (picture) break;
+      }
     }
     av_packet_free(&packet);
   }
@@ -137,6 +164,12 @@ TEST_F(ShowRecorder, ThreeSecondsOfPicturesAndMusicInAnMp4) {
   const size_t sounding = audio_tools::SoundingFrames(audio_tools::ReferenceDecode(path)).size() / 2;
   EXPECT_GT(sounding, size_t(44100 * asked / 2));
   EXPECT_LT(sounding, size_t(44100 * (asked + 0.1)));
+  // Written in fragments of a second, each beginning with a key frame, and
+  // finished with an index of them: a seek lands on the second's start.
+  EXPECT_GE(Boxes(path, "moof"), int(asked));
+  EXPECT_EQ(Boxes(path, "mfra"), 1);
+  EXPECT_GE(probe.seekLanded, 0.95);
+  EXPECT_LE(probe.seekLanded, 1.5);
 }
 
 TEST_F(ShowRecorder, MatroskaFileAndRefusals) {
@@ -186,6 +219,38 @@ TEST(ShowRecorderOpen, ACreateRefusalSaysWhy) {
     EXPECT_FALSE(refused.Open(row.path, 30, &error));
     EXPECT_EQ(error, "cannot create " + row.path + ": " + row.reason);
   }
+}
+
+// A render at 120 frames a second hands in 30000 frames after its first
+// 3000 (four minutes of show): the resident size stays where it was. An
+// MP4 index of every frame would have grown by about 5 MB.
+TEST_F(ShowRecorder, MemoryDoesNotGrowWithTheLengthOfARender) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers hold freed memory back for their checks: the resident size "
+                  "grows with every allocation";
+#endif
+  TSurfaceWidget window;
+  window.resize(32, 32);
+  window.show();
+  std::string error;
+  ASSERT_TRUE(recorder.Open(TempDir() + "long.mp4", 120, &error)) << error;
+  ASSERT_TRUE(recorder.StartOffline(32, 32, 44100)) << recorder.Error();
+  std::vector<float> music(44100 / 120 * 2, 0.25f);
+  auto add = [&](int frames) {
+    for (int n = 0; n < frames; ++n) {
+      WithSurface(window.Handle(), [n](TBitmap& b) { b.FillRect(b.Bounds(), uint32_t(n) * 0x10305u); });
+      if (!recorder.AddFrame(window.Handle(), music.data(), int64_t(music.size() / 2))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(add(3000)) << recorder.Error();
+  const double before = ResidentMb().Now;
+  ASSERT_TRUE(add(30000)) << recorder.Error();
+  const double after = ResidentMb().Now;
+  recorder.Finish();
+  EXPECT_EQ(recorder.Error(), "");
+  EXPECT_LT(after - before, 1.5) << before << " MB after 3000 frames, " << after << " MB after 33000";
+  EXPECT_EQ(Probe(TempDir() + "long.mp4").videoFrames, 33000);
 }
 
 // The tag labels are windows of their own over the output picture: the
@@ -277,14 +342,18 @@ TEST_F(ShowRecorder, ANameWithAColonIsAFile) {
 // /dev/full, which refuses every write, and a regular file that may not
 // grow past a size (the limit stands in for a small disk; SIGXFSZ is
 // ignored, as a program that wants the error rather than its death does).
+// An MP4 that filled the disk after seconds of a still picture keeps
+// those seconds: it is cut back to its last whole fragment and plays.
 TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
   std::signal(SIGXFSZ, SIG_IGN);
   struct Case {
     const char* name;
     bool device;  // a link to /dev/full, else a size limit
+    bool stillFirst;  // 75 frames of a still picture before the noise
   };
-  for (const Case& c : {Case{"full.mkv", true}, Case{"limited.mp4", false}}) {
+  for (const Case& c : {Case{"full.mkv", true, false}, Case{"limited.mp4", false, false},
+                        Case{"kept.mp4", false, true}}) {
     SCOPED_TRACE(c.name);
     const std::string path = TempDir() + c.name;
     if (c.device) std::filesystem::create_symlink("/dev/full", path);
@@ -314,6 +383,11 @@ TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
     std::string error;
     ASSERT_TRUE(full.Open(path, 30, &error)) << error;
     full.Start(window.Handle());
+    if (c.stillFirst) {
+      WithSurface(window.Handle(), [](TBitmap& b) { b.FillRect(b.Bounds(), 0x336699); });
+      ASSERT_TRUE(QTest::qWaitFor([&] { return full.FramesWritten() >= 75; }, 60000));
+      ASSERT_EQ(calls.load(), 0) << "the still picture filled the disk";
+    }
     std::mt19937 noise(7);
     const bool stopped = QTest::qWaitFor(
         [&] {
@@ -346,8 +420,18 @@ TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
         EXPECT_FALSE(saidRemoved);
         EXPECT_TRUE(std::filesystem::is_symlink(path));
         EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+      } else if (c.stillFirst) {
+        // Two whole fragments of a second at least: frames 0 to 59.
+        EXPECT_FALSE(saidRemoved);
+        const TProbe probe = Probe(path);
+        EXPECT_EQ(probe.streams, 2);
+        EXPECT_GE(probe.videoFrames, 60);
+        EXPECT_LE(std::filesystem::file_size(path), 256u * 1024);
+        const std::string errors = TempDir() + "decode.txt";
+        EXPECT_EQ(std::system(("ffmpeg -v error -i '" + path + "' -f null - 2>'" + errors + "'").c_str()), 0);
+        EXPECT_EQ(audio_tools::ReadFile(errors).size(), 0u) << "a torn end";
       } else {
-        // Finished and playable, or gone: never an MP4 without its index.
+        // Finished and playable, or gone: never a file that does not play.
         EXPECT_TRUE(saidRemoved ? !std::filesystem::exists(path) : Probe(path).streams == 2);
       }
     }
