@@ -26,6 +26,9 @@ constexpr int kBelowCursor = 20;
 // Balloons: corner radius and the height of the stem pointing at the mouse.
 constexpr int kBalloonRadius = 6;
 constexpr int kStem = 10;
+// A tip wider than this is wrapped into lines: a control's whole sentence
+// on one line ran off the screen's edge.
+constexpr int kMaxTextWidth = 480;
 
 // A plain top-level tip: no focus, never under the mouse, kept on top.
 class TTipWindow : public QWidget {
@@ -82,7 +85,8 @@ class TTipWindow : public QWidget {
     p.setPen(text_color_);
     p.drawText(body.adjusted(1 + kPadX + margin_, 1 + kPadY + margin_, -(1 + kPadX + margin_),
                              -(1 + kPadY + margin_)),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+               Qt::AlignLeft | Qt::AlignVCenter | (wrapped_ ? Qt::TextWordWrap : Qt::TextSingleLine),
+               text_);
   }
 
  private:
@@ -103,14 +107,24 @@ class TTipWindow : public QWidget {
 
   void Relayout() {
     const QFontMetrics metrics(font());
-    const int w = metrics.horizontalAdvance(text_) + 2 * (1 + kPadX + margin_);
-    const int h = metrics.height() + 2 * (1 + kPadY + margin_) + (balloon_ ? kStem : 0);
+    int textWidth = metrics.horizontalAdvance(text_);
+    int textHeight = metrics.height();
+    wrapped_ = textWidth > kMaxTextWidth;
+    if (wrapped_) {
+      const QRect lines = metrics.boundingRect(QRect(0, 0, kMaxTextWidth, 1 << 20),
+                                               Qt::AlignLeft | Qt::TextWordWrap, text_);
+      textWidth = lines.width();
+      textHeight = lines.height();
+    }
+    const int w = textWidth + 2 * (1 + kPadX + margin_);
+    const int h = textHeight + 2 * (1 + kPadY + margin_) + (balloon_ ? kStem : 0);
     resize(w, h);
     if (balloon_) setMask(QRegion(Outline().toFillPolygon().toPolygon()));
     update();
   }
 
   bool balloon_;
+  bool wrapped_ = false;
   QString text_;
   QColor text_color_;
   QColor back_color_;

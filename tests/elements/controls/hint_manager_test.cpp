@@ -77,6 +77,23 @@ TEST_F(HintTest, ProcessWideManagerHasTheSystemLookAndTakesNonEmptyHints) {
   EXPECT_TRUE(tip->mask().isEmpty());
 }
 
+// A long hint is wrapped into lines of a readable width instead of running
+// off the screen; a short one stays one line.
+TEST_F(HintTest, LongHintsAreWrappedIntoLines) {
+  TQVButton* shortOne = MakeButton("останов проигрывания аудио");
+  std::string sentence;
+  for (int i = 0; i < 12; ++i) sentence += "сколько раз картинка меньше окна ";
+  TQVButton* longOne = MakeButton(sentence);
+  shortOne->SetUpHint(&manager);
+  longOne->SetUpHint(&manager);
+  QWidget* one = manager.TipWindow(shortOne);
+  QWidget* many = manager.TipWindow(longOne);
+  ASSERT_TRUE(one && many);
+  EXPECT_LE(many->width(), 520);
+  EXPECT_GE(many->height(), 3 * one->height() - 10);
+  EXPECT_LT(one->width(), 400);
+}
+
 TEST_F(HintTest, ShowsAfterTheMouseRestsAndPopsAfterTheDelay) {
   manager.InitialDelay = 20;
   manager.AutoPopDelay = 250;
