@@ -45,8 +45,19 @@ tmp_before=$(find /tmp -maxdepth 1 -name 'flickerbox-runtime-*' | sort)
 TMPDIR="$work/missing" "$program" --headless --frames 1 >/dev/null 2>&1
 [ -e "$work/missing" ] && fail "the missing TMPDIR was made"
 [ -z "$root_before" ] && [ -e /runtime-root ] && fail "a missing TMPDIR left /runtime-root"
-[ "$(find /tmp -maxdepth 1 -name 'flickerbox-runtime-*' | sort)" = "$tmp_before" ] ||
-  fail "a missing TMPDIR left a runtime folder in /tmp"
+# /tmp is shared with whatever else runs on the machine (other tests, other
+# suites): a new folder there is this run's leftover only when no live run
+# holds its lock, and still does not a second later (a run that just made
+# its folder locks it at once).
+unlocked_new() {
+  find /tmp -maxdepth 1 -name 'flickerbox-runtime-*' | sort | while read -r dir; do
+    printf '%s\n' "$tmp_before" | grep -qxF "$dir" && continue
+    flock -n "$dir" true 2>/dev/null && echo "$dir"
+  done
+}
+left=$(unlocked_new)
+[ -n "$left" ] && sleep 1 && left=$(unlocked_new)
+[ -z "$left" ] || fail "a missing TMPDIR left a runtime folder in /tmp: $left"
 echo "XDG_RUNTIME_DIR unset: nothing left"
 
 # A run killed outright leaves its files; the next start takes them away
