@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/tile_filter_run.h"
 #include "elements/imaging/alpha_shadow.h"
 #include "elements/imaging/blur_kernel.h"
 #include "elements/imaging/gaussian_blur.h"
@@ -23,8 +24,8 @@ namespace {
 
 constexpr int kFrameWidth = 1920;
 constexpr int kFrameHeight = 1080;
-constexpr int kTileWidth = 320;
-constexpr int kTileHeight = 180;
+constexpr int kTileWidth = kBenchTileWidth;
+constexpr int kTileHeight = kBenchTileHeight;
 constexpr double kTilePixels = double(kTileWidth) * kTileHeight;
 
 void PerPixel(benchmark::State& state, double pixels) {
@@ -63,29 +64,17 @@ BENCHMARK(BM_BudgetBlur)
     ->UseRealTime();
 
 void BM_BudgetGlow(benchmark::State& state) {
-  TBitmap src = testpic::Noise(kTileWidth, kTileHeight, pfScreen);
   TQVGlow glow;
   glow.Divisor = 1;
   glow.KeyColor = 0xFFFFFF;
-  for (auto _ : state) {
-    TData v;
-    MakeBitmap(v, &src);
-    glow.Glow(v);
-    benchmark::DoNotOptimize(glow.Result());
-  }
+  RunOnTile<&TQVGlow::Glow>(state, glow);
   PerPixel(state, kTilePixels);
 }
 BENCHMARK(BM_BudgetGlow)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_BudgetNegative(benchmark::State& state) {
-  TBitmap src = testpic::Noise(kTileWidth, kTileHeight, pfScreen);
   TQVNegative negative;
-  for (auto _ : state) {
-    TData v;
-    MakeBitmap(v, &src);
-    negative.Invert(v);
-    benchmark::DoNotOptimize(negative.Result());
-  }
+  RunOnTile<&TQVNegative::Invert>(state, negative);
   PerPixel(state, kTilePixels);
 }
 BENCHMARK(BM_BudgetNegative)->Unit(benchmark::kMicrosecond)->UseRealTime();
