@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/tile_filter_run.h"
 #include "elements/imaging/alpha_shadow.h"
 #include "elements/imaging/gaussian_blur.h"
 #include "elements/imaging/glow.h"
@@ -94,16 +95,10 @@ void BM_GlowPlain(benchmark::State& state) {
 BENCHMARK(BM_GlowPlain)->Unit(benchmark::kMicrosecond);
 
 void BM_Glow(benchmark::State& state) {
-  TBitmap src = testpic::Noise(320, 180, pfScreen);
   TQVGlow glow;
   glow.Divisor = 1;
   glow.KeyColor = 0xFFFFFF;
-  for (auto _ : state) {
-    TData v;
-    MakeBitmap(v, &src);
-    glow.Glow(v);
-    benchmark::DoNotOptimize(glow.Result());
-  }
+  RunOnTile<&TQVGlow::Glow>(state, glow);
 }
 BENCHMARK(BM_Glow)->Unit(benchmark::kMicrosecond);
 
@@ -119,14 +114,8 @@ void BM_NegativePlain(benchmark::State& state) {
 BENCHMARK(BM_NegativePlain)->Unit(benchmark::kMicrosecond);
 
 void BM_Negative(benchmark::State& state) {
-  TBitmap src = testpic::Noise(320, 180, pfScreen);
   TQVNegative negative;
-  for (auto _ : state) {
-    TData v;
-    MakeBitmap(v, &src);
-    negative.Invert(v);
-    benchmark::DoNotOptimize(negative.Result());
-  }
+  RunOnTile<&TQVNegative::Invert>(state, negative);
 }
 BENCHMARK(BM_Negative)->Unit(benchmark::kMicrosecond);
 

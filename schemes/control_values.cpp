@@ -33,6 +33,7 @@ constexpr TValueChoice kSources[] = {
 constexpr int32_t kAny = INT32_MIN;
 constexpr int32_t kAll = INT32_MAX;
 
+// clang-format off
 const TControlValue kValues[] = {
     {"division", TValueKind::Number, true, "степень деления картинки",
      "Во сколько раз плитка меньше картинки по ширине и высоте: целое число, в начале 6", kAny,
@@ -102,6 +103,7 @@ const TControlValue kValues[] = {
      "Сколько всплесков звука услышал микрофон с начала работы", 0, kAll,
      FB_CONTROL(BurstCountBox), FB_CONTROL(BurstCountLabel), {}},
 };
+// clang-format on
 
 #undef FB_CONTROL
 #undef FB_NO_CONTROL

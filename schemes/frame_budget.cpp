@@ -9,6 +9,8 @@
 namespace {
 // The weights, in tenths of a nanosecond of the release build on the
 // machines this project is measured on: what matters is how they compare.
+// `scripts/bench --budget` prints each beside what bench/frame_budget_bench
+// measures of the same work; a new filter's weight comes from a line there.
 // Per pixel of a tile: copied and drawn.
 constexpr int64_t kTilePixel = 7;
 // Per pixel and kernel tap of the blur (a row and a column pass).

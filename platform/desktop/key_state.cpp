@@ -15,6 +15,7 @@ struct TKeyPair {
 
 // Keys whose code is not their own character. Order matters for the reverse
 // lookup: the first entry with a code wins.
+// clang-format off
 constexpr TKeyPair kKeys[] = {
     {Qt::Key_Backspace, 0x08}, {Qt::Key_Tab, 0x09},      {Qt::Key_Backtab, 0x09},
     {Qt::Key_Clear, 0x0C},     {Qt::Key_Return, 0x0D},   {Qt::Key_Enter, 0x0D},
@@ -44,6 +45,7 @@ constexpr TKeyPair kKeys[] = {
     {Qt::Key_AsciiCircum, 0x36}, {Qt::Key_Ampersand, 0x37}, {Qt::Key_Asterisk, 0x38},
     {Qt::Key_ParenLeft, 0x39},
 };
+// clang-format on
 
 // Keypad operators (with Qt::KeypadModifier).
 constexpr TKeyPair kKeypad[] = {

@@ -25,6 +25,7 @@ TEST(Options, LinesThatAreUnderstood) {
     std::optional<uint32_t> seed;
     int frames;
   };
+  // clang-format off
   const Row rows[] = {
       {{}, TAction::Run, "", "", "", 30, std::nullopt, 0},
       // Words that are not ours were always ignored, Qt's single-dash ones too.
@@ -46,6 +47,7 @@ TEST(Options, LinesThatAreUnderstood) {
       {{"--seed", "0xFFFFFFFF"}, TAction::Run, "", "", "", 30, 0xFFFFFFFFu, 0},
       {{"--headless", "--frames", "7", "--seed", "3"}, TAction::Run, "", "", "", 30, 3u, 7},
   };
+  // clang-format on
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
     SCOPED_TRACE(row.args.empty() ? std::string("(none)") : row.args[0]);

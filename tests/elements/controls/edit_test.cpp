@@ -17,6 +17,7 @@ struct TParseCase {
 // Numbers that fit 32 bits are what they write; digits that would wrap
 // make no number at all, however many there are.
 TEST(EditInteger, ParsesTheFourFormsAndNeverWraps) {
+  // clang-format off
   const TParseCase cases[] = {
       {"0", true, 0},           {"012", true, 12},         {"$FF", true, 255},
       {"$fF", true, 255},       {"0xff", true, 255},       {"0X1A", true, 26},
@@ -35,6 +36,7 @@ TEST(EditInteger, ParsesTheFourFormsAndNeverWraps) {
       {"0x1g", false, 0},       {"-$5", false, 0},         {"-0x5", false, 0},
       {"1x", false, 0},         {"$-1", false, 0},         {"0x-1", false, 0},
   };
+  // clang-format on
   for (const TParseCase& c : cases) {
     int32_t value = 12345;
     EXPECT_EQ(ParseEditInteger(c.text, value), c.valid) << c.text;

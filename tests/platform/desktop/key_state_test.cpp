@@ -16,6 +16,7 @@ TEST(KeyStateTest, QtKeysMapToVirtualKeys) {
     bool Keypad;
     int Vk;
   };
+  // clang-format off
   const Case cases[] = {
       {Qt::Key_1, false, 0x31},       {Qt::Key_0, false, 0x30},      {Qt::Key_A, false, 0x41},
       {Qt::Key_Z, false, 0x5A},       {Qt::Key_Return, false, 0x0D}, {Qt::Key_Enter, true, 0x0D},
@@ -28,6 +29,7 @@ TEST(KeyStateTest, QtKeysMapToVirtualKeys) {
       {Qt::Key_1, true, 0x61},        {Qt::Key_Exclam, false, 0x31}, {Qt::Key_Plus, true, 0x6B},
       {Qt::Key_Minus, false, 0xBD},   {Qt::Key_unknown, false, 0},   {0x0439, false, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(VirtualKeyFromQt(c.Qt, c.Keypad), c.Vk) << std::hex << c.Qt << " keypad " << c.Keypad;
   }
