@@ -550,9 +550,14 @@ AudioHandle AudioEngine::CreateFileStream(const std::string& path) {
     open = stream->open;
     refusal = stream->refusal;
   }
-  if (open != Stream::OpenState::Opened) {
-    StopAndJoin({stream});
-    if (open == Stream::OpenState::Refused) return Fail(refusal), 0;
+  if (open == Stream::OpenState::Refused) {
+    StopAndJoin({stream});  // it has ended, or is about to
+    return Fail(refusal), 0;
+  }
+  if (open == Stream::OpenState::Opening) {
+    // Held in a read already waited for: left to it at once.
+    Stop(*stream);
+    stream->thread.detach();
     return Fail(AudioError::FileOpen, "the file does not answer (nothing read in " +
                                           std::to_string(kAudioOpenWaitMs / 1000) + " s)"),
            0;
