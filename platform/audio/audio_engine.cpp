@@ -127,13 +127,14 @@ struct Stream {
   // Once raised, the thread starts no sync and ends after its current step.
   bool stop = false;             // under lock
   bool inSync = false;           // under lock: the end sync is running
+  bool abandoned = false;        // under lock: detached, nobody waits for it
   bool atEnd = false;            // under lock: ended, not restarted since
   AudioSyncProc syncProc = nullptr;  // under lock
   void* syncUser = nullptr;          // under lock
   AudioHandle syncHandle = 0;        // under lock
 
   std::thread thread;
-  std::atomic<bool> finished{false};
+  std::atomic<bool> finished{false};  // raised under lock
 
   // Decoder thread only.
   std::vector<float> pending;
@@ -152,11 +153,12 @@ struct Stream {
 // The decoder thread: keeps the ring full, rewinds on request and reports
 // the end once the mixer has taken the last frame.
 void Stream::Run() {
-  if (Open()) {
-    Decode();
-  }
+  if (Open()) Decode();
+  std::lock_guard guard(lock);
   finished.store(true);
-  WakeGuiThreadWaiters();
+  // Nobody waits for a thread left to its read, and the program may be
+  // ending around it: it touches nothing beyond its stream.
+  if (!abandoned) WakeGuiThreadWaiters();
 }
 
 // Probes the file and decodes its first frames; says how it went to the
@@ -297,6 +299,20 @@ void Stop(Stream& s) {
   s.wake.notify_all();
 }
 
+// Joins the stopped thread when it has ended, detaches it otherwise.
+void JoinOrAbandon(Stream& s) {
+  bool ended = false;
+  {
+    std::lock_guard guard(s.lock);
+    ended = s.finished.load();
+    if (!ended) s.abandoned = true;
+  }
+  if (ended)
+    s.thread.join();
+  else
+    s.thread.detach();
+}
+
 bool InSync(Stream& s) {
   std::lock_guard guard(s.lock);
   return s.inSync;
@@ -318,13 +334,8 @@ void StopAndJoin(const std::vector<std::shared_ptr<Stream>>& streams) {
       if (!s->finished.load() && (!late || InSync(*s))) return false;
     return true;
   });
-  for (const auto& s : streams) {
-    if (!s->thread.joinable()) continue;
-    if (s->finished.load())
-      s->thread.join();
-    else
-      s->thread.detach();
-  }
+  for (const auto& s : streams)
+    if (s->thread.joinable()) JoinOrAbandon(*s);
 }
 
 // --- Recording -----------------------------------------------------------------
@@ -557,7 +568,7 @@ AudioHandle AudioEngine::CreateFileStream(const std::string& path) {
   if (open == Stream::OpenState::Opening) {
     // Held in a read already waited for: left to it at once.
     Stop(*stream);
-    stream->thread.detach();
+    JoinOrAbandon(*stream);
     return Fail(AudioError::FileOpen, "the file does not answer (nothing read in " +
                                           std::to_string(kAudioOpenWaitMs / 1000) + " s)"),
            0;
