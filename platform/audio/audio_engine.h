@@ -35,7 +35,8 @@
 //   false, RecordStop, or Shutdown. RecordStop waits for a callback that is
 //   running, serving the GUI thread's queue the same way.
 // - Shutdown frees every stream, stops recording, closes both devices and
-//   joins every thread; the engine can then be initialised again. The
+//   joins every thread (but a decoder thread left to its read, above); the
+//   engine can then be initialised again. The
 //   process-wide engine (Audio()) registers its Shutdown with AtProgramEnd
 //   (program_end.h) when first used, so it ends after the root scheme,
 //   also when SIGINT or SIGTERM closed the program.
