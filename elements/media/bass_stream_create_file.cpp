@@ -28,9 +28,12 @@ void TQVBASS_StreamCreateFile::Create(TData& v) {
   if (stream_ == 0) {
     const int32_t code = LastAudioError();
     // Without a sound output every track fails alike; its start said so.
-    if (code != AudioErrorCode(AudioError::NotInitialised))
+    if (code != AudioErrorCode(AudioError::NotInitialised)) {
+      std::string why = LastAudioErrorReason();
+      if (why.empty()) why = TrackRefusal(code);
       TellFailure("загрузка mp3", "Этот трек нельзя проиграть.",
-                  "cannot play the track " + name + ": " + TrackRefusal(code));
+                  "cannot play the track " + name + ": " + why);
+    }
     FireInteger(OnError, code);
     return;
   }

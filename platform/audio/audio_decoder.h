@@ -17,8 +17,8 @@
 //   stream analysis stop at FFmpeg's default limits, so a file that claims
 //   huge sizes (an ID3v2 header of 256 MB) is refused, not read for ever.
 //
-// Threads: one object is used by one thread at a time (it is made on the
-// caller's thread and then handed to the stream's decoder thread).
+// Threads: one object is used by one thread at a time (the engine makes and
+// uses it on the stream's decoder thread).
 
 #include <atomic>
 #include <cstdint>

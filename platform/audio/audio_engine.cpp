@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -21,12 +22,17 @@
 
 namespace {
 thread_local int32_t tLastError = 0;
+thread_local std::string tLastReason;
 
-bool Fail(AudioError e) {
+bool Fail(AudioError e, std::string reason = {}) {
   tLastError = AudioErrorCode(e);
+  tLastReason = std::move(reason);
   return false;
 }
-void Succeed() { tLastError = 0; }
+void Succeed() {
+  tLastError = 0;
+  tLastReason.clear();
+}
 
 constexpr int kMaxStreams = 32;
 // About 0.75 s at 44.1 kHz: room for the decoder to be late without the
@@ -79,12 +85,23 @@ bool DeviceName(int32_t number, bool capture, const char*& name) {
 }  // namespace
 
 int32_t LastAudioError() { return tLastError; }
+std::string LastAudioErrorReason() { return tLastReason; }
 
 // --- Streams ---------------------------------------------------------------
 
 namespace {
+// The engine and the stream's decoder thread both hold the stream: a thread
+// left to a read that does not return (a file system that stopped
+// answering) keeps what it touches alive, and touches nothing else.
 struct Stream {
-  AudioHandle handle = 0;
+  AudioHandle handle = 0;  // set under lock, with the engine's lock held
+  // Opened on the decoder thread, so that a file that does not answer
+  // holds that thread and never the caller for longer than its wait.
+  std::string path;
+  int rate = 0;
+  enum class OpenState { Opening, Opened, Refused };
+  OpenState open = OpenState::Opening;  // under lock
+  AudioError refusal = AudioError::Ok;  // under lock
   // Ends a read of the decoder that waits on a slow file (FFmpeg polls it);
   // before the decoder, so that it outlives it.
   std::atomic<bool> abortRead{false};
@@ -107,14 +124,17 @@ struct Stream {
 
   std::mutex lock;
   std::condition_variable wake;
+  // Once raised, the thread starts no sync and ends after its current step.
   bool stop = false;             // under lock
+  bool inSync = false;           // under lock: the end sync is running
+  bool abandoned = false;        // under lock: detached, nobody waits for it
   bool atEnd = false;            // under lock: ended, not restarted since
   AudioSyncProc syncProc = nullptr;  // under lock
   void* syncUser = nullptr;          // under lock
   AudioHandle syncHandle = 0;        // under lock
 
   std::thread thread;
-  std::atomic<bool> finished{false};
+  std::atomic<bool> finished{false};  // raised under lock
 
   // Decoder thread only.
   std::vector<float> pending;
@@ -122,6 +142,8 @@ struct Stream {
   bool fileEnded = false;
 
   void Run();
+  bool Open();
+  void Decode();
   bool Fill();
   void Rewind(uint32_t request);
   void CheckEnd();
@@ -131,6 +153,29 @@ struct Stream {
 // The decoder thread: keeps the ring full, rewinds on request and reports
 // the end once the mixer has taken the last frame.
 void Stream::Run() {
+  if (Open()) Decode();
+  std::lock_guard guard(lock);
+  finished.store(true);
+  // Nobody waits for a thread left to its read, and the program may be
+  // ending around it: it touches nothing beyond its stream.
+  if (!abandoned) WakeGuiThreadWaiters();
+}
+
+// Probes the file and decodes its first frames; says how it went to the
+// caller waiting in CreateFileStream.
+bool Stream::Open() {
+  AudioError error = AudioError::Ok;
+  decoder = AudioFileDecoder::Open(path, rate, error, &abortRead);
+  {
+    std::lock_guard guard(lock);
+    open = decoder ? OpenState::Opened : OpenState::Refused;
+    refusal = error;
+  }
+  wake.notify_all();
+  return decoder != nullptr;
+}
+
+void Stream::Decode() {
   for (;;) {
     {
       std::lock_guard guard(lock);
@@ -152,8 +197,6 @@ void Stream::Run() {
       });
     }
   }
-  finished.store(true);
-  WakeGuiThreadWaiters();
 }
 
 // Moves decoded frames into the ring; true when it moved any.
@@ -203,19 +246,31 @@ void Stream::CheckEnd() {
   AudioSyncProc proc = nullptr;
   void* user = nullptr;
   AudioHandle sync = 0;
+  AudioHandle self = 0;
   {
     std::lock_guard guard(lock);
     // Play may have asked for a restart since the loop looked.
     if (!playing.load() || seekRequest.load() != seekDone.load()) return;
     playing.store(false);
     atEnd = true;
+    // Stopped: whoever stopped the stream may be gone by now, and with it
+    // the sync's user.
+    if (stop) return;
     proc = syncProc;
     user = syncUser;
     sync = syncHandle;
+    self = handle;
+    inSync = proc != nullptr;
   }
+  if (!proc) return;
   // No lock is held here: the sync may call the engine or wait for the GUI
   // thread.
-  if (proc) proc(sync, handle, user);
+  proc(sync, self, user);
+  {
+    std::lock_guard guard(lock);
+    inSync = false;
+  }
+  WakeGuiThreadWaiters();
 }
 
 // Mixer only: adds up to `frames` frames to `out`.
@@ -235,16 +290,52 @@ void Stream::MixInto(float* out, uint64_t frames) {
   readPos.store(read + take, std::memory_order_release);
 }
 
-// Stops the decoder thread and waits for it. Not on that thread.
-void StopAndJoin(Stream& s) {
+void Stop(Stream& s) {
   {
     std::lock_guard guard(s.lock);
     s.stop = true;
   }
   s.abortRead.store(true);
   s.wake.notify_all();
-  WaitFor([&] { return s.finished.load(); });
-  if (s.thread.joinable()) s.thread.join();
+}
+
+// Joins the stopped thread when it has ended, detaches it otherwise.
+void JoinOrAbandon(Stream& s) {
+  bool ended = false;
+  {
+    std::lock_guard guard(s.lock);
+    ended = s.finished.load();
+    if (!ended) s.abandoned = true;
+  }
+  if (ended)
+    s.thread.join();
+  else
+    s.thread.detach();
+}
+
+bool InSync(Stream& s) {
+  std::lock_guard guard(s.lock);
+  return s.inSync;
+}
+
+// Stops the decoder threads and joins them, waiting kAudioStopWaitMs for
+// all of them together. A thread still held in a read then is detached: it
+// owns its stream, starts no sync once stopped, and ends when the read
+// returns. A sync that is running is waited for to its end, since it may
+// use what its caller is about to free; on the GUI thread the wait serves
+// the queue the sync may wait on. Not on one of those threads.
+void StopAndJoin(const std::vector<std::shared_ptr<Stream>>& streams) {
+  for (const auto& s : streams) Stop(*s);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kAudioStopWaitMs);
+  WaitFor([&] {
+    const bool late = std::chrono::steady_clock::now() >= deadline;
+    for (const auto& s : streams)
+      if (!s->finished.load() && (!late || InSync(*s))) return false;
+    return true;
+  });
+  for (const auto& s : streams)
+    if (s->thread.joinable()) JoinOrAbandon(*s);
 }
 
 // --- Recording -----------------------------------------------------------------
@@ -314,10 +405,10 @@ struct AudioEngine::Impl {
 
   // The mixer reads `live`; control calls own the streams through `owned`.
   std::array<std::atomic<Stream*>, kMaxStreams> live{};
-  std::array<std::unique_ptr<Stream>, kMaxStreams> owned;
+  std::array<std::shared_ptr<Stream>, kMaxStreams> owned;
   // Streams freed from their own sync: their threads end by themselves and
   // are joined later.
-  std::vector<std::unique_ptr<Stream>> retired;
+  std::vector<std::shared_ptr<Stream>> retired;
 
   Capture capture;
 
@@ -343,7 +434,7 @@ struct AudioEngine::Impl {
   }
   // Caller holds lock; the mixer is not using any stream of the result when
   // this returns.
-  std::unique_ptr<Stream> Unlink(int slot) {
+  std::shared_ptr<Stream> Unlink(int slot) {
     live[slot].store(nullptr);
     if (output) {
       // The callback runs under SDL's device lock: once it is ours, no mix
@@ -354,8 +445,8 @@ struct AudioEngine::Impl {
     return std::move(owned[slot]);
   }
   // Caller holds lock.
-  std::vector<std::unique_ptr<Stream>> TakeFinishedRetired() {
-    std::vector<std::unique_ptr<Stream>> done;
+  std::vector<std::shared_ptr<Stream>> TakeFinishedRetired() {
+    std::vector<std::shared_ptr<Stream>> done;
     for (auto it = retired.begin(); it != retired.end();) {
       if ((*it)->finished.load()) {
         done.push_back(std::move(*it));
@@ -434,51 +525,88 @@ int32_t AudioEngine::OutputFrequency() {
 AudioHandle AudioEngine::CreateFileStream(const std::string& path) {
   Impl& e = *impl_;
   int32_t rate = 0;
-  std::vector<std::unique_ptr<Stream>> done;
+  std::vector<std::shared_ptr<Stream>> done;
   {
     std::lock_guard guard(e.lock);
     if (!e.output) return Fail(AudioError::NotInitialised), 0;
     rate = e.outputRate;
     done = e.TakeFinishedRetired();
   }
-  for (auto& s : done) StopAndJoin(*s);
+  StopAndJoin(done);
 
-  // Probing and the first decode run outside the lock: a slow file must not
-  // hold up syncs that call the engine.
-  AudioError error = AudioError::Ok;
-  std::unique_ptr<Stream> stream;
+  std::shared_ptr<Stream> stream;
   try {
-    stream = std::make_unique<Stream>();
+    stream = std::make_shared<Stream>();
     stream->ring.reset(new float[kRingFrames * 2]);
+    stream->path = path;
   } catch (const std::bad_alloc&) {
     return Fail(AudioError::Memory), 0;
   }
-  stream->decoder = AudioFileDecoder::Open(path, rate, error, &stream->abortRead);
-  if (!stream->decoder) return Fail(error), 0;
-
-  std::lock_guard guard(e.lock);
-  // Shut down (or re-initialised at another rate) meanwhile.
-  if (!e.output || e.outputRate != rate) return Fail(AudioError::NotInitialised), 0;
-  int slot = -1;
-  for (int i = 0; i < kMaxStreams && slot < 0; ++i)
-    if (!e.owned[i]) slot = i;
-  if (slot < 0) return Fail(AudioError::Memory), 0;
-  stream->handle = e.NextHandle(kStreamTag);
-  Stream* raw = stream.get();
+  stream->rate = rate;
   try {
-    raw->thread = std::thread([raw] { raw->Run(); });
+    stream->thread = std::thread([stream] { stream->Run(); });
   } catch (const std::system_error&) {
     return Fail(AudioError::Memory), 0;
   }
-  e.owned[slot] = std::move(stream);
-  e.live[slot].store(raw, std::memory_order_release);
+
+  // Probing and the first decode run on the stream's thread, outside the
+  // lock: a slow file must not hold up syncs that call the engine, and a
+  // file that does not answer holds the caller no longer than the wait.
+  Stream::OpenState open = Stream::OpenState::Opening;
+  AudioError refusal = AudioError::Ok;
+  {
+    std::unique_lock guard(stream->lock);
+    stream->wake.wait_for(guard, std::chrono::milliseconds(kAudioOpenWaitMs),
+                          [&] { return stream->open != Stream::OpenState::Opening; });
+    open = stream->open;
+    refusal = stream->refusal;
+  }
+  if (open == Stream::OpenState::Refused) {
+    StopAndJoin({stream});  // it has ended, or is about to
+    return Fail(refusal), 0;
+  }
+  if (open == Stream::OpenState::Opening) {
+    // Held in a read already waited for: left to it at once.
+    Stop(*stream);
+    JoinOrAbandon(*stream);
+    return Fail(AudioError::FileOpen, "the file does not answer (nothing read in " +
+                                          std::to_string(kAudioOpenWaitMs / 1000) + " s)"),
+           0;
+  }
+
+  AudioError error = AudioError::Ok;
+  {
+    std::lock_guard guard(e.lock);
+    int slot = -1;
+    // Shut down (or re-initialised at another rate) meanwhile.
+    if (!e.output || e.outputRate != rate) {
+      error = AudioError::NotInitialised;
+    } else {
+      for (int i = 0; i < kMaxStreams && slot < 0; ++i)
+        if (!e.owned[i]) slot = i;
+      if (slot < 0) error = AudioError::Memory;
+    }
+    if (error == AudioError::Ok) {
+      {
+        // The thread reads it for its sync.
+        std::lock_guard streamGuard(stream->lock);
+        stream->handle = e.NextHandle(kStreamTag);
+      }
+      e.owned[slot] = stream;
+      e.live[slot].store(stream.get(), std::memory_order_release);
+    }
+  }
+  if (error != AudioError::Ok) {
+    StopAndJoin({stream});
+    return Fail(error), 0;
+  }
   Succeed();
-  return raw->handle;
+  return stream->handle;
 }
 
 bool AudioEngine::FreeStream(AudioHandle handle) {
   Impl& e = *impl_;
-  std::unique_ptr<Stream> stream;
+  std::shared_ptr<Stream> stream;
   {
     std::lock_guard guard(e.lock);
     const int slot = e.FindStream(handle);
@@ -496,7 +624,7 @@ bool AudioEngine::FreeStream(AudioHandle handle) {
       return true;
     }
   }
-  StopAndJoin(*stream);
+  StopAndJoin({stream});
   Succeed();
   return true;
 }
@@ -645,7 +773,7 @@ bool AudioEngine::RecordStop(AudioHandle handle) {
 void AudioEngine::Shutdown() {
   Impl& e = *impl_;
   Capture& c = e.capture;
-  std::vector<std::unique_ptr<Stream>> streams;
+  std::vector<std::shared_ptr<Stream>> streams;
   {
     std::lock_guard guard(e.lock);
     for (int i = 0; i < kMaxStreams; ++i)
@@ -656,7 +784,7 @@ void AudioEngine::Shutdown() {
     c.stopping.store(true);
     c.active.store(false);
   }
-  for (auto& s : streams) StopAndJoin(*s);
+  StopAndJoin(streams);
   WaitFor([&] { return c.inCallback.load() == 0; });
 
   std::lock_guard guard(e.lock);

@@ -16,19 +16,27 @@
 //   lock-free ring; the SDL callback only copies from the rings and adds:
 //   no lock, no allocation, no I/O. A stream that falls behind plays
 //   silence until it catches up.
+// - Files that stop answering (a network share that went away): a stream's
+//   file is opened on its own thread, and CreateFileStream waits at most
+//   kAudioOpenWaitMs for it, then fails with FileOpen and says why in
+//   LastAudioErrorReason(). FreeStream and Shutdown wait at most
+//   kAudioStopWaitMs for decoder threads (plus a sync that is running);
+//   a thread still held in a read is left to it: it owns its stream, runs
+//   no sync any more and ends once the read returns.
 // - End of playback: the end sync of a stream runs once each time the last
 //   sample of the file has been mixed, on the stream's decoder thread, which
 //   holds no lock then. FreeStream and Shutdown wait for a sync that is
 //   running; on the GUI thread they serve its queued calls meanwhile
 //   (gui_thread.h), so a sync may hand work to the GUI thread and wait.
-//   A sync may free its own stream.
+//   A sync may free its own stream. A stopped stream starts no sync.
 // - Recording: RecordInit opens the capture device, RecordStart starts it;
 //   the callback gets 16-bit signed little-endian blocks of at most 256
 //   frames on SDL's capture thread, one call at a time, until it answers
 //   false, RecordStop, or Shutdown. RecordStop waits for a callback that is
 //   running, serving the GUI thread's queue the same way.
 // - Shutdown frees every stream, stops recording, closes both devices and
-//   joins every thread; the engine can then be initialised again. The
+//   joins every thread (but a decoder thread left to its read, above); the
+//   engine can then be initialised again. The
 //   process-wide engine (Audio()) registers its Shutdown with AtProgramEnd
 //   (program_end.h) when first used, so it ends after the root scheme,
 //   also when SIGINT or SIGTERM closed the program.
@@ -54,8 +62,16 @@ constexpr uint32_t kAudioEngineVersion = 0x02040000;
 // The most frames one recorded block holds.
 constexpr int kRecordBlockFrames = 256;
 
+// The most a stream's open waits for its file, and the most freeing a
+// stream waits for its decoder thread.
+constexpr int kAudioOpenWaitMs = 5000;
+constexpr int kAudioStopWaitMs = 1000;
+
 // The code the latest engine call on this thread left.
 int32_t LastAudioError();
+// Why that call failed, where the code alone does not say it (a file that
+// does not answer); "" otherwise.
+std::string LastAudioErrorReason();
 
 class AudioEngine {
  public:

@@ -192,6 +192,9 @@ int main(int argc, char** argv) {
   gName = file.substr(file.find_last_of('/') + 1);
 
   prctl(PR_SET_PDEATHSIG, SIGTERM);
+  // The process that reads our lines may be gone (killed by its watchdog):
+  // a line written then must not end us before the mount is taken away.
+  signal(SIGPIPE, SIG_IGN);
   sigset_t signals;
   sigemptyset(&signals);
   for (int s : {SIGUSR1, SIGUSR2, SIGTERM, SIGINT, SIGHUP}) sigaddset(&signals, s);

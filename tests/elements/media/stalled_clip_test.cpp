@@ -7,12 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 
@@ -20,6 +14,7 @@
 #include "platform/video/video_player.h"
 #include "tests/elements/media/video_fixtures.h"
 #include "tests/support/dispatch_scope.h"
+#include "tests/support/stalling_share.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/watchdog.h"
 
@@ -27,71 +22,6 @@ namespace stalled_clip_test {
 
 using namespace video_fixtures;
 using Clock = std::chrono::steady_clock;
-
-// The stalling file system serving one file, for as long as it lives.
-class StallingShare {
- public:
-  explicit StallingShare(const std::string& file) : mount_(TempDir() + "share") {
-    std::filesystem::create_directories(mount_);
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      execl(FB_STALLING_FS, FB_STALLING_FS, mount_.c_str(), file.c_str(), nullptr);
-      _exit(127);
-    }
-    close(out[1]);
-    output_ = out[0];
-    mounted_ = NextLine(60000) == "ready";
-    path_ = mount_ + "/" + file.substr(file.find_last_of('/') + 1);
-  }
-  ~StallingShare() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);  // unmounts; what it holds fails
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    if (output_ >= 0) close(output_);
-  }
-
-  bool Mounted() const { return mounted_; }
-  const std::string& Path() const { return path_; }
-  // From now on every look at the file and every read of it is held.
-  void Stall() { kill(pid_, SIGUSR1); }
-  // What was held is answered, and nothing more is held.
-  void Answer() { kill(pid_, SIGUSR2); }
-  // Waits for the file system to say it holds a request.
-  bool Holds(int ms) {
-    for (;;) {
-      const std::string line = NextLine(ms);
-      if (line == "held") return true;
-      if (line.empty()) return false;
-    }
-  }
-
- private:
-  // The helper's next line, "" when none comes within `ms`.
-  std::string NextLine(int ms) {
-    std::string line;
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < until) {
-      pollfd fd{output_, POLLIN, 0};
-      if (poll(&fd, 1, 50) <= 0) continue;
-      char c = 0;
-      if (read(output_, &c, 1) != 1) return "";
-      if (c == '\n') return line;
-      line += c;
-    }
-    return "";
-  }
-
-  std::string mount_;
-  std::string path_;
-  pid_t pid_ = -1;
-  int output_ = -1;
-  bool mounted_ = false;
-};
 
 class StalledClip : public testing::Test {
  protected:
