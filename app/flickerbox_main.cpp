@@ -1,10 +1,10 @@
 #include "app/flickerbox_main.h"
 
 #include <QGuiApplication>
-#include <QScreen>
-#include <QWindow>
 #include <QObject>
+#include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,15 +33,15 @@
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
 #include "platform/audio/audio_devices.h"
-#include "platform/desktop/app.h"
 #include "platform/audio/audio_engine.h"
+#include "platform/desktop/app.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
+#include "platform/desktop/ui_text.h"
 #include "platform/process/end_request.h"
 #include "platform/process/live_files.h"
 #include "platform/process/program_end.h"
 #include "platform/recorder/show_recorder.h"
-#include "platform/desktop/ui_text.h"
 #include "schemes/control_window_scheme.h"
 
 namespace {
@@ -138,16 +138,11 @@ int RunFlickerbox(int argc, char** argv) {
     UsePrivateRuntimeFolder();
   }
   switch (o.Action) {
-    case TProgramOptions::TAction::Help:
-      std::fputs(ProgramHelpText().c_str(), stdout);
-      return 0;
-    case TProgramOptions::TAction::ListDevices:
-      return ListDevices();
-    case TProgramOptions::TAction::ListScreens:
-      return ListScreens(argc, argv);
+    case TProgramOptions::TAction::Help: std::fputs(ProgramHelpText().c_str(), stdout); return 0;
+    case TProgramOptions::TAction::ListDevices: return ListDevices();
+    case TProgramOptions::TAction::ListScreens: return ListScreens(argc, argv);
     case TProgramOptions::TAction::Info:
-    case TProgramOptions::TAction::Run:
-      break;
+    case TProgramOptions::TAction::Run: break;
   }
 
   std::string language = o.Language;
@@ -190,7 +185,8 @@ int RunFlickerbox(int argc, char** argv) {
     // Ended before the render began (a signal during the start): say so.
     if (!job->Temp.empty() && code == 0) {
       const int signal = ProgramEndSignal();
-      std::fprintf(stderr, "flickerbox: the render was stopped%s%s before it began; nothing was written\n",
+      std::fprintf(stderr,
+                   "flickerbox: the render was stopped%s%s before it began; nothing was written\n",
                    signal ? " by " : "", signal ? SignalName(signal) : "");
       code = signal ? 128 + signal : 1;
     }
@@ -249,12 +245,11 @@ int RunFlickerbox(int argc, char** argv) {
         if (finishing->exchange(true)) return;
         recorder->Finish();
         const std::string error = recorder->Error();
-        std::fprintf(stderr,
-                     "flickerbox: recorded %lld frames into %s with %s (%lld dropped)%s%s\n",
-                     static_cast<long long>(recorder->FramesWritten()), file.c_str(),
-                     recorder->VideoEncoderName().c_str(),
-                     static_cast<long long>(recorder->FramesDropped()),
-                     error.empty() ? "" : ": ", error.c_str());
+        std::fprintf(
+            stderr, "flickerbox: recorded %lld frames into %s with %s (%lld dropped)%s%s\n",
+            static_cast<long long>(recorder->FramesWritten()), file.c_str(),
+            recorder->VideoEncoderName().c_str(), static_cast<long long>(recorder->FramesDropped()),
+            error.empty() ? "" : ": ", error.c_str());
       });
     });
   }

@@ -1,11 +1,11 @@
 #include "app/headless_run.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
 #include <QObject>
-#include <QBuffer>
-#include <QByteArray>
 
 #include <csignal>
 #include <cstdio>
@@ -39,8 +39,7 @@ std::string Dump(int32_t handle, const std::string& path) {
   if (!SurfaceSize(handle, &width, &height) || width <= 0 || height <= 0 ||
       !CopyFromWindow(handle, 0, 0, width, height, copy))
     return "the output window has no picture";
-  const QImage image(copy.Bits(), copy.Width(), copy.Height(), copy.Stride(),
-                     QImage::Format_RGB32);
+  const QImage image(copy.Bits(), copy.Width(), copy.Height(), copy.Stride(), QImage::Format_RGB32);
   // Encoded in memory first, then written whole or not at all: a full disk
   // leaves no partial picture, and a picture there before stays whole.
   QByteArray png;
@@ -48,7 +47,8 @@ std::string Dump(int32_t handle, const std::string& path) {
   if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG"))
     return "the picture could not be encoded";
   std::string why;
-  if (!WriteFileWhole(path, std::string_view(png.constData(), size_t(png.size())), &why)) return why;
+  if (!WriteFileWhole(path, std::string_view(png.constData(), size_t(png.size())), &why))
+    return why;
   return "";
 }
 }  // namespace
@@ -95,8 +95,7 @@ void GoOffscreen(std::function<std::string()> fileAnswer) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   SetDialogResponder([fileAnswer](const TDialogRequest& request) {
     if (request.Kind == TDialogRequest::MessageBox)
-      std::fprintf(stderr, "flickerbox: %s: %s\n", request.Caption.c_str(),
-                   request.Text.c_str());
+      std::fprintf(stderr, "flickerbox: %s: %s\n", request.Caption.c_str(), request.Text.c_str());
     TDialogAnswer answer;
     answer.Button = kIdOk;
     if (request.Kind != TDialogRequest::MessageBox && fileAnswer) answer.Path = fileAnswer();
@@ -105,8 +104,7 @@ void GoOffscreen(std::function<std::string()> fileAnswer) {
 }
 
 void SetStillPicture(TControlWindowScheme& scheme, const std::string& bytes) {
-  scheme.Picture->SetPicture(
-      new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
+  scheme.Picture->SetPicture(new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
 }
 
 void LearnPlacementSwitch(TControlWindowScheme& scheme) {

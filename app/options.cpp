@@ -26,7 +26,8 @@ constexpr TOptionRow kOptions[] = {
     {"--picture", "FILE", "the JPEG picture a headless run or a render uses as the background"},
     {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
     {"--dump-last", nullptr, "with --dump: write only the last frame"},
-    {"--render", "TRACK", "render TRACK into a video file offscreen, faster than real time, and exit"},
+    {"--render", "TRACK",
+     "render TRACK into a video file offscreen, faster than real time, and exit"},
     {"--out", "FILE", "the file --render writes (.mp4 or .mkv)"},
     {"--size", "WxH", "the rendered picture's size, even, up to 7680x4320 (default 1920x1080)"},
     {"--fps", "N", "frames per second of the rendered file, 1 to 120 (default 30)"},
@@ -157,9 +158,11 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (name == "--help") {
       o.Action = TProgramOptions::TAction::Help;
     } else if (name == "--list-devices") {
-      if (o.Action == TProgramOptions::TAction::Run) o.Action = TProgramOptions::TAction::ListDevices;
+      if (o.Action == TProgramOptions::TAction::Run)
+        o.Action = TProgramOptions::TAction::ListDevices;
     } else if (name == "--list-screens") {
-      if (o.Action == TProgramOptions::TAction::Run) o.Action = TProgramOptions::TAction::ListScreens;
+      if (o.Action == TProgramOptions::TAction::Run)
+        o.Action = TProgramOptions::TAction::ListScreens;
     } else if (name == "--screen") {
       if (!ParseUnsigned(value, 63, number)) return fail("--screen: not a screen number: " + value);
       o.Screen = static_cast<int>(number);
@@ -204,8 +207,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
         return fail("--size: not an even size up to 7680x4320, like 1920x1080: " + value);
       renderOnly = "--size";
     } else if (name == "--fps") {
-      if (!ParseFrameRate(value, number))
-        return fail("--fps: not a rate from 1 to 120: " + value);
+      if (!ParseFrameRate(value, number)) return fail("--fps: not a rate from 1 to 120: " + value);
       o.RenderFps = static_cast<int>(number);
       renderOnly = "--fps";
     } else if (name == "--clip") {

@@ -85,18 +85,14 @@ bool ChooseSource(TScheme& scheme, const std::string& name) {
 bool ReadPresetFile(const std::string& path, std::string* text, std::string* error) {
   std::string reason;
   switch (ReadFileBounded(path, kMaxPresetBytes, text, &reason)) {
-    case TFileRead::Ok:
-      return true;
-    case TFileRead::NotRegular:
-      *error = "the preset is not a file: " + path;
-      return false;
+    case TFileRead::Ok: return true;
+    case TFileRead::NotRegular: *error = "the preset is not a file: " + path; return false;
     case TFileRead::TooLarge:
       *error = "the preset is too large (a preset is a few lines): " + path;
       return false;
     case TFileRead::Missing:
     case TFileRead::CannotOpen:
-    case TFileRead::ReadFailed:
-      break;
+    case TFileRead::ReadFailed: break;
   }
   *error = "cannot read the preset " + path + ": " + reason;
   return false;

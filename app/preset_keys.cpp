@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "app/preset.h"
+#include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
-#include "engine/win/main_form.h"
 #include "schemes/control_window_scheme.h"
 
 const char* const kPresetSaveTitle = "сохранение пресета";
@@ -29,7 +29,8 @@ void InstallPresetKeys(TControlWindowScheme& scheme) {
   QObject::connect(save, &QShortcut::activated, window, [&scheme, owner] {
     // The dialog adds the suffix, so the name it answers is the file it
     // asked about; it is written as it stands.
-    const std::string path = ShowSaveFileDialog(kPresetSaveTitle, "", kPresetFilter, "", owner, "ini");
+    const std::string path =
+        ShowSaveFileDialog(kPresetSaveTitle, "", kPresetFilter, "", owner, "ini");
     if (path.empty()) return;
     std::string error;
     if (!WritePresetFile(path, PresetOf(scheme), &error))

@@ -61,7 +61,9 @@ std::deque<std::string>& DialogAnswers() {
   return answers;
 }
 
-QAbstractButton* Button(TQVWin* control) { return static_cast<QAbstractButton*>(control->Control()); }
+QAbstractButton* Button(TQVWin* control) {
+  return static_cast<QAbstractButton*>(control->Control());
+}
 
 void ClickWithAnswer(TQVWin* button, const std::string& path) {
   DialogAnswers().push_back(path);
@@ -204,7 +206,8 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
 
   SilenceMediaLog();
   std::string refusal = OpenTrackOption(job.Track, job.Rate, job.Decoder);
-  if (refusal.empty() && !o.Picture.empty()) refusal = ReadPictureOption(o.Picture, job.PictureBytes);
+  if (refusal.empty() && !o.Picture.empty())
+    refusal = ReadPictureOption(o.Picture, job.PictureBytes);
   if (refusal.empty() && !job.Clip.empty()) {
     bool noAnswer = false;
     refusal = CheckClipOption(job.Clip, TVideoPlayer::kOpenWaitMs, &noAnswer);
@@ -229,7 +232,8 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
   int fd = -1;
   for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
     name = MakeTempFileBeside(target, "render", &why);
-    if (name.empty()) return Refuse("cannot write into " + (folder.empty() ? "." : folder) + ": " + why);
+    if (name.empty())
+      return Refuse("cannot write into " + (folder.empty() ? "." : folder) + ": " + why);
     // Locked while the render runs, so that a later render's sweep knows it
     // for one that goes on; another render's sweep may have taken it first.
     fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
@@ -298,7 +302,7 @@ bool BackgroundReady(TClassMainForm_1FF8B90& scheme, const TRenderJob& job) {
 struct TMade {
   int64_t Frames = 0;
   double TrackSeconds = 0;
-  bool Failed = false;  // the recording failed or the window went
+  bool Failed = false;   // the recording failed or the window went
   bool Stalled = false;  // the clip's reads stopped answering
   bool TrackEnded = false;
 };
@@ -385,8 +389,9 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
   int code = 0;
   const double seconds = progress.Seconds();
   if (const int signal = ProgramEndSignal()) {
-    std::fprintf(stderr, "flickerbox: the render was stopped by %s after %lld frames; nothing was written\n",
-                 SignalName(signal), static_cast<long long>(made.Frames));
+    std::fprintf(
+        stderr, "flickerbox: the render was stopped by %s after %lld frames; nothing was written\n",
+        SignalName(signal), static_cast<long long>(made.Frames));
     code = 128 + signal;
   } else if (made.Stalled) {
     std::fprintf(stderr, "flickerbox: the render failed: the clip %s stopped answering\n",
@@ -404,10 +409,11 @@ int RunRender(TSchemeBase& root, TRenderJob& job) {
     code = 1;
   } else {
     job.Temp.clear();
-    std::fprintf(stderr,
-                 "flickerbox: rendered %lld frames (%s of the track) into %s in %s (%.1fx real time)\n",
-                 static_cast<long long>(made.Frames), Clock2(made.TrackSeconds).c_str(), job.Out.c_str(),
-                 Clock2(seconds).c_str(), seconds > 0 ? made.TrackSeconds / seconds : 0.0);
+    std::fprintf(
+        stderr,
+        "flickerbox: rendered %lld frames (%s of the track) into %s in %s (%.1fx real time)\n",
+        static_cast<long long>(made.Frames), Clock2(made.TrackSeconds).c_str(), job.Out.c_str(),
+        Clock2(seconds).c_str(), seconds > 0 ? made.TrackSeconds / seconds : 0.0);
   }
   if (DispatchEnabled()) CloseProgram();
   return code;

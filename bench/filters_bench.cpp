@@ -152,8 +152,7 @@ TBitmap KeyedPicture() {
 void BM_AlphaShadowPlain(benchmark::State& state) {
   const TBitmap src = KeyedPicture();
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        plain::AlphaShadow(src, 5, 5, 0, double(state.range(0)), 255).Bits());
+    benchmark::DoNotOptimize(plain::AlphaShadow(src, 5, 5, 0, double(state.range(0)), 255).Bits());
 }
 BENCHMARK(BM_AlphaShadowPlain)->ArgName("blur")->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
 

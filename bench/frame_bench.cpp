@@ -21,17 +21,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
+#include "elements/controls/radio_button.h"
 #include "elements/imaging/image.h"
 #include "elements/imaging/reuse.h"
-#include "elements/controls/radio_button.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/timer.h"
 #include "engine/win/main_form.h"
@@ -60,20 +60,21 @@ constexpr int kHeight4K = 2160;
 std::unique_ptr<TControlWindowScheme> gProgram;
 
 TControlWindowScheme* Program(int width, int height) {
-  if (!gProgram) gProgram = [width, height] {
-    // Error boxes (no sound device, say) are answered at once.
-    SetDialogResponder([](const TDialogRequest&) {
-      TDialogAnswer ok;
-      ok.Button = 1;
-      return ok;
-    });
-    auto s = std::make_unique<TControlWindowScheme>();
-    ChoosePicture(*s);
-    s->ControlForm->Start();
-    StopFrameTimer(*s);
-    ShowOutputWindow(*s, width, height);
-    return s;
-  }();
+  if (!gProgram)
+    gProgram = [width, height] {
+      // Error boxes (no sound device, say) are answered at once.
+      SetDialogResponder([](const TDialogRequest&) {
+        TDialogAnswer ok;
+        ok.Button = 1;
+        return ok;
+      });
+      auto s = std::make_unique<TControlWindowScheme>();
+      ChoosePicture(*s);
+      s->ControlForm->Start();
+      StopFrameTimer(*s);
+      ShowOutputWindow(*s, width, height);
+      return s;
+    }();
   return gProgram.get();
 }
 
@@ -124,7 +125,8 @@ void BM_FrameCopy(benchmark::State& state) {
     benchmark::ClobberMemory();
     cpu.push_back(ThreadCpuMs() - cpu0);
     wall.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0)
+            .count());
   }
   state.counters["cpu_ms_median"] = Median(cpu);
   state.counters["wall_ms_median"] = Median(wall);
@@ -174,7 +176,8 @@ void RunFrames(benchmark::State& state, const FrameSetup& setup) {
     QCoreApplication::processEvents();  // the repaint
     cpu.push_back(ThreadCpuMs() - cpu0);
     wall.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0)
+            .count());
   }
   output->ScreenView->Control()->removeEventFilter(&counter);
   SetReuseEnabled(true);
@@ -183,7 +186,8 @@ void RunFrames(benchmark::State& state, const FrameSetup& setup) {
   // the wall time, which includes the blur's workers on the other core.
   state.counters["cpu_ms_median"] = Median(cpu);
   state.counters["wall_ms_median"] = Median(wall);
-  state.counters["paints/frame"] = double(counter.paints) / double(std::max<int64_t>(1, state.iterations()));
+  state.counters["paints/frame"] =
+      double(counter.paints) / double(std::max<int64_t>(1, state.iterations()));
   const TResidentMb resident = ResidentMb();
   state.counters["rss_mb"] = resident.Now;
   state.counters["rss_mb_peak"] = resident.Peak;

@@ -28,9 +28,7 @@ constexpr int kTileWidth = kBenchTileWidth;
 constexpr int kTileHeight = kBenchTileHeight;
 constexpr double kTilePixels = double(kTileWidth) * kTileHeight;
 
-void PerPixel(benchmark::State& state, double pixels) {
-  state.counters["pixels"] = pixels;
-}
+void PerPixel(benchmark::State& state, double pixels) { state.counters["pixels"] = pixels; }
 
 void BM_BudgetTileCopy(benchmark::State& state) {
   const TBitmap frame = testpic::Noise(kFrameWidth, kFrameHeight, pfScreen);

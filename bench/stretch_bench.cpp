@@ -35,8 +35,8 @@ void BM_StretchHalftone(benchmark::State& state) {
                           (state.range(0) * state.range(1) + state.range(2) * state.range(3)));
 }
 BENCHMARK(BM_StretchHalftone)
-    ->Args({200, 200, 1920, 1080})   // the picture box to the output window
-    ->Args({282, 425, 200, 200})     // the stored picture into the picture box
+    ->Args({200, 200, 1920, 1080})  // the picture box to the output window
+    ->Args({282, 425, 200, 200})    // the stored picture into the picture box
     ->Args({1, 20000, 20000, 1})
     ->Args({1, 40000, 40000, 1})
     ->Args({40000, 1, 1, 40000})

@@ -84,10 +84,8 @@ void TQVMultiElementEx::Input(TData& v, uint16_t index) {
 
 void TQVMultiElementEx::DataOut(TData& v, uint16_t index) {
   const TLink* link = Current ? Current->DataOutputs.At(index) : nullptr;
-  if (link)
-    PullData(*link, v);
-  else
-    v.Kind = dtNoValue;
+  if (link) PullData(*link, v);
+  else v.Kind = dtNoValue;
 }
 
 void ExpectPinsConnected(const TQVMultiElementEx& container) {

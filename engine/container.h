@@ -122,8 +122,7 @@ class TClassMultiBase : public TSchemeBase {
 
 // Given the container, the parent control and the outer scheme, builds one
 // instance of an inner scheme and answers its edge.
-using TCreateSchemeProc = TQVEditMultiEx* (*)(TQVMultiElementEx* container,
-                                              QWidget* parentControl,
+using TCreateSchemeProc = TQVEditMultiEx* (*)(TQVMultiElementEx* container, QWidget* parentControl,
                                               TSchemeBase* parentScheme);
 
 class TQVMultiElementEx : public TElement {

@@ -28,8 +28,8 @@ int DigitValue(char c, bool hex) {
 }
 }  // namespace
 
-TNumberCheck ParseWholeNumber(std::string_view text, TNumberSyntax syntax, int64_t min,
-                              int64_t max, int64_t& value) {
+TNumberCheck ParseWholeNumber(std::string_view text, TNumberSyntax syntax, int64_t min, int64_t max,
+                              int64_t& value) {
   bool negative = false;
   bool hex = false;
   size_t at = 0;
@@ -149,7 +149,8 @@ int32_t RoundHalfEven(double r) {
   // The default rounding mode is to-nearest-even.
   const double rounded = std::nearbyint(r);
   if (!(std::fabs(rounded) < 9.2e18)) return INT32_MIN;
-  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(rounded))));
+  return static_cast<int32_t>(
+      static_cast<uint32_t>(static_cast<uint64_t>(static_cast<int64_t>(rounded))));
 }
 
 std::string IntegerToText(int32_t i) { return std::to_string(i); }

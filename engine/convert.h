@@ -34,8 +34,8 @@ enum class TNumberCheck : uint8_t {
 // outside). Valid: `value` is the number. NotANumber: `value` unchanged.
 // Hexadecimal digits are the number they write ("$FFFFFFFF" is 4294967295,
 // not -1).
-TNumberCheck ParseWholeNumber(std::string_view text, TNumberSyntax syntax, int64_t min,
-                              int64_t max, int64_t& value);
+TNumberCheck ParseWholeNumber(std::string_view text, TNumberSyntax syntax, int64_t min, int64_t max,
+                              int64_t& value);
 // Digits and one decimal point, "e" ends the scan with a power of ten, a
 // leading "-" negates, everything else (including "+" and ",") is skipped.
 double ParseReal(const std::string& text);

@@ -58,9 +58,24 @@ void MakeArray(TData& v, TArrayAccess* ref);
 // Copies src into dst, then clears dst's ForwardLink and Next.
 void AssignValue(TData& dst, const TData& src);
 
-inline TData IntegerValue(int32_t i) { TData v; v.Kind = dtInteger; v.IntValue = i; return v; }
-inline TData RealValueOf(double r) { TData v; v.Kind = dtReal; v.RealValue = r; return v; }
-inline TData TextValue(std::string s) { TData v; v.Kind = dtText; v.Text = std::move(s); return v; }
+inline TData IntegerValue(int32_t i) {
+  TData v;
+  v.Kind = dtInteger;
+  v.IntValue = i;
+  return v;
+}
+inline TData RealValueOf(double r) {
+  TData v;
+  v.Kind = dtReal;
+  v.RealValue = r;
+  return v;
+}
+inline TData TextValue(std::string s) {
+  TData v;
+  v.Kind = dtText;
+  v.Text = std::move(s);
+  return v;
+}
 
 // Queries.
 inline uint8_t KindOf(const TData& v) { return v.Kind; }
@@ -112,9 +127,9 @@ TArrayAccess MakeArrayAccess(TArrayAccess::WriteProc first, void* firstSelf,
 // The font description handed to window elements.
 struct TFontRec {
   std::string Name;
-  uint8_t Size = 0;   // points
-  uint8_t Style = 0;  // 1 bold, 2 italic, 4 underline, 8 strikeout
-  uint32_t Color = 0; // 0x00BBGGRR, or 0xFF0000nn for a system colour
+  uint8_t Size = 0;    // points
+  uint8_t Style = 0;   // 1 bold, 2 italic, 4 underline, 8 strikeout
+  uint32_t Color = 0;  // 0x00BBGGRR, or 0xFF0000nn for a system colour
   uint8_t Charset = 0;
 };
 

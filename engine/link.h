@@ -65,8 +65,7 @@ void Thunk(void* target, TData& v, uint16_t index) {
   using C = typename MemberOf<decltype(Member)>::Class;
   if constexpr (std::is_invocable_v<decltype(Member), C*, TData&, uint16_t>)
     (static_cast<C*>(target)->*Member)(v, index);
-  else
-    (static_cast<C*>(target)->*Member)(v);
+  else (static_cast<C*>(target)->*Member)(v);
 }
 }  // namespace link_detail
 

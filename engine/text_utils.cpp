@@ -1,10 +1,10 @@
 #include "engine/text_utils.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 
 namespace {
 std::string WithTrailingSlash(std::string folder) {
@@ -34,8 +34,9 @@ void ReplaceMacro(std::string& text, const std::string& macro, const std::string
 
 bool HasFolderPart(const std::string& path) {
   if (path.find('/') != std::string::npos || path.find('\\') != std::string::npos) return true;
-  const bool drivePrefix = path.size() >= 2 && path[1] == ':' &&
-                           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+  const bool drivePrefix =
+      path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
   return drivePrefix;
 }
 
@@ -103,7 +104,9 @@ int CompareTextAscii(const std::string& a, const std::string& b) {
 }
 
 namespace {
-void PrintDebugMessage(const std::string& text) { std::fprintf(stderr, "String-Debug: %s\n", text.c_str()); }
+void PrintDebugMessage(const std::string& text) {
+  std::fprintf(stderr, "String-Debug: %s\n", text.c_str());
+}
 std::atomic<TDebugMessagePresenter> gDebugPresenter{&PrintDebugMessage};
 }  // namespace
 

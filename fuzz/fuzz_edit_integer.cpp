@@ -1,7 +1,7 @@
 // The edit box's integer validator on any text.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cctype>
 #include <string>
 
 #include "elements/controls/edit.h"

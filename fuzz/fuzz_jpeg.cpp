@@ -10,9 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBitmap bitmap;
   const TJpegResult result = DecodeJpeg(data, size, bitmap);
   // A decoded picture has the size its header announced.
-  if (result != TJpegResult::None &&
-      (!readable || uint32_t(bitmap.Width()) != header.Width ||
-       uint32_t(bitmap.Height()) != header.Height))
+  if (result != TJpegResult::None && (!readable || uint32_t(bitmap.Width()) != header.Width ||
+                                      uint32_t(bitmap.Height()) != header.Height))
     __builtin_trap();
   return 0;
 }

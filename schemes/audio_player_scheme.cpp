@@ -12,8 +12,7 @@
 #include "engine/text_utils.h"
 #include "schemes/scheme_parts.h"
 
-TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* container,
-                                                           QWidget*,
+TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* container, QWidget*,
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme), trackStream_(LoadResourceStream("STREAM0")) {
   // --- Elements

@@ -113,7 +113,9 @@ TSelector& Selector(TScheme& s) {
 }
 
 QLineEdit* Box(TQVWin* control) { return static_cast<QLineEdit*>(control->Control()); }
-QAbstractButton* Button(TQVWin* control) { return static_cast<QAbstractButton*>(control->Control()); }
+QAbstractButton* Button(TQVWin* control) {
+  return static_cast<QAbstractButton*>(control->Control());
+}
 
 // Words (names, switches, choices) count the same in either case, as a
 // hand that writes "TRUE" means what one writing "Picture" does.
@@ -154,8 +156,8 @@ std::string ChoiceNames(const TControlValue& value) {
 std::string SetNumber(TQVEdit* edit, const std::string& text) {
   QLineEdit* box = Box(edit);
   int64_t wanted = 0;
-  switch (ParseWholeNumber(text, TNumberSyntax::NumberBox, edit->MinValue, edit->MaxValue,
-                           wanted)) {
+  switch (
+      ParseWholeNumber(text, TNumberSyntax::NumberBox, edit->MinValue, edit->MaxValue, wanted)) {
     case TNumberCheck::NotANumber: return "not a whole number: '" + ShownText(text) + "'";
     case TNumberCheck::OutOfRange:
       return "out of range: '" + ShownText(text) + "' (the box takes " +
@@ -195,8 +197,7 @@ std::string ReadControlValue(TScheme& scheme, const TControlValue& value) {
       if (!ParseEditInteger(Box(value.Control(scheme))->text().toStdString(), number)) number = 0;
       return std::to_string(number);
     }
-    case TValueKind::Switch:
-      return Button(value.Control(scheme))->isChecked() ? "true" : "false";
+    case TValueKind::Switch: return Button(value.Control(scheme))->isChecked() ? "true" : "false";
     case TValueKind::Choice:
       for (const TValueChoice& choice : value.Choices)
         if (Button(ChoiceRadio(scheme, choice))->isChecked()) return choice.Name;

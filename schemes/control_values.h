@@ -99,8 +99,8 @@ std::string CheckControlWord(const TControlValue& value, const std::string& text
 
 // Calls `changed` after every change of the value, by a person, a preset
 // or the program, until `context` is destroyed.
-void WatchControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value,
-                       QObject* context, std::function<void()> changed);
+void WatchControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value, QObject* context,
+                       std::function<void()> changed);
 
 // The radio button of a choice in the window's source selector.
 TQVRadioButton* ChoiceRadio(TClassMainForm_1FF8B90& scheme, const TValueChoice& choice);

@@ -25,13 +25,13 @@
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
 #include "schemes/output_window_scheme.h"
+#include "schemes/scheme_parts.h"
 #include "schemes/sound_burst_source_scheme.h"
 #include "schemes/source_memory_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
 #include "schemes/video_buffer_window_scheme.h"
 #include "schemes/video_source_scheme.h"
-#include "schemes/scheme_parts.h"
 
 namespace {
 
@@ -45,8 +45,8 @@ void Place(TQVWin* w, int32_t left, int32_t top, int32_t width, int32_t height) 
   w->Height = height;
 }
 
-TQVLabel* AddLabel(TSchemeBase* s, QWidget* form, const char* caption, int32_t left,
-                   int32_t top, int32_t width, int32_t height, uint32_t color) {
+TQVLabel* AddLabel(TSchemeBase* s, QWidget* form, const char* caption, int32_t left, int32_t top,
+                   int32_t width, int32_t height, uint32_t color) {
   TQVLabel* label = s->Add<TQVLabel>(form);
   Place(label, left, top, width, height);
   label->Caption = caption;
@@ -93,8 +93,8 @@ TQVEdit* AddEdit(TSchemeBase* s, QWidget* form, const char* text, int32_t left, 
   return edit;
 }
 
-TQVCheckBox* AddCheck(TSchemeBase* s, QWidget* form, const char* caption, int32_t left,
-                      int32_t top, int32_t width, int32_t height, uint32_t color, bool checked) {
+TQVCheckBox* AddCheck(TSchemeBase* s, QWidget* form, const char* caption, int32_t left, int32_t top,
+                      int32_t width, int32_t height, uint32_t color, bool checked) {
   TQVCheckBox* box = s->Add<TQVCheckBox>(form);
   box->SetCaption(caption);
   box->SetChecked(checked ? 0 : 1);  // the setter's argument is inverted
@@ -158,8 +158,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
       AddLabel(this, form, "Интенсивность рандомаизинга", 570, 135, 164, 17, kLabelColor);
   SourceWidthLabel = AddLabel(this, form, "исходная ширина", 510, 75, 92, 17, kLabelColor);
   SourceHeightLabel = AddLabel(this, form, "исходная высота", 665, 75, 91, 17, kLabelColor);
-  AudioTitle =
-      AddLabel(this, form, "Управление воспроизведением звука", 590, 500, 204, 17, 0xFFFF);
+  AudioTitle = AddLabel(this, form, "Управление воспроизведением звука", 590, 500, 204, 17, 0xFFFF);
   StopButton = AddButton(this, form, "[o]", "останов проигрывания аудио", 745, 520, 60, 25);
 
   SourceView = Add<TQVImage>(form);
@@ -173,19 +172,16 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
 
   RestartButton =
       AddButton(this, form, "I>", "рестарт проигрывания внутреннего аудио", 680, 520, 60, 25);
-  BurstCountLabel =
-      AddLabel(this, form, "Счётчик возмущений звука", 550, 15, 143, 17, kLabelColor);
-  BurstCountBox =
-      AddEdit(this, form, "0", 695, 10, 110, 25, 0, 0xFFFF, TQVEdit::TDataType::Text);
-  LoadMp3Button = AddButton(this, form, "загрузка mp3", "загрузка и старт проигрывания аудио",
-                            570, 520, 105, 25);
+  BurstCountLabel = AddLabel(this, form, "Счётчик возмущений звука", 550, 15, 143, 17, kLabelColor);
+  BurstCountBox = AddEdit(this, form, "0", 695, 10, 110, 25, 0, 0xFFFF, TQVEdit::TDataType::Text);
+  LoadMp3Button = AddButton(this, form, "загрузка mp3", "загрузка и старт проигрывания аудио", 570,
+                            520, 105, 25);
   GlowCheck = AddCheck(this, form, "свечение", 735, 200, 70, 20, 0xFF00, false);
   RandomFilterCheck = AddCheck(this, form, "рандом фильров", 615, 200, 110, 20, 0xFF00, false);
   PlaceRandomCheck =
       AddCheck(this, form, "Рандомайзинг размещения", 485, 285, 165, 20, kTeal, true);
   FiltersCheck = AddCheck(this, form, "фильры вкл/выкл", 610, 225, 115, 20, 0xFF00, false);
-  DivisionLabel =
-      AddLabel(this, form, "степень деления картинки", 620, 45, 140, 17, kLabelColor);
+  DivisionLabel = AddLabel(this, form, "степень деления картинки", 620, 45, 140, 17, kLabelColor);
   DivisionBox = AddEdit(this, form, "6", 765, 40, 40, 25, 0xFF0000, 0xFFFF);
   SourceHeightBox = AddEdit(this, form, "200", 760, 70, 45, 25, kTeal, 0xFFFF,
                             TQVEdit::TDataType::Integer, kMaxSourceSide);
@@ -194,11 +190,9 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   FramePeriodLabel =
       AddLabel(this, form, "частота кадров от тайчера в мс", 570, 105, 165, 17, kLabelColor);
   FramePeriodBox = AddEdit(this, form, "100", 740, 100, 65, 25, kLabelColor, 0);
-  SampleRandomCheck =
-      AddCheck(this, form, "Рандомайзинг выборки", 660, 285, 145, 20, kTeal, true);
-  SoundFramesCheck =
-      AddCheck(this, form, "источник генерации событий кадров [ ]таймер / [v]звук", 505, 260,
-               300, 20, kTeal, false);
+  SampleRandomCheck = AddCheck(this, form, "Рандомайзинг выборки", 660, 285, 145, 20, kTeal, true);
+  SoundFramesCheck = AddCheck(this, form, "источник генерации событий кадров [ ]таймер / [v]звук",
+                              505, 260, 300, 20, kTeal, false);
   BackgroundTitle =
       AddLabel(this, form, "Источник фонового изображения", 600, 320, 180, 17, 0xFFFF);
   IntensityBox = AddEdit(this, form, "20", 740, 130, 65, 25, kLabelColor, 0,

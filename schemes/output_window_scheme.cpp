@@ -13,8 +13,8 @@
 #include "elements/logic/win_tools.h"
 #include "engine/win/main_form.h"
 #include "schemes/moving_pictures_scheme.h"
-#include "schemes/tag_display_scheme.h"
 #include "schemes/scheme_parts.h"
+#include "schemes/tag_display_scheme.h"
 
 namespace {
 

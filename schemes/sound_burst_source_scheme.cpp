@@ -7,8 +7,7 @@
 #include "elements/media/bass_record_start.h"
 #include "elements/media/volume_detector.h"
 
-TClassMultiElementEx_2068630::TClassMultiElementEx_2068630(TQVMultiElementEx* container,
-                                                           QWidget*,
+TClassMultiElementEx_2068630::TClassMultiElementEx_2068630(TQVMultiElementEx* container, QWidget*,
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme) {
   // --- Elements

@@ -27,8 +27,7 @@ TQVTimer* AddPlayTimer(TSchemeBase* s) {
 
 }  // namespace
 
-TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* container,
-                                                           QWidget*,
+TClassMultiElementEx_2068A50::TClassMultiElementEx_2068A50(TQVMultiElementEx* container, QWidget*,
                                                            TSchemeBase* parentScheme)
     : ParentScheme(parentScheme), clipStream_(LoadResourceStream("STREAM1")) {
   // --- Elements

@@ -83,10 +83,11 @@ class TTipWindow : public QWidget {
       p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
     p.setPen(text_color_);
-    p.drawText(body.adjusted(1 + kPadX + margin_, 1 + kPadY + margin_, -(1 + kPadX + margin_),
-                             -(1 + kPadY + margin_)),
-               Qt::AlignLeft | Qt::AlignVCenter | (wrapped_ ? Qt::TextWordWrap : Qt::TextSingleLine),
-               text_);
+    p.drawText(
+        body.adjusted(1 + kPadX + margin_, 1 + kPadY + margin_, -(1 + kPadX + margin_),
+                      -(1 + kPadY + margin_)),
+        Qt::AlignLeft | Qt::AlignVCenter | (wrapped_ ? Qt::TextWordWrap : Qt::TextSingleLine),
+        text_);
   }
 
  private:
@@ -143,8 +144,8 @@ class TQVHintManager::TTool : public QObject {
         initial_delay_(std::max(0, settings.InitialDelay)),
         auto_pop_delay_(std::max(0, settings.AutoPopDelay)) {
     tip_ = new TTipWindow(control->window(), settings.Shape == 0);
-    tip_->SetLook(FontFromRec(settings.Font), ToQColor(settings.Font.Color), ToQColor(settings.BackColor),
-                  settings.Margin);
+    tip_->SetLook(FontFromRec(settings.Font), ToQColor(settings.Font.Color),
+                  ToQColor(settings.BackColor), settings.Margin);
     tip_->SetText(UiText(text));
     tip_->hide();
     show_timer_.setSingleShot(true);
@@ -205,9 +206,7 @@ class TQVHintManager::TTool : public QObject {
       case QEvent::MouseButtonDblClick:
       case QEvent::Wheel:
       case QEvent::Hide:
-      case QEvent::EnabledChange:
-        Hide();
-        break;
+      case QEvent::EnabledChange: Hide(); break;
       default: break;
     }
     return false;

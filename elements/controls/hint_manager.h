@@ -39,13 +39,13 @@ class TQVHintManager final : public THintManager {
   static TQVHintManager& Instance();
 
   // --- Settings (read at registration)
-  uint8_t Shape = 1;                 // 1 rectangular tips, 0 balloons
-  uint32_t BackColor = 0xFF000018;   // the system's tooltip background
-  int32_t InitialDelay = 500;        // ms the mouse rests before a tip shows
-  int32_t AutoPopDelay = 5000;       // ms a tip stays
-  int32_t Margin = 0;                // pixels around the tip text
-  uint8_t Tracking = 0;              // 1: tips follow the mouse
-  TFontRec Font;                     // its colour is the tip's text colour
+  uint8_t Shape = 1;                // 1 rectangular tips, 0 balloons
+  uint32_t BackColor = 0xFF000018;  // the system's tooltip background
+  int32_t InitialDelay = 500;       // ms the mouse rests before a tip shows
+  int32_t AutoPopDelay = 5000;      // ms a tip stays
+  int32_t Margin = 0;               // pixels around the tip text
+  uint8_t Tracking = 0;             // 1: tips follow the mouse
+  TFontRec Font;                    // its colour is the tip's text colour
 
   // Registering an element again replaces its text.
   void Register(TQVWin* element, const std::string& text) override;

@@ -16,8 +16,8 @@ class TQVLabel : public TQVWin {
  public:
   explicit TQVLabel(QWidget* parent);
 
-  TLink OnClick;             // empty value, on a left-button press
-  uint32_t HoverColor = 0;   // not 0: the text colour while the mouse is over
+  TLink OnClick;            // empty value, on a left-button press
+  uint32_t HoverColor = 0;  // not 0: the text colour while the mouse is over
   uint8_t HoverUnderline = 0;
   std::string Caption;
 

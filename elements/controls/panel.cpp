@@ -44,7 +44,8 @@ class TQVPanel::TPanelWidget : public QWidget {
     Qt::Alignment horizontal = Qt::AlignLeft;
     if (look_.Alignment == 1) horizontal = Qt::AlignRight;
     else if (look_.Alignment == 2) horizontal = Qt::AlignHCenter;
-    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    p.setPen(
+        palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
     p.drawText(r, horizontal | Qt::AlignTop | Qt::TextSingleLine, look_.Caption);
   }
 

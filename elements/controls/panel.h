@@ -18,13 +18,13 @@ class TQVPanel : public TQVWin {
   explicit TQVPanel(QWidget* parent);
 
   std::string Caption;
-  uint8_t InnerBevel = 0;   // 0 none, 1 lowered (dark top and left), 2 raised
-  uint8_t OuterBevel = 0;   // as InnerBevel
-  uint16_t BevelWidth = 1;  // pixels per bevel
-  uint8_t BorderStyle = 0;  // 0 no frame, otherwise a one-pixel frame outside
-  uint16_t BorderWidth = 0; // pixels of panel colour between the bevels
-  uint8_t Alignment = 0;    // caption: 0 left, 1 right, 2 centre
-  TLink OnClick;            // empty value, on a left-button press
+  uint8_t InnerBevel = 0;    // 0 none, 1 lowered (dark top and left), 2 raised
+  uint8_t OuterBevel = 0;    // as InnerBevel
+  uint16_t BevelWidth = 1;   // pixels per bevel
+  uint8_t BorderStyle = 0;   // 0 no frame, otherwise a one-pixel frame outside
+  uint16_t BorderWidth = 0;  // pixels of panel colour between the bevels
+  uint8_t Alignment = 0;     // caption: 0 left, 1 right, 2 centre
+  TLink OnClick;             // empty value, on a left-button press
 
   void Init() override;
 

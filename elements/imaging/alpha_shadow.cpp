@@ -8,9 +8,9 @@
 #endif
 
 #include "elements/imaging/bitmap24.h"
+#include "elements/imaging/gaussian_blur.h"
 #include "elements/imaging/result_value.h"
 #include "elements/imaging/reuse.h"
-#include "elements/imaging/gaussian_blur.h"
 #include "platform/pixels/cpu_features.h"
 #include "platform/pixels/system_colors.h"
 
@@ -38,7 +38,7 @@ void KeyRowPlain(const uint8_t* s, uint8_t* d, int32_t from, int32_t n, uint32_t
 #if defined(__x86_64__)
 // Four pixels a step: one shuffle spreads twelve bytes over four words.
 __attribute__((target("ssse3"))) void KeyRowSsse3(const uint8_t* s, uint8_t* d, int32_t n,
-                                                   uint32_t key24) {
+                                                  uint32_t key24) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i key = _mm_set1_epi32(int(key24));
   const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
@@ -57,8 +57,8 @@ __attribute__((target("ssse3"))) void KeyRowSsse3(const uint8_t* s, uint8_t* d, 
 // the same spreading shuffle in each lane.
 __attribute__((target("avx512f,avx512bw"))) void KeyRowAvx512(const uint8_t* s, uint8_t* d,
                                                               int32_t n, uint32_t key24) {
-  const __m512i spread = _mm512_broadcast_i32x4(
-      _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
+  const __m512i spread =
+      _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
   const __m512i key = _mm512_set1_epi32(int(key24));
   const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
   int32_t x = 0;

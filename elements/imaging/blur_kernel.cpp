@@ -13,8 +13,7 @@ TBlurKernel MakeBlurKernel(double sigma) {
   }
   double sum = 0;
   for (int i = -kMaxKernelOffset; i <= kMaxKernelOffset; ++i) sum += w[i];
-  for (int i = -kMaxKernelOffset; i <= kMaxKernelOffset; ++i)
-    w[i] = static_cast<float>(w[i] / sum);
+  for (int i = -kMaxKernelOffset; i <= kMaxKernelOffset; ++i) w[i] = static_cast<float>(w[i] / sum);
 
   // Drop offsets from the outside while the dropped share stays below half a
   // level of 255; the loop also drops the offset that crosses the bound.

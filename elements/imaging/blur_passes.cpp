@@ -95,8 +95,7 @@ const TPassSet& BestPasses() {
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
       return Avx512Passes();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-      return Avx2Passes();
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return Avx2Passes();
     return GenericPasses();
   }();
   return best;

@@ -83,8 +83,7 @@ class TScratch {
 size_t RowPassDoubles(int width, int r);
 size_t ColumnPassDoubles(int height, int r);
 
-using TRowPass = void (*)(const TPassImage& img, int y0, int y1, const TPassKernel& k,
-                          TScratch& s);
+using TRowPass = void (*)(const TPassImage& img, int y0, int y1, const TPassKernel& k, TScratch& s);
 using TColumnPass = void (*)(const TPassImage& img, int x0, int x1, const TPassKernel& k,
                              TScratch& s);
 

@@ -53,11 +53,13 @@ uint32_t LightenColor(uint32_t color, int32_t p) {
   // A percentage above 100 (TextLight or BackLight below 0) would carry into
   // the next channel; the channel stops at white instead.
   return MapChannels(
-      color, [](int32_t v, int32_t pct) { return std::min(255, (v * 100 + (255 - v) * pct) / 100); }, p);
+      color,
+      [](int32_t v, int32_t pct) { return std::min(255, (v * 100 + (255 - v) * pct) / 100); }, p);
 }
 
 uint32_t DarkenColor(uint32_t color, int32_t d) {
-  return MapChannels(color, [](int32_t v, int32_t amount) { return std::max(0, v - amount); }, d);
+  return MapChannels(
+      color, [](int32_t v, int32_t amount) { return std::max(0, v - amount); }, d);
 }
 
 // The label's window: shows the picture and nothing else. It paints every
@@ -166,13 +168,12 @@ bool TqvGLabel::HandleMessage(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::Move:
     case QEvent::Show:
-    case QEvent::Hide:
-      PublishPlace(false);
-      break;
+    case QEvent::Hide: PublishPlace(false); break;
     case QEvent::Resize:
       // Rendering resizes the label itself (AutoSize) and then renders at
       // the final size; only a size the picture does not have yet renders.
-      if (!rendering_ && (picture_.Width() != w->width() || picture_.Height() != w->height())) Render();
+      if (!rendering_ && (picture_.Width() != w->width() || picture_.Height() != w->height()))
+        Render();
       break;
     case QEvent::MouseButtonPress:
       if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) pressed_ = true;
@@ -240,8 +241,12 @@ void TqvGLabel::Render() {
 
   // Where the gradient is laid over the text: the text's origin, clamped
   // into the label.
-  const int32_t ty = VAlign == 1 ? 0 : VAlign == 2 ? rh - std::min(th, rh) : (rh - std::min(th, rh)) / 2;
-  const int32_t tx = HAlign == 1 ? rw - std::min(tw, rw) : HAlign == 2 ? (rw - std::min(tw, rw)) / 2 : 0;
+  const int32_t ty = VAlign == 1   ? 0
+                     : VAlign == 2 ? rh - std::min(th, rh)
+                                   : (rh - std::min(th, rh)) / 2;
+  const int32_t tx = HAlign == 1   ? rw - std::min(tw, rw)
+                     : HAlign == 2 ? (rw - std::min(tw, rw)) / 2
+                                   : 0;
   RenderTextGradient(text, tw, th, rw, rh);
   if (TextGradient) Recolour(drawn, tx, ty);
 
@@ -250,10 +255,12 @@ void TqvGLabel::Render() {
   w->update();
 }
 
-void TqvGLabel::RenderTextGradient(const QString& text, int32_t tw, int32_t th, int32_t rw, int32_t rh) {
+void TqvGLabel::RenderTextGradient(const QString& text, int32_t tw, int32_t th, int32_t rw,
+                                   int32_t rh) {
   const uint32_t drawn = DrawnColor();
   auto fill = [&](const TRect& r, bool horizontal) {
-    FillGradient(strip_, r, TextGradient, TextLight, text_color_, drawn, horizontal, TextGradientReverse);
+    FillGradient(strip_, r, TextGradient, TextLight, text_color_, drawn, horizontal,
+                 TextGradientReverse);
   };
   if (!TextGradientHorizontal) {
     fill(MakeRect(0, 0, 1, std::min(th, rh)), false);

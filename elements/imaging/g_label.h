@@ -36,9 +36,9 @@ class TqvGLabel : public TQVWin {
   ~TqvGLabel() override;
 
   // --- Properties, stored by the scheme before Init
-  uint8_t HAlign = 0;  // 0 left, 1 right, 2 centre
-  uint8_t VAlign = 0;  // 0 centre, 1 top, 2 bottom
-  std::string Caption;  // empty becomes one space
+  uint8_t HAlign = 0;     // 0 left, 1 right, 2 centre
+  uint8_t VAlign = 0;     // 0 centre, 1 top, 2 bottom
+  std::string Caption;    // empty becomes one space
   bool AutoSize = false;  // fit the control to the text at every render
   int32_t ShadowOffset = 0;
   int32_t TextLight = 0;  // the gradient starts at the text colour lightened by 100 - TextLight %

@@ -57,22 +57,23 @@ void AddRowPlain(uint8_t* p, const uint8_t* avg, int from, int w) {
 // Eight pixels a step: shuffled into words, summed, divided by 3 as
 // (sum * 0xAAAB) >> 17, which is exact for every 16-bit sum.
 __attribute__((target("ssse3"))) void DarkRowSsse3(const uint8_t* p, uint8_t* d, int w,
-                                                    uint32_t key24) {
+                                                   uint32_t key24) {
   const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
   const __m128i key = _mm_set1_epi32(int(key24));
   const __m128i low = _mm_set1_epi32(0xFF);
   const __m128i third = _mm_set1_epi16(int16_t(0xAAAB));
   const __m128i full = _mm_set1_epi16(255);
   auto sums = [&](__m128i px) {
-    return _mm_add_epi32(_mm_add_epi32(_mm_and_si128(px, low),
-                                       _mm_and_si128(_mm_srli_epi32(px, 8), low)),
-                         _mm_srli_epi32(px, 16));
+    return _mm_add_epi32(
+        _mm_add_epi32(_mm_and_si128(px, low), _mm_and_si128(_mm_srli_epi32(px, 8), low)),
+        _mm_srli_epi32(px, 16));
   };
   int x = 0;
   // The second load reads 16 bytes from pixel x + 4: stop while inside.
   for (; x + 10 <= w; x += 8) {
     const uint8_t* q = p + size_t(x) * 3;
-    const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), spread);
+    const __m128i a =
+        _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)), spread);
     const __m128i b =
         _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 12)), spread);
     const __m128i sum = _mm_packs_epi32(sums(a), sums(b));

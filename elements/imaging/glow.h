@@ -44,7 +44,7 @@ class TQVGlow : public TElement {
   void GlowRows(int w, int h, int first, int end, TBandRows& rows);
 
   std::unique_ptr<TBitmap> result_;
-  std::vector<uint8_t> dark_;     // the darkness of every pixel
-  std::vector<uint8_t*> rows_;    // the result's rows
+  std::vector<uint8_t> dark_;   // the darkness of every pixel
+  std::vector<uint8_t*> rows_;  // the result's rows
   std::vector<TBandRows> bands_;
 };

@@ -43,7 +43,8 @@ void TQVImage::PaintPicture() {
     } else {
       Draw(surface, 0, 0, picture);
       surface.FillRect(MakeRect(picture.Width(), 0, surface.Width(), surface.Height()), background);
-      surface.FillRect(MakeRect(0, picture.Height(), picture.Width(), surface.Height()), background);
+      surface.FillRect(MakeRect(0, picture.Height(), picture.Width(), surface.Height()),
+                       background);
     }
   });
 }
@@ -62,7 +63,8 @@ bool TQVImage::HandleMessage(QObject* watched, QEvent* event) {
       break;
     case QEvent::MouseButtonRelease: {
       auto* me = static_cast<QMouseEvent*>(event);
-      if (pressed_ && me->button() == Qt::LeftButton && Control()->rect().contains(me->position().toPoint()))
+      if (pressed_ && me->button() == Qt::LeftButton &&
+          Control()->rect().contains(me->position().toPoint()))
         FireEmpty(OnClick);
       pressed_ = false;
       break;

@@ -74,7 +74,7 @@ class TQVImg : public TElement {
   int32_t scaledHeight_ = 0;
   int32_t width_ = 0;
   int32_t height_ = 0;
-  int32_t targetWindow_ = 0;    // window or surface handle (DrawSource 1, 2)
+  int32_t targetWindow_ = 0;  // window or surface handle (DrawSource 1, 2)
   bool hasWindowTarget_ = false;
   TBitmap* targetBitmap_ = nullptr;  // DrawSource 0; never owned
   int32_t savedX1_ = 0, savedY1_ = 0, savedX2_ = 0, savedY2_ = 0;

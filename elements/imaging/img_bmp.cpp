@@ -43,8 +43,7 @@ void TQVImg_Bmp::Draw(TData& v) {
         const int64_t bottom = int64_t(y1_) + scaledHeight_;
         if (scaledWidth_ > 0 && scaledHeight_ > 0 && right <= INT32_MAX && bottom <= INT32_MAX) {
           const TRect to{x1_, y1_, int32_t(right), int32_t(bottom)};
-          DrawOnTarget(
-              [&](TBitmap& target) { StretchDraw(target, to, *picture, smColorOnColor); });
+          DrawOnTarget([&](TBitmap& target) { StretchDraw(target, to, *picture, smColorOnColor); });
         }
       } else if (DrawSource() > 1) {
         // Other sources keep the previous surface but draw nothing.

@@ -26,12 +26,10 @@ void TQVImg_Copy::CopyBitmap(TData& v) {
   // unless it is the source itself. A rectangle inside the source is copied
   // over every byte; one reaching outside keeps black there.
   std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, src);
-  const bool inside = x >= 0 && y >= 0 && int64_t(x) + w <= src->Width() &&
-                      int64_t(y) + h <= src->Height();
-  if (inside)
-    fresh->SetSizeForOverwrite(w, h, pfScreen);
-  else
-    fresh->SetSize(w, h, pfScreen);
+  const bool inside =
+      x >= 0 && y >= 0 && int64_t(x) + w <= src->Width() && int64_t(y) + h <= src->Height();
+  if (inside) fresh->SetSizeForOverwrite(w, h, pfScreen);
+  else fresh->SetSize(w, h, pfScreen);
   if (!fresh->Empty()) BitBlt(*fresh, 0, 0, w, h, *src, x, y, ropCopy);
   result_ = std::move(fresh);
   if (result_->Empty()) return;

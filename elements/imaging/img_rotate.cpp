@@ -17,9 +17,8 @@ constexpr size_t kTurnedBytesLimit = size_t(16) << 20;
 size_t PixelBytes(const TBitmap& b) { return size_t(b.Stride()) * size_t(b.Height()); }
 
 bool SameBytes(const TBitmap& a, const TBitmap& b) {
-  return a.Width() == b.Width() && a.Height() == b.Height() &&
-         a.PixelFormat() == b.PixelFormat() && a.Stride() == b.Stride() &&
-         std::memcmp(a.Bits(), b.Bits(), PixelBytes(a)) == 0;
+  return a.Width() == b.Width() && a.Height() == b.Height() && a.PixelFormat() == b.PixelFormat() &&
+         a.Stride() == b.Stride() && std::memcmp(a.Bits(), b.Bits(), PixelBytes(a)) == 0;
 }
 }  // namespace
 
@@ -81,8 +80,8 @@ bool TQVImg_Rotate::SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool 
   return turn.SetSize(width, height, pf24Bit);
 }
 
-void TQVImg_Rotate::SetResult(std::unique_ptr<TBitmap> picture, double angle,
-                              uint32_t background, bool keep) {
+void TQVImg_Rotate::SetResult(std::unique_ptr<TBitmap> picture, double angle, uint32_t background,
+                              bool keep) {
   const size_t bytes = PixelBytes(*picture);
   if (keep && RoomToKeep(bytes)) {
     turnedBytes_ += bytes;

@@ -2,8 +2,8 @@
 // TQVImg_Rotate: turns a picture by an arbitrary angle (degrees, clockwise
 // on the screen) onto a background colour. The result is 24-bit.
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -58,8 +58,7 @@ class TQVImg_Rotate : public TElement {
   };
   TBitmap* FindTurned(const TBitmap& src, double angle, uint32_t background);
   // Keeps `picture` as a turn when there is room and makes it the result.
-  void SetResult(std::unique_ptr<TBitmap> picture, double angle, uint32_t background,
-                 bool keep);
+  void SetResult(std::unique_ptr<TBitmap> picture, double angle, uint32_t background, bool keep);
   // Whether a turn of `bytes` pixel bytes of the current source is kept.
   bool RoomToKeep(size_t bytes) const;
   // Sizes a new turn: in the slab's memory when it will be kept and there

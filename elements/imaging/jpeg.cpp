@@ -5,8 +5,8 @@
 
 #include "engine/text_utils.h"
 #include "platform/desktop/failure_notice.h"
-#include "platform/process/file_reader.h"
 #include "platform/pixels/jpeg_decoder.h"
+#include "platform/process/file_reader.h"
 
 TQVJpeg::TQVJpeg() = default;
 TQVJpeg::~TQVJpeg() = default;

@@ -7,8 +7,6 @@
 // The element's last result as a bitmap value, or the empty value when there
 // is none or it is empty.
 inline void AnswerResult(TData& v, TBitmap* result) {
-  if (result && !result->Empty())
-    MakeBitmap(v, result);
-  else
-    MakeEmpty(v);
+  if (result && !result->Empty()) MakeBitmap(v, result);
+  else MakeEmpty(v);
 }

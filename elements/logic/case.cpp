@@ -6,8 +6,6 @@ void TQVCase::Check(TData& v) {
   const TData asItCame = v;
   TData operand;
   TakeIncoming(v, operand);
-  if (CompareValues(operand, Value, ctEqual))
-    FireCopy(OnMatch, Result);
-  else
-    FireCopy(OnElse, asItCame);
+  if (CompareValues(operand, Value, ctEqual)) FireCopy(OnMatch, Result);
+  else FireCopy(OnElse, asItCame);
 }

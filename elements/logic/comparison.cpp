@@ -44,15 +44,12 @@ bool CompareValues(const TData& first, const TData& second, uint8_t type) {
       if (type == ctNotEqual) return !bothEmpty;
       return bothEmpty ? ByOrder(0, true, type) : false;
     }
-    case dtInteger:
-      return CompareNumbers<int32_t>(first.IntValue, ToInteger(second), type);
-    case dtReal:
-      return CompareNumbers<double>(first.RealValue, ToReal(second), type);
+    case dtInteger: return CompareNumbers<int32_t>(first.IntValue, ToInteger(second), type);
+    case dtReal: return CompareNumbers<double>(first.RealValue, ToReal(second), type);
     case dtText: {
       const std::string other = ToText(second);
       return ByOrder(CompareTextAscii(first.Text, other), first.Text == other, type);
     }
-    default:
-      return false;
+    default: return false;
   }
 }

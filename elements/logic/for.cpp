@@ -31,10 +31,8 @@ void TQVFor::Run(TData& v) {
       Current = static_cast<int32_t>(index);
     }
   }
-  if (stopped && BreakEvent)
-    ForwardEmpty(v, OnBreak);
-  else
-    ForwardInteger(v, OnStop, Current);
+  if (stopped && BreakEvent) ForwardEmpty(v, OnBreak);
+  else ForwardInteger(v, OnStop, Current);
 }
 
 void TQVFor::Stop(TData&) { StopRequest = true; }

@@ -34,10 +34,8 @@ void TQVMath::Do(TData& v) {
   }
   result_ = static_cast<double>(result);
   error_ = false;
-  if (ResultType == 0)
-    FireInteger(OnResult, RoundHalfEven(result_));
-  else
-    FireReal(OnResult, result_);
+  if (ResultType == 0) FireInteger(OnResult, RoundHalfEven(result_));
+  else FireReal(OnResult, result_);
 }
 
 void TQVMath::Clear(TData&) {
@@ -46,10 +44,7 @@ void TQVMath::Clear(TData&) {
 }
 
 void TQVMath::Result(TData& v) {
-  if (error_)
-    MakeEmpty(v);
-  else if (ResultType == 0)
-    MakeInteger(v, RoundHalfEven(result_));
-  else
-    MakeReal(v, result_);
+  if (error_) MakeEmpty(v);
+  else if (ResultType == 0) MakeInteger(v, RoundHalfEven(result_));
+  else MakeReal(v, result_);
 }

@@ -12,10 +12,8 @@ void TQVSwitch::SetDefault(int32_t which) {
 
 void TQVSwitch::Toggle(TData& v) {
   State = !State;
-  if (State)
-    ReadData(v, DataOnPin, &DataOn, Current);
-  else
-    ReadData(v, DataOffPin, &DataOff, Current);
+  if (State) ReadData(v, DataOnPin, &DataOn, Current);
+  else ReadData(v, DataOffPin, &DataOff, Current);
   // A copy, so that receivers cannot rewrite the stored state value.
   FireCopy(OnChange, Current);
   ForwardValue(v, State ? OnSwitchOn : OnSwitchOff, Current);

@@ -74,8 +74,8 @@ struct TQVThread::Worker {
   std::atomic<int> running{1};
   std::mutex lock;
   std::condition_variable wake;
-  bool terminated = false;          // under lock
-  std::shared_ptr<SyncCall> sync;   // under lock: the hand-over in progress
+  bool terminated = false;         // under lock
+  std::shared_ptr<SyncCall> sync;  // under lock: the hand-over in progress
 };
 
 TQVThread::TQVThread() : clocked_(render_clock::Running()) {}
@@ -127,11 +127,11 @@ void TQVThread::StartOnClock() {
     if (!Restart) return;
     render_clock::Cancel(passEvent_);
   }
-  passEvent_ = render_clock::At(render_clock::NowUs() + int64_t(std::max<int32_t>(Delay, 0)) * 1000,
-                                [this] {
-                                  passEvent_ = 0;
-                                  ClockPass();
-                                });
+  passEvent_ =
+      render_clock::At(render_clock::NowUs() + int64_t(std::max<int32_t>(Delay, 0)) * 1000, [this] {
+        passEvent_ = 0;
+        ClockPass();
+      });
 }
 
 void TQVThread::ClockPass() {

@@ -21,8 +21,8 @@ TQVTimer::TQVTimer() {
   // Qt never re-activates a timer whose own timeout is still running, so a
   // direct call would make ticks during a nested event loop impossible.
   // Ticks still queued when the QTimer is freed are dropped with it.
-  QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [this] { Tick(); },
-                   Qt::QueuedConnection);
+  QObject::connect(
+      timer_.get(), &QTimer::timeout, timer_.get(), [this] { Tick(); }, Qt::QueuedConnection);
 }
 
 TQVTimer::~TQVTimer() { StopPeriod(); }
@@ -69,10 +69,8 @@ void TQVTimer::SetIntervalProperty(int32_t ms) {
 }
 
 void TQVTimer::SetEnable(int32_t enable) {
-  if (enable == 0)
-    StopPeriod();
-  else if (!Active())
-    StartPeriod();
+  if (enable == 0) StopPeriod();
+  else if (!Active()) StartPeriod();
 }
 
 void TQVTimer::Start(TData&) {

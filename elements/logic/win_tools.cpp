@@ -11,10 +11,8 @@ void ShowWindow(int32_t handle, bool maximized) {
     // Looked up on the GUI thread: the window may have gone in between.
     QWidget* window = WindowFromHandle(handle);
     if (!window) return;
-    if (maximized)
-      window->showMaximized();
-    else
-      window->showNormal();
+    if (maximized) window->showMaximized();
+    else window->showNormal();
     window->raise();
     window->activateWindow();
   });

@@ -25,8 +25,7 @@ std::array<uint8_t, 44> TQVBASS_RecordStart::WavHeader(int32_t channels, int32_t
   Put16(p + 22, static_cast<uint16_t>(channels));
   Put32(p + 24, static_cast<uint32_t>(freq));
   // Computed as 32-bit signed arithmetic would wrap, without its overflow.
-  const uint32_t perSecond =
-      static_cast<uint32_t>(channels) * 16u * static_cast<uint32_t>(freq);
+  const uint32_t perSecond = static_cast<uint32_t>(channels) * 16u * static_cast<uint32_t>(freq);
   Put32(p + 28, static_cast<uint32_t>(static_cast<int32_t>(perSecond) / 8));
   Put16(p + 32, static_cast<uint16_t>(channels * 2));
   Put16(p + 34, 16);

@@ -6,8 +6,6 @@ TQVBASS_Version::TVersionSource TQVBASS_Version::VersionSource = nullptr;
 
 void TQVBASS_Version::Check(TData&) {
   const uint32_t version = VersionSource ? VersionSource() : AudioEngine::Version();
-  if (Accepts(version))
-    FireEmpty(OnValid);
-  else
-    FireEmpty(OnInvalid);
+  if (Accepts(version)) FireEmpty(OnValid);
+  else FireEmpty(OnInvalid);
 }

@@ -93,9 +93,7 @@ void TQVDirectShowPlayer::StopThreads() {
   StopPlayback();
 }
 
-void TQVDirectShowPlayer::VideoLeft(TData& v) {
-  MakeInteger(v, player_ ? player_->Rect().X : 0);
-}
+void TQVDirectShowPlayer::VideoLeft(TData& v) { MakeInteger(v, player_ ? player_->Rect().X : 0); }
 
 void TQVDirectShowPlayer::VideoTop(TData& v) { MakeInteger(v, player_ ? player_->Rect().Y : 0); }
 

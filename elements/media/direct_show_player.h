@@ -40,9 +40,9 @@ class TQVDirectShowPlayer : public TElement {
   ~TQVDirectShowPlayer() override;
 
   std::string FileName;
-  TLink HandlePin;    // the owner window
+  TLink HandlePin;  // the owner window
   TLink FileNamePin;
-  TLink OnEnd;        // empty value, on the watch thread
+  TLink OnEnd;  // empty value, on the watch thread
 
   // Stops what plays, reads the file name (pin, else FileName when set,
   // else the incoming value), then the owner's handle (pin, else the
@@ -75,8 +75,8 @@ class TQVDirectShowPlayer : public TElement {
 
   bool loaded_ = false;  // a Play happened since the last Stop, even of a clip that shows nothing
   int32_t owner_ = 0;
-  std::string file_;                 // the file of the latest Play
-  std::optional<std::string> said_;  // the file whose trouble was said since the last Stop
+  std::string file_;                      // the file of the latest Play
+  std::optional<std::string> said_;       // the file whose trouble was said since the last Stop
   std::unique_ptr<TVideoPlayer> player_;  // null when the clip could not be played
   std::thread watch_;
   std::shared_ptr<std::atomic<bool>> watchDone_;  // set by the watch thread as it ends

@@ -156,8 +156,11 @@ void TQVMP3_Info::Read(TData& v) {
   if (result == TAudioTagsResult::NotAFile) return;
   if (result == TAudioTagsResult::Found) {
     tags_ = {found.Title.empty() ? TitleFromName(path) : OneLine(found.Title),
-             OneLine(found.Artist), OneLine(found.Album), OneLine(found.Date),
-             OneLine(found.Comment), OneLine(found.Genre)};
+             OneLine(found.Artist),
+             OneLine(found.Album),
+             OneLine(found.Date),
+             OneLine(found.Comment),
+             OneLine(found.Genre)};
     return;
   }
   uint8_t block[kTagSize];

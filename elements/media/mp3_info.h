@@ -52,4 +52,3 @@ class TQVMP3_Info : public TElement {
   std::vector<std::string> tags_;
   TArrayAccess access_;
 };
-

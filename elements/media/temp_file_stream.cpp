@@ -131,7 +131,6 @@ bool CopyInto(TStream& stream, int fd) {
   return true;
 }
 
-
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // Whether `name` has the shape CreateExclusive gives: prefix, eight

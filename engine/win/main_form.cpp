@@ -14,11 +14,11 @@
 
 #include "engine/text_utils.h"
 #include "engine/win/qt_convert.h"
-#include "platform/process/resource_store.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/surface_widget.h"
-#include "platform/desktop/window_manager.h"
 #include "platform/desktop/ui_text.h"
+#include "platform/desktop/window_manager.h"
+#include "platform/process/resource_store.h"
 
 namespace {
 
@@ -53,8 +53,9 @@ Qt::WindowFlags BorderFlags(int32_t style) {
     case 1:
       return custom | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
              Qt::WindowCloseButtonHint;
-    case 2: return Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    case 2:
+      return Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     case 3: return custom | Qt::WindowTitleHint;
     case 4:
     case 5: return Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -326,9 +327,11 @@ bool TQVMainForm::CloseProcedure(bool forced) {
 
   // Forced closes of the forms this one owns; the main form owns them all.
   for (TQVMainForm* form : std::vector<TQVMainForm*>(Forms()))
-    if (form != this && (is_main_form_ || form->logical_parent_ == Control())) form->RequestClose(true);
+    if (form != this && (is_main_form_ || form->logical_parent_ == Control()))
+      form->RequestClose(true);
 
-  if (previous_active_ && QApplication::activeWindow() == Control()) previous_active_->activateWindow();
+  if (previous_active_ && QApplication::activeWindow() == Control())
+    previous_active_->activateWindow();
   previous_active_ = nullptr;
 
   SavePosition();

@@ -230,7 +230,8 @@ int RunProgram(int argc, char** argv, TRootSchemeFactory buildRootScheme,
   QApplication app(argc, argv);
   qInstallMessageHandler(before);
   gStartMessages = nullptr;
-  for (const TStartMessage& m : startMessages) qt_message_output(m.Type, QMessageLogContext(), m.Text);
+  for (const TStartMessage& m : startMessages)
+    qt_message_output(m.Type, QMessageLogContext(), m.Text);
   gQtMessages = qInstallMessageHandler(&OnQtMessage);
   QApplication::setApplicationName(QStringLiteral("Flickerbox"));
   QApplication::setOrganizationName(QStringLiteral("Flickerbox"));

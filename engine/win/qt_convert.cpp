@@ -20,14 +20,19 @@ QString FamilyFor(const std::string& windowsName) {
     const char* here;
   };
   static const Substitute substitutes[] = {
-      {"Courier New", "Liberation Mono"},   {"Courier", "Liberation Mono"},
-      {"Arial", "Liberation Sans"},         {"Times New Roman", "Liberation Serif"},
-      {"Tahoma", "DejaVu Sans"},            {"MS Sans Serif", "Liberation Sans"},
-      {"Microsoft Sans Serif", "Liberation Sans"}, {"Verdana", "DejaVu Sans"},
+      {"Courier New", "Liberation Mono"},
+      {"Courier", "Liberation Mono"},
+      {"Arial", "Liberation Sans"},
+      {"Times New Roman", "Liberation Serif"},
+      {"Tahoma", "DejaVu Sans"},
+      {"MS Sans Serif", "Liberation Sans"},
+      {"Microsoft Sans Serif", "Liberation Sans"},
+      {"Verdana", "DejaVu Sans"},
       {"Impact", "Liberation Sans Narrow"},
   };
   for (const Substitute& s : substitutes)
-    if (name.compare(QLatin1String(s.windows), Qt::CaseInsensitive) == 0) return QString::fromLatin1(s.here);
+    if (name.compare(QLatin1String(s.windows), Qt::CaseInsensitive) == 0)
+      return QString::fromLatin1(s.here);
   return name;
 }
 

@@ -29,5 +29,7 @@ class QWidget;
 // colour the widget's caption was given.
 void KeepSystemMarkColours(QWidget* button);
 
-inline QString ToQString(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+inline QString ToQString(const std::string& s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 inline std::string FromQString(const QString& s) { return s.toUtf8().toStdString(); }

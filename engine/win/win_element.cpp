@@ -13,9 +13,9 @@
 
 #include "engine/win/qt_convert.h"
 #include "platform/desktop/key_state.h"
-#include "platform/pixels/system_colors.h"
-#include "platform/desktop/window_registry.h"
 #include "platform/desktop/ui_text.h"
+#include "platform/desktop/window_registry.h"
+#include "platform/pixels/system_colors.h"
 
 namespace {
 THintManager* gHintManager = nullptr;
@@ -43,9 +43,9 @@ bool CursorShapeFor(int32_t id, Qt::CursorShape& shape) {
     Qt::CursorShape shape;
   };
   static const Entry table[] = {
-      {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},   {32514, Qt::WaitCursor},
-      {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor}, {32642, Qt::SizeFDiagCursor},
-      {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor}, {32645, Qt::SizeVerCursor},
+      {32512, Qt::ArrowCursor},     {32513, Qt::IBeamCursor},     {32514, Qt::WaitCursor},
+      {32515, Qt::CrossCursor},     {32516, Qt::UpArrowCursor},   {32642, Qt::SizeFDiagCursor},
+      {32643, Qt::SizeBDiagCursor}, {32644, Qt::SizeHorCursor},   {32645, Qt::SizeVerCursor},
       {32646, Qt::SizeAllCursor},   {32648, Qt::ForbiddenCursor}, {32649, Qt::PointingHandCursor},
       {32650, Qt::BusyCursor},      {32651, Qt::WhatsThisCursor},
   };
@@ -135,8 +135,7 @@ void TQVWin::Init() {
     const bool sunken = Ctl3D == 0;
     if (auto* frame = qobject_cast<QFrame*>(w))
       frame->setFrameStyle(sunken ? (QFrame::StyledPanel | QFrame::Sunken) : QFrame::NoFrame);
-    else if (auto* edit = qobject_cast<QLineEdit*>(w))
-      edit->setFrame(sunken);
+    else if (auto* edit = qobject_cast<QLineEdit*>(w)) edit->setFrame(sunken);
   }
 
   if (Transparent) {
@@ -214,8 +213,12 @@ void TQVWin::ApplyAlign() {
   switch (Align) {
     case 1: w->setGeometry(area.left(), area.top(), w->width(), area.height()); break;
     case 2: w->setGeometry(area.left(), area.top(), area.width(), w->height()); break;
-    case 3: w->setGeometry(area.right() + 1 - w->width(), area.top(), w->width(), area.height()); break;
-    case 4: w->setGeometry(area.left(), area.bottom() + 1 - w->height(), area.width(), w->height()); break;
+    case 3:
+      w->setGeometry(area.right() + 1 - w->width(), area.top(), w->width(), area.height());
+      break;
+    case 4:
+      w->setGeometry(area.left(), area.bottom() + 1 - w->height(), area.width(), w->height());
+      break;
     case 5: w->setGeometry(area); break;
   }
   // Keep following the parent's size.
@@ -238,7 +241,8 @@ void TQVWin::ProposeSize(int32_t width, int32_t height) {
     PullData(WidthAdjust, proposal);
     if (proposal.Kind == dtInteger) newWidth = w->width() + proposal.IntValue;
   }
-  if (newWidth != w->width() || newHeight != w->height()) w->resize(std::max(newWidth, 0), std::max(newHeight, 0));
+  if (newWidth != w->width() || newHeight != w->height())
+    w->resize(std::max(newWidth, 0), std::max(newHeight, 0));
   UpdateCachedSize();
 }
 
@@ -264,8 +268,12 @@ void TQVWin::SetWidth(TData& v) { ProposeSize(ToInteger(v), 0); }
 void TQVWin::SetHeight(TData& v) { ProposeSize(0, ToInteger(v)); }
 
 void TQVWin::Handle(TData& v) { MakeInteger(v, WindowHandle()); }
-void TQVWin::ActualWidth(TData& v) { MakeInteger(v, actual_width_.load(std::memory_order_relaxed)); }
-void TQVWin::ActualHeight(TData& v) { MakeInteger(v, actual_height_.load(std::memory_order_relaxed)); }
+void TQVWin::ActualWidth(TData& v) {
+  MakeInteger(v, actual_width_.load(std::memory_order_relaxed));
+}
+void TQVWin::ActualHeight(TData& v) {
+  MakeInteger(v, actual_height_.load(std::memory_order_relaxed));
+}
 
 void TQVWin::SetUpHint(THintManager* manager) {
   if (manager) {
@@ -409,7 +417,8 @@ bool TQVWin::HandleMessage(QObject* watched, QEvent* event) {
       if (resending_key_) return false;
       // Qt hands a key the focused control leaves unaccepted on to its
       // parents; the parent form has already seen it through key preview.
-      if (QWidget* focus = w->window()->focusWidget(); focus && focus != w && w->isAncestorOf(focus))
+      if (QWidget* focus = w->window()->focusWidget();
+          focus && focus != w && w->isAncestorOf(focus))
         return false;
       auto* ke = static_cast<QKeyEvent*>(event);
       int32_t key = VirtualKeyFromQt(ke->key(), ke->modifiers() & Qt::KeypadModifier);

@@ -27,7 +27,6 @@ int32_t FontSizeToHeight(int32_t size) {
 int32_t OwnerWindow() { return HandleOfWindow(TQVMainForm::OwnerForm()); }
 
 void InstallWindowDebugMessages() {
-  SetDebugMessagePresenter([](const std::string& text) {
-    ShowMessageBox(OwnerWindow(), text, "String-Debug", kMbOk);
-  });
+  SetDebugMessagePresenter(
+      [](const std::string& text) { ShowMessageBox(OwnerWindow(), text, "String-Debug", kMbOk); });
 }

@@ -144,8 +144,8 @@ bool AudioFileDecoder::Impl::Convert(std::vector<float>& out) {
                                          ? frame->ch_layout.nb_channels
                                          : codec->ch_layout.nb_channels);
     int err = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLT, outRate, &in,
-                                  static_cast<AVSampleFormat>(frame->format),
-                                  frame->sample_rate, 0, nullptr);
+                                  static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                  nullptr);
     if (err >= 0) err = swr_init(resampler);
     av_channel_layout_uninit(&in);
     if (err < 0) {
@@ -166,9 +166,8 @@ bool AudioFileDecoder::Impl::Convert(std::vector<float>& out) {
     return false;
   }
   uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + start);
-  const int made = swr_convert(resampler, &dst, room,
-                               const_cast<const uint8_t**>(frame->extended_data),
-                               frame->nb_samples);
+  const int made = swr_convert(
+      resampler, &dst, room, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
   out.resize(start + size_t(made > 0 ? made : 0) * 2);
   return made > 0;
 }

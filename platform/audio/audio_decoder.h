@@ -29,8 +29,8 @@
 #include "platform/audio/audio_errors.h"
 
 // FFmpeg names of the demuxers that may open a stream file.
-inline constexpr const char* kAcceptedAudioFormats[] = {
-    "mp3", "wav", "ogg", "flac", "aac", "mov,mp4,m4a,3gp,3g2,mj2"};
+inline constexpr const char* kAcceptedAudioFormats[] = {"mp3",  "wav", "ogg",
+                                                        "flac", "aac", "mov,mp4,m4a,3gp,3g2,mj2"};
 // The same names as one comma-separated list, as FFmpeg's format_whitelist
 // takes them.
 std::string AcceptedAudioFormatList();

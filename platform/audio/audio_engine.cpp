@@ -125,10 +125,10 @@ struct Stream {
   std::mutex lock;
   std::condition_variable wake;
   // Once raised, the thread starts no sync and ends after its current step.
-  bool stop = false;             // under lock
-  bool inSync = false;           // under lock: the end sync is running
-  bool abandoned = false;        // under lock: detached, nobody waits for it
-  bool atEnd = false;            // under lock: ended, not restarted since
+  bool stop = false;                 // under lock
+  bool inSync = false;               // under lock: the end sync is running
+  bool abandoned = false;            // under lock: detached, nobody waits for it
+  bool atEnd = false;                // under lock: ended, not restarted since
   AudioSyncProc syncProc = nullptr;  // under lock
   void* syncUser = nullptr;          // under lock
   AudioHandle syncHandle = 0;        // under lock
@@ -191,9 +191,8 @@ void Stream::Decode() {
     if (!worked) {
       std::unique_lock guard(lock);
       wake.wait_for(guard, kDecoderPoll, [&] {
-        return stop ||
-               seekRequest.load(std::memory_order_acquire) !=
-                   seekDone.load(std::memory_order_relaxed);
+        return stop || seekRequest.load(std::memory_order_acquire) !=
+                           seekDone.load(std::memory_order_relaxed);
       });
     }
   }
@@ -212,8 +211,8 @@ bool Stream::Fill() {
     }
   }
   const uint64_t write = writePos.load(std::memory_order_relaxed);
-  const uint64_t read = std::max(readPos.load(std::memory_order_acquire),
-                                 discardTo.load(std::memory_order_relaxed));
+  const uint64_t read =
+      std::max(readPos.load(std::memory_order_acquire), discardTo.load(std::memory_order_relaxed));
   const uint64_t room = kRingFrames - (write - read);
   const uint64_t frames = std::min<uint64_t>(room, (pending.size() - pendingAt) / 2);
   if (frames == 0) return false;
@@ -278,8 +277,8 @@ void Stream::MixInto(float* out, uint64_t frames) {
   if (!playing.load(std::memory_order_acquire)) return;
   const uint32_t request = seekRequest.load(std::memory_order_acquire);
   if (request != seekDone.load(std::memory_order_acquire)) return;
-  uint64_t read = std::max(readPos.load(std::memory_order_relaxed),
-                           discardTo.load(std::memory_order_relaxed));
+  uint64_t read =
+      std::max(readPos.load(std::memory_order_relaxed), discardTo.load(std::memory_order_relaxed));
   const uint64_t write = writePos.load(std::memory_order_acquire);
   const uint64_t take = std::min(frames, write - read);
   for (uint64_t i = 0; i < take; ++i) {
@@ -307,10 +306,8 @@ void JoinOrAbandon(Stream& s) {
     ended = s.finished.load();
     if (!ended) s.abandoned = true;
   }
-  if (ended)
-    s.thread.join();
-  else
-    s.thread.detach();
+  if (ended) s.thread.join();
+  else s.thread.detach();
 }
 
 bool InSync(Stream& s) {
@@ -816,8 +813,7 @@ bool AudioEngine::FeedRecording(const void* data, uint32_t length) {
   }
   // Outside the lock, as SDL's capture thread calls it: the chain behind
   // the callback may call the engine.
-  if (c.active.load() &&
-      !c.proc.load()(c.callbackHandle.load(), data, length, c.user.load()))
+  if (c.active.load() && !c.proc.load()(c.callbackHandle.load(), data, length, c.user.load()))
     c.active.store(false);
   c.inCallback.fetch_sub(1);
   if (c.stopping.load()) WakeGuiThreadWaiters();

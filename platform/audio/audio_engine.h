@@ -54,8 +54,7 @@ using AudioHandle = uint32_t;
 using AudioSyncProc = void (*)(AudioHandle sync, AudioHandle stream, void* user);
 // Recorded block: (record handle, bytes, length in bytes, user); answer
 // false to stop recording.
-using AudioRecordProc = bool (*)(AudioHandle record, const void* data, uint32_t length,
-                                 void* user);
+using AudioRecordProc = bool (*)(AudioHandle record, const void* data, uint32_t length, void* user);
 
 // The interface version the engine implements: 2.4 in the high 16 bits.
 constexpr uint32_t kAudioEngineVersion = 0x02040000;

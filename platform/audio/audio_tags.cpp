@@ -104,9 +104,9 @@ TAudioTagsResult ReadAudioTags(const std::string& path, TAudioTags& tags) {
 
   AVFormatContext* format = avformat_alloc_context();
   auto* buffer = static_cast<uint8_t*>(av_malloc(kReaderBufferSize));
-  AVIOContext* reader =
-      buffer ? avio_alloc_context(buffer, kReaderBufferSize, 0, &file, &ReadPart, nullptr, &SeekPart)
-             : nullptr;
+  AVIOContext* reader = buffer ? avio_alloc_context(buffer, kReaderBufferSize, 0, &file, &ReadPart,
+                                                    nullptr, &SeekPart)
+                               : nullptr;
   if (!reader) av_free(buffer);
   bool opened = false;
   if (format && reader) {

@@ -17,10 +17,10 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <semaphore.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <pthread.h>
 #include <time.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -76,8 +76,8 @@ bool PlatformAvailable(std::string_view name) {
   name = name.substr(0, name.find(':'));  // "offscreen:fontengine=..." and the like
   if (name == "xcb") return X11DisplayReachable();
   if (name.substr(0, 7) == "wayland") return EnvSet("WAYLAND_DISPLAY");
-  return name == "offscreen" || name == "minimal" || name == "minimalegl" ||
-         name == "linuxfb" || name == "eglfs" || name == "vnc" || name == "vkkhrdisplay";
+  return name == "offscreen" || name == "minimal" || name == "minimalegl" || name == "linuxfb" ||
+         name == "eglfs" || name == "vnc" || name == "vkkhrdisplay";
 }
 
 // Termination signals. The handler may only use async-signal-safe calls,
@@ -85,10 +85,11 @@ bool PlatformAvailable(std::string_view name) {
 // lock-free atomics, a descriptor that stays open for the whole process
 // (closing it while a handler on another thread is about to write would let
 // the byte land in whatever file takes the number next) and a semaphore.
-static_assert(std::atomic<int64_t>::is_always_lock_free, "the signal handler needs lock-free marks");
+static_assert(std::atomic<int64_t>::is_always_lock_free,
+              "the signal handler needs lock-free marks");
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-int gSignalRead = -1;                   // GUI thread only
-std::atomic<int> gSignalWrite{-1};      // read by the handler; set once
+int gSignalRead = -1;               // GUI thread only
+std::atomic<int> gSignalWrite{-1};  // read by the handler; set once
 // The monotonic millisecond at which a signal started waiting for the GUI
 // thread, 0 while none waits; the signal's number beside it.
 std::atomic<int64_t> gPendingSince{0};
@@ -172,10 +173,9 @@ void Watchdog() {
       }
       const int64_t take = gTakeLimitMs.load();
       const int64_t waited = MonotonicMs() - since;
-      const bool hung = gOrderlyEnd.load()
-                            ? waited >= std::max<int64_t>(take, kOrderlyEndLimitMs)
-                            : ClockMs(cpu) - cpuAtStart >= take ||
-                                  waited >= take * kTakeLimitWallFactor;
+      const bool hung = gOrderlyEnd.load() ? waited >= std::max<int64_t>(take, kOrderlyEndLimitMs)
+                                           : ClockMs(cpu) - cpuAtStart >= take ||
+                                                 waited >= take * kTakeLimitWallFactor;
       if (gHardEndNow.load() || hung) HardEnd(gPendingSignal.load());
       usleep(50000);
     }
@@ -217,13 +217,13 @@ void OnSignalReadable() {
 bool gArmed[std::size(kEndSignals)] = {};
 
 bool Ignored(int signal) {
-  struct sigaction current{};
+  struct sigaction current {};
   return ::sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
          current.sa_handler == SIG_IGN;
 }
 
 void ArmSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = &OnTerminationSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
@@ -234,7 +234,7 @@ void ArmSignals() {
 }
 
 void DisarmSignals() {
-  struct sigaction action{};
+  struct sigaction action {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   for (size_t i = 0; i < std::size(kEndSignals); ++i) {
@@ -262,8 +262,7 @@ bool InstallSignalHandlers() {
   DrainSignalBytes();
   gHardEndNow.store(false);
   gPendingSince.store(0);
-  gNotifier = new QSocketNotifier(gSignalRead, QSocketNotifier::Read,
-                                  QCoreApplication::instance());
+  gNotifier = new QSocketNotifier(gSignalRead, QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] { OnSignalReadable(); });
   QObject::connect(gNotifier, &QObject::destroyed, [] {
     // The descriptors stay: a handler may be running on another thread now.
@@ -324,9 +323,10 @@ bool DisplayRefuses(int argc, char** argv) {
 }
 
 void ReportRefusedDisplay() {
-  std::fputs("flickerbox: the display refused the connection (check DISPLAY and the access to it, "
-             "or set QT_QPA_PLATFORM=offscreen)\n",
-             stderr);
+  std::fputs(
+      "flickerbox: the display refused the connection (check DISPLAY and the access to it, "
+      "or set QT_QPA_PLATFORM=offscreen)\n",
+      stderr);
 }
 
 bool DisplayUsable(int argc, char** argv) {
@@ -342,8 +342,9 @@ bool DisplayUsable(int argc, char** argv) {
 }
 
 void ReportNoDisplay() {
-  std::fputs("flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
-             stderr);
+  std::fputs(
+      "flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
+      stderr);
 }
 
 void SetTerminationHandler(std::function<void()> handler) {

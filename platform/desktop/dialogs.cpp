@@ -36,20 +36,17 @@ struct TButtonSpec {
 
 std::vector<TButtonSpec> ButtonSet(int set) {
   switch (set) {
-    case kMbOkCancel:
-      return {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
+    case kMbOkCancel: return {{QMessageBox::Ok, kIdOk}, {QMessageBox::Cancel, kIdCancel}};
     case kMbAbortRetryIgnore:
       return {{QMessageBox::Abort, kIdAbort},
               {QMessageBox::Retry, kIdRetry},
               {QMessageBox::Ignore, kIdIgnore}};
     case kMbYesNoCancel:
-      return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
-    case kMbYesNo:
-      return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
-    case kMbRetryCancel:
-      return {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
-    default:
-      return {{QMessageBox::Ok, kIdOk}};
+      return {
+          {QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}, {QMessageBox::Cancel, kIdCancel}};
+    case kMbYesNo: return {{QMessageBox::Yes, kIdYes}, {QMessageBox::No, kIdNo}};
+    case kMbRetryCancel: return {{QMessageBox::Retry, kIdRetry}, {QMessageBox::Cancel, kIdCancel}};
+    default: return {{QMessageBox::Ok, kIdOk}};
   }
 }
 
@@ -94,9 +91,9 @@ int RunMessageBox(int32_t owner, const std::string& text, const std::string& cap
                   WindowFromHandle(owner));
   std::vector<QPushButton*> made;
   for (const TButtonSpec& b : buttons) made.push_back(box.addButton(b.Qt));
-  const size_t wantedDefault = (style & 0xF00) == kMbDefaultButton2 ? 1
+  const size_t wantedDefault = (style & 0xF00) == kMbDefaultButton2   ? 1
                                : (style & 0xF00) == kMbDefaultButton3 ? 2
-                                                                       : 0;
+                                                                      : 0;
   box.setDefaultButton(made[wantedDefault < made.size() ? wantedDefault : 0]);
   for (size_t i = 0; i < buttons.size(); ++i)
     if (buttons[i].Id == escapeId) box.setEscapeButton(made[i]);
@@ -195,8 +192,8 @@ std::string ShowOpenFileDialog(const std::string& title, const std::string& star
 std::string ShowSaveFileDialog(const std::string& title, const std::string& startFolder,
                                const std::string& filter, const std::string& fileName,
                                int32_t ownerHandle, const std::string& defaultSuffix) {
-  return ShowFileDialog(TDialogRequest::SaveFile, title, startFolder, filter, fileName,
-                        ownerHandle, defaultSuffix);
+  return ShowFileDialog(TDialogRequest::SaveFile, title, startFolder, filter, fileName, ownerHandle,
+                        defaultSuffix);
 }
 
 TDialogResponder SetDialogResponder(TDialogResponder responder) {

@@ -49,7 +49,7 @@ constexpr TKeyPair kKeys[] = {
 
 // Keypad operators (with Qt::KeypadModifier).
 constexpr TKeyPair kKeypad[] = {
-    {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B}, {Qt::Key_Minus, 0x6D},
+    {Qt::Key_Asterisk, 0x6A}, {Qt::Key_Plus, 0x6B},  {Qt::Key_Minus, 0x6D},
     {Qt::Key_Period, 0x6E},   {Qt::Key_Comma, 0x6E}, {Qt::Key_Slash, 0x6F},
 };
 
@@ -72,16 +72,12 @@ class TKeyTracker : public QObject {
         const bool down = event->type() == QEvent::KeyPress;
         // An auto-repeating key sends release/press pairs while it is held.
         if (!down && key->isAutoRepeat()) break;
-        const int vk =
-            VirtualKeyFromQt(key->key(), key->modifiers().testFlag(Qt::KeypadModifier));
+        const int vk = VirtualKeyFromQt(key->key(), key->modifiers().testFlag(Qt::KeypadModifier));
         if (vk > 0 && vk < 256) gDown[vk].store(down, std::memory_order_relaxed);
         break;
       }
-      case QEvent::ApplicationDeactivate:
-        ReleaseAll();
-        break;
-      default:
-        break;
+      case QEvent::ApplicationDeactivate: ReleaseAll(); break;
+      default: break;
     }
     return false;
   }

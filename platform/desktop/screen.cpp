@@ -17,8 +17,8 @@ struct TScreenFacts {
 };
 
 std::mutex gLock;
-bool gKnown = false;   // under gLock
-TScreenFacts gFacts;   // under gLock
+bool gKnown = false;  // under gLock
+TScreenFacts gFacts;  // under gLock
 
 // GUI thread only.
 TScreenFacts AskScreen() {

@@ -36,7 +36,7 @@ struct TSurfaceState {
   // Until something is drawn into it, a surface shows its window's
   // background colour, as a freshly erased window does: a colour set after
   // the surface was made (forms get theirs after creation) repaints it.
-  bool Drawn = false;                 // under Lock
+  bool Drawn = false;                   // under Lock
   uint32_t ErasedWith = kInvalidColor;  // under Lock; kInvalidColor: not erased yet
   // Set while a repaint request from another thread is on its way to the
   // GUI thread, so that a burst of drawing costs one repaint.
@@ -81,8 +81,7 @@ void CopyRows(TBitmap& dst, const TBitmap& src, int32_t sx, int32_t sy) {
 void FitLocked(TBitmap& pixels, int32_t width, int32_t height, uint32_t background) {
   width = std::max(width, 0);
   height = std::max(height, 0);
-  if (pixels.Width() == width && pixels.Height() == height &&
-      pixels.PixelFormat() == pfScreen) {
+  if (pixels.Width() == width && pixels.Height() == height && pixels.PixelFormat() == pfScreen) {
     return;
   }
   TBitmap fitted(width, height, pfScreen);
@@ -128,10 +127,8 @@ QWidget* FitByHandle(TSurfaceState& s) {
 void UpdateWindow(int32_t handle, const TRect* part) {
   QWidget* w = WindowFromHandle(handle);
   if (!w) return;
-  if (part)
-    w->update(QRect(part->Left, part->Top, part->Width(), part->Height()));
-  else
-    w->update();
+  if (part) w->update(QRect(part->Left, part->Top, part->Width(), part->Height()));
+  else w->update();
 }
 
 // Asks for the part drawn (null: all of it) to be presented. From another
@@ -221,7 +218,8 @@ bool CopyFromScreen(int32_t x, int32_t y, TBitmap& out) {
 // child), it fits the surface on resize and show and presents it on paint.
 class TSurfaceKeeper : public QObject {
  public:
-  TSurfaceKeeper(QWidget* w, TSurfacePtr state) : QObject(w), widget_(w), state_(std::move(state)) {}
+  TSurfaceKeeper(QWidget* w, TSurfacePtr state)
+      : QObject(w), widget_(w), state_(std::move(state)) {}
 
   ~TSurfaceKeeper() override {
     std::lock_guard lock(gSurfacesLock);
@@ -232,17 +230,12 @@ class TSurfaceKeeper : public QObject {
     if (watched != widget_) return false;
     switch (event->type()) {
       case QEvent::Resize:
-      case QEvent::Show:
-        FitToWidget(*state_, widget_);
-        return false;
+      case QEvent::Show: FitToWidget(*state_, widget_); return false;
       case QEvent::PaletteChange:
         if (FitToWidget(*state_, widget_)) widget_->update();
         return false;
-      case QEvent::Paint:
-        Present(static_cast<QPaintEvent*>(event));
-        return true;
-      default:
-        return false;
+      case QEvent::Paint: Present(static_cast<QPaintEvent*>(event)); return true;
+      default: return false;
     }
   }
 

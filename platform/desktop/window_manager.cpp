@@ -39,8 +39,8 @@ bool WindowManagerMaximises() {
 
   static const char kName[] = "_NET_SUPPORTING_WM_CHECK";
   xcb_generic_error_t* error = nullptr;
-  Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-      c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), &error));
+  Reply<xcb_intern_atom_reply_t> atom(
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 1, sizeof kName - 1, kName), &error));
   std::free(error);
   if (!atom || atom->atom == XCB_ATOM_NONE) return false;  // nobody ever announced
 

@@ -50,8 +50,7 @@ void WithdrawOverlay(const void* key) {
   std::erase_if(Overlays(), [&](const TOverlay& o) { return o.Key == key; });
 }
 
-void PaintOverlays(int32_t surface, uint8_t* pixels, int32_t width, int32_t height,
-                   size_t stride) {
+void PaintOverlays(int32_t surface, uint8_t* pixels, int32_t width, int32_t height, size_t stride) {
   std::vector<TOverlay> shown;
   {
     std::lock_guard guard(gLock);

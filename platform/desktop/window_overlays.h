@@ -30,5 +30,4 @@ void WithdrawOverlay(const void* key);
 // Draws the visible overlays of window `surface` over `pixels`: `height`
 // rows of `width` 32-bit pixels (0x00RRGGBB as a surface holds them), row 0
 // on top, `stride` bytes apart.
-void PaintOverlays(int32_t surface, uint8_t* pixels, int32_t width, int32_t height,
-                   size_t stride);
+void PaintOverlays(int32_t surface, uint8_t* pixels, int32_t width, int32_t height, size_t stride);

@@ -8,7 +8,7 @@
 namespace {
 
 std::mutex gLock;
-int32_t gLastHandle = 0;  // under gLock
+int32_t gLastHandle = 0;                                // under gLock
 std::unordered_map<int32_t, QWidget*> gByHandle;        // under gLock
 std::unordered_map<const QWidget*, int32_t> gByWidget;  // under gLock
 

@@ -65,7 +65,7 @@ using TShrinkRow = int32_t (*)(const uint8_t* from, uint8_t* to, int32_t n);
 
 #if defined(__x86_64__)
 __attribute__((target("ssse3"))) int32_t ShrinkRowSsse3(const uint8_t* from, uint8_t* to,
-                                                         int32_t n) {
+                                                        int32_t n) {
   const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   int32_t x = 0;
   for (; x + 6 <= n; x += 4) {
@@ -88,10 +88,8 @@ TShrinkRow ShrinkRow() {
 }  // namespace
 
 void TPixelsDeleter::operator()(uint8_t* p) const {
-  if (Lender)
-    Lender->GiveBack(p);
-  else
-    std::free(p);
+  if (Lender) Lender->GiveBack(p);
+  else std::free(p);
 }
 
 int32_t TBitmap::StrideFor(int32_t width, TPixelFormat format) {
@@ -224,8 +222,7 @@ uint8_t NearestPaletteIndex(const std::vector<uint32_t>& palette, uint32_t color
   int bestDist = 1 << 30;
   const int r = RedOf(color), g = GreenOf(color), b = BlueOf(color);
   for (size_t i = 0; i < palette.size() && i < 256; ++i) {
-    const int dr = r - RedOf(palette[i]), dg = g - GreenOf(palette[i]),
-              db = b - BlueOf(palette[i]);
+    const int dr = r - RedOf(palette[i]), dg = g - GreenOf(palette[i]), db = b - BlueOf(palette[i]);
     const int d = dr * dr + dg * dg + db * db;
     if (d < bestDist) {
       bestDist = d;
@@ -357,9 +354,7 @@ void TBitmap::SetPixel(int32_t x, int32_t y, uint32_t color) {
   color = ResolveColor(color);
   uint8_t* row = Row(y);
   switch (format_) {
-    case pf8Bit:
-      row[x] = NearestPaletteIndex(palette_, color);
-      break;
+    case pf8Bit: row[x] = NearestPaletteIndex(palette_, color); break;
     case pf24Bit:
     case pf32Bit: {
       uint8_t* p = row + size_t(x) * BytesPerPixel();

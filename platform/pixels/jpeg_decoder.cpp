@@ -7,8 +7,8 @@
 #include <vector>
 
 // jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 #include <jerror.h>
+#include <jpeglib.h>
 
 // libjpeg reports fatal errors through error_exit, which must not return.
 // It longjmps back into the function that set the jump point. A longjmp
@@ -90,7 +90,7 @@ struct TJob {
   TJpegHeader Header;
   TBitmap* Out;
   bool BitmapReady;
-  bool FourComponents;  // CMYK rows to turn into BGR as they come
+  bool FourComponents;   // CMYK rows to turn into BGR as they come
   JDIMENSION Converted;  // rows turned so far
   JDIMENSION BatchEnd;   // the row after the batch being read
   JSAMPROW Rows[16];
@@ -259,8 +259,8 @@ int RunDecode(TJob* job) {
 
 std::string JpegSizeProblem(const TJpegHeader& header) {
   if (uint64_t(header.Width) * header.Height <= kMaxJpegPixels) return "";
-  return "larger than " + std::to_string(kMaxJpegPixels / 1'000'000) + " megapixels: " +
-         std::to_string(header.Width) + " x " + std::to_string(header.Height);
+  return "larger than " + std::to_string(kMaxJpegPixels / 1'000'000) +
+         " megapixels: " + std::to_string(header.Width) + " x " + std::to_string(header.Height);
 }
 
 bool ReadJpegHeader(const uint8_t* data, size_t size, TJpegHeader& header) {

@@ -19,11 +19,8 @@ TRowReader::TRowReader(const TBitmap& b) : b_(b) {
 const uint32_t* TRowReader::Read(int32_t y, int32_t x, int32_t n, uint32_t* buf) const {
   const uint8_t* row = b_.Row(y);
   switch (b_.PixelFormat()) {
-    case pf32Bit:
-      return reinterpret_cast<const uint32_t*>(row) + x;
-    case pf24Bit:
-      PixelsFrom24(row + size_t(x) * 3, reinterpret_cast<uint8_t*>(buf), n);
-      return buf;
+    case pf32Bit: return reinterpret_cast<const uint32_t*>(row) + x;
+    case pf24Bit: PixelsFrom24(row + size_t(x) * 3, reinterpret_cast<uint8_t*>(buf), n); return buf;
     case pf8Bit: {
       const uint8_t* p = row + x;
       for (int32_t i = 0; i < n; ++i) buf[i] = palette_[p[i]];
@@ -55,9 +52,7 @@ uint8_t TRowWriter::Index(uint32_t color) {
 void TRowWriter::Write(int32_t y, int32_t x, int32_t n, const uint32_t* px) {
   uint8_t* row = b_.Row(y);
   switch (b_.PixelFormat()) {
-    case pf32Bit:
-      std::memcpy(row + size_t(x) * 4, px, size_t(n) * 4);
-      break;
+    case pf32Bit: std::memcpy(row + size_t(x) * 4, px, size_t(n) * 4); break;
     case pf24Bit: {
       PixelsTo24(reinterpret_cast<const uint8_t*>(px), row + size_t(x) * 3, n);
       break;

@@ -17,12 +17,11 @@ TPixelSlabHold TPixelSlab::Make(size_t bytes) {
   // Map a large page more than needed, then keep only a part that starts
   // on a large-page boundary: only aligned 2 MB stretches can be backed by
   // large pages.
-  void* raw = mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* raw =
+      mmap(nullptr, bytes + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   auto* start = static_cast<uint8_t*>(raw);
-  auto* map = reinterpret_cast<uint8_t*>(
-      RoundUp(reinterpret_cast<uintptr_t>(start), kLargePage));
+  auto* map = reinterpret_cast<uint8_t*>(RoundUp(reinterpret_cast<uintptr_t>(start), kLargePage));
   const size_t head = size_t(map - start);
   if (head > 0) munmap(start, head);
   munmap(map + bytes, kLargePage - head);

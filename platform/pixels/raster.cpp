@@ -134,7 +134,9 @@ typedef uint8_t V8 __attribute__((vector_size(16)));
       // Each pixel's alpha into all four of its lanes (clang, which builds
       // the fuzzing targets, names GCC's shuffle differently).
 #if defined(__clang__)
-      V16 sa = __builtin_shufflevector(sv, sv, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15) * a16;
+      V16 sa =
+          __builtin_shufflevector(sv, sv, 3, 3, 3, 3, 7, 7, 7, 7, 11, 11, 11, 11, 15, 15, 15, 15) *
+          a16;
 #else
       V16 sa = __builtin_shuffle(sv, alphaLanes) * a16;
 #endif
@@ -172,7 +174,7 @@ typedef uint8_t V8 __attribute__((vector_size(16)));
 }
 
 __attribute__((target("avx2"))) void BlendRowAvx2(uint8_t* d, const uint8_t* s, int32_t n,
-                                                   uint32_t ca, bool perPixel) {
+                                                  uint32_t ca, bool perPixel) {
   BlendRowBody(d, s, n, ca, perPixel);
 }
 
@@ -186,8 +188,7 @@ void BlendRowPlain(uint8_t* d, const uint8_t* s, int32_t n, uint32_t ca, bool pe
 // or opaque at full constant alpha (the source as it is): such a group is
 // one masked store. A group holding any other pixel goes through the
 // four-pixel steps, so every byte is the one the general loop gives.
-__attribute__((target("avx512f,avx512bw,avx2"))) void BlendRowAvx512(uint8_t* d,
-                                                                     const uint8_t* s,
+__attribute__((target("avx512f,avx512bw,avx2"))) void BlendRowAvx512(uint8_t* d, const uint8_t* s,
                                                                      int32_t n, uint32_t ca,
                                                                      bool perPixel) {
   int32_t i = 0;
@@ -223,8 +224,9 @@ TBlendRow BlendRow() {
 void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBitmap& src,
             int32_t sx, int32_t sy, TRasterOp op) {
   if (op == ropDestInvert) {
-    if (w > 0 && h > 0) InvertRect(dst, TRect{x, y, int32_t(std::min<int64_t>(int64_t(x) + w, INT32_MAX)),
-                                          int32_t(std::min<int64_t>(int64_t(y) + h, INT32_MAX))});
+    if (w > 0 && h > 0)
+      InvertRect(dst, TRect{x, y, int32_t(std::min<int64_t>(int64_t(x) + w, INT32_MAX)),
+                            int32_t(std::min<int64_t>(int64_t(y) + h, INT32_MAX))});
     return;
   }
   if (&dst == &src) return;
@@ -257,10 +259,8 @@ void BitBlt(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBit
     uint32_t* d = direct ? Pixels32(dst, y + r) + x : work;
     if (readsTarget) ReadTargetRow(dst, y + r, x, w, d, before);
     OpRow(op, d, s, w);
-    if (readsTarget)
-      writer.WriteChanged(y + r, x, w, d, before);
-    else if (!direct)
-      writer.Write(y + r, x, w, d);
+    if (readsTarget) writer.WriteChanged(y + r, x, w, d, before);
+    else if (!direct) writer.Write(y + r, x, w, d);
   }
 }
 
@@ -291,8 +291,7 @@ void Draw(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src) {
   BitBlt(dst, x, y, src.Width(), src.Height(), src, 0, 0, ropCopy);
 }
 
-void DrawTransparent(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src,
-                     uint32_t transparent) {
+void DrawTransparent(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src, uint32_t transparent) {
   int32_t w = src.Width(), h = src.Height(), sx = 0, sy = 0;
   if (&dst == &src || !ClipTransfer(dst, src, x, y, w, h, sx, sy)) return;
   const uint32_t key = ColorToPixel(ResolveColor(transparent));
@@ -361,8 +360,7 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
                 bool perPixelAlpha) {
   if (&dst == &src || w <= 0 || h <= 0 || sw <= 0 || sh <= 0) return;
   // Windows refuses a source rectangle that leaves the source.
-  if (sx < 0 || sy < 0 || int64_t(sx) + sw > src.Width() || int64_t(sy) + sh > src.Height())
-    return;
+  if (sx < 0 || sy < 0 || int64_t(sx) + sw > src.Width() || int64_t(sy) + sh > src.Height()) return;
   const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
   const int32_t x1 = int32_t(std::min<int64_t>(int64_t(x) + w, dst.Width()));
   const int32_t y1 = int32_t(std::min<int64_t>(int64_t(y) + h, dst.Height()));
@@ -427,8 +425,7 @@ void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool
   if (x0 >= x1 || y0 >= y1) return;
   const uint32_t a = ResolveColor(from), b = ResolveColor(to);
   // In 64 bits: a rectangle may span more than the 32-bit range.
-  const int64_t n =
-      horizontal ? int64_t(r.Right) - r.Left : int64_t(r.Bottom) - r.Top;
+  const int64_t n = horizontal ? int64_t(r.Right) - r.Left : int64_t(r.Bottom) - r.Top;
   auto at = [&](int64_t i) {
     uint32_t c = 0;
     for (int sh = 0; sh < 24; sh += 8) {
@@ -443,8 +440,7 @@ void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool
     for (int32_t x = x0; x < x1; ++x) row[x - x0] = ColorToPixel(at(int64_t(x) - r.Left));
     for (int32_t y = y0; y < y1; ++y) writer.Write(y, x0, x1 - x0, row);
   } else {
-    for (int32_t y = y0; y < y1; ++y)
-      dst.FillRect(TRect{x0, y, x1, y + 1}, at(int64_t(y) - r.Top));
+    for (int32_t y = y0; y < y1; ++y) dst.FillRect(TRect{x0, y, x1, y + 1}, at(int64_t(y) - r.Top));
   }
 }
 

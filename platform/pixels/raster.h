@@ -66,8 +66,7 @@ void StretchDraw(TBitmap& dst, const TRect& dstRect, const TBitmap& src, const T
 
 // The whole of `src` at (x, y), 1:1, leaving the target untouched where the
 // source pixel's blue, green and red equal `transparent`.
-void DrawTransparent(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src,
-                     uint32_t transparent);
+void DrawTransparent(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src, uint32_t transparent);
 
 // The whole of `src` at (x, y) through `mask` (read from its top-left
 // corner): where the mask pixel is white (0xFFFFFF) the target is kept,

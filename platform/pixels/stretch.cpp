@@ -192,12 +192,10 @@ void StretchDraw(TBitmap& dst, const TRect& dstRect, const TBitmap& src, const T
   if (!MakeSpan(dstRect.Left, dstRect.Right, dst.Width(), sx)) return;
   if (!MakeSpan(dstRect.Top, dstRect.Bottom, dst.Height(), sy)) return;
   if (!sx.Mirror && !sy.Mirror && sx.Size == sr.Width() && sy.Size == sr.Height()) {
-    BitBlt(dst, int32_t(sx.Start), int32_t(sy.Start), sr.Width(), sr.Height(), src, sr.Left,
-           sr.Top, ropCopy);
+    BitBlt(dst, int32_t(sx.Start), int32_t(sy.Start), sr.Width(), sr.Height(), src, sr.Left, sr.Top,
+           ropCopy);
     return;
   }
-  if (mode == smHalftone)
-    StretchAverage(dst, sx, sy, src, sr);
-  else
-    StretchNearest(dst, sx, sy, src, sr);
+  if (mode == smHalftone) StretchAverage(dst, sx, sy, src, sr);
+  else StretchNearest(dst, sx, sy, src, sr);
 }

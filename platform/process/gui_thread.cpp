@@ -25,17 +25,17 @@ namespace {
 // calls into Qt, whose event queue is guarded by futexes ThreadSanitizer
 // cannot see.
 std::mutex gLock;
-std::condition_variable gChanged;   // blocking callers on other threads
-std::condition_variable gGuiWake;   // the GUI thread in ServeGuiThreadUntil
-bool gOpen = false;                 // under gLock: the GUI thread takes work
-bool gWakeSent = false;             // under gLock: the eventfd is signalled
-uint64_t gWakeSerial = 0;           // under gLock: counts WakeGuiThreadWaiters
-std::deque<std::function<void()>> gQueue;  // under gLock
+std::condition_variable gChanged;           // blocking callers on other threads
+std::condition_variable gGuiWake;           // the GUI thread in ServeGuiThreadUntil
+bool gOpen = false;                         // under gLock: the GUI thread takes work
+bool gWakeSent = false;                     // under gLock: the eventfd is signalled
+uint64_t gWakeSerial = 0;                   // under gLock: counts WakeGuiThreadWaiters
+std::deque<std::function<void()>> gQueue;   // under gLock
 std::atomic<std::thread::id> gGuiThread{};  // default id: no application
 
 // Made once per process and never closed: a worker may be about to write
 // to it at any moment, whatever the application is doing.
-int gWakeFd = -1;                    // written on the GUI thread at creation
+int gWakeFd = -1;                      // written on the GUI thread at creation
 QSocketNotifier* gNotifier = nullptr;  // GUI thread only
 
 enum class TCallState { Pending, Running, Done, Abandoned };
@@ -118,8 +118,7 @@ void OnApplicationCreated() {
     uint64_t stale = 0;
     [[maybe_unused]] ssize_t got = ::read(gWakeFd, &stale, sizeof stale);
     gNotifier = new QSocketNotifier(gWakeFd, QSocketNotifier::Read, app);
-    QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier,
-                     [] { OnWakeReadable(); });
+    QObject::connect(gNotifier, &QSocketNotifier::activated, gNotifier, [] { OnWakeReadable(); });
   }
   gGuiThread.store(std::this_thread::get_id());
   {
@@ -195,9 +194,8 @@ void ServeGuiThreadUntil(const std::function<bool()>& done) {
       }
     }
     std::unique_lock lock(gLock);
-    gGuiWake.wait_for(lock, std::chrono::milliseconds(10), [&] {
-      return gWakeSerial != serial || (serve && !gQueue.empty());
-    });
+    gGuiWake.wait_for(lock, std::chrono::milliseconds(10),
+                      [&] { return gWakeSerial != serial || (serve && !gQueue.empty()); });
   }
 }
 

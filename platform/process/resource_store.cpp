@@ -8,7 +8,8 @@ std::optional<std::vector<uint8_t>> ReadStoredResource(const std::string& name) 
   if (name.empty()) return std::nullopt;
   QString path = QStringLiteral(":/media/");
   for (const char c : name) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    const bool plain =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!plain) return std::nullopt;
     path += QChar(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   }

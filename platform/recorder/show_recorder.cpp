@@ -13,8 +13,8 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -67,7 +67,7 @@ bool CutToWholeFragments(const std::string& path) {
   uint64_t keep = 0;
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
     const uint64_t length = uint64_t(info.st_size);
-    bool header = false;  // the moov box, which names the streams
+    bool header = false;    // the moov box, which names the streams
     bool fragment = false;  // a moof box waiting for its mdat
     uint64_t at = 0;
     unsigned char head[16];
@@ -593,9 +593,9 @@ bool TShowRecorder::Impl::Drain(AVCodecContext* ctx, AVStream* stream) {
 }
 
 bool TShowRecorder::Impl::EncodeVideo(const Frame& f) {
-  scaler = sws_getCachedContext(scaler, f.width, f.height, AV_PIX_FMT_BGR0, video->width,
-                                video->height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
-                                nullptr, nullptr);
+  scaler =
+      sws_getCachedContext(scaler, f.width, f.height, AV_PIX_FMT_BGR0, video->width, video->height,
+                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!scaler || av_frame_make_writable(videoFrame) < 0) return false;
   const uint8_t* src[1] = {f.pixels.data()};
   const int srcStride[1] = {f.width * 4};

@@ -39,8 +39,7 @@ class TCaptureReader {
                                                     const std::atomic<bool>* abort = nullptr,
                                                     std::string* why = nullptr);
   // Device `device` of input device format `format`; nullptr as above.
-  static std::unique_ptr<TCaptureReader> Open(const std::string& format,
-                                              const std::string& device,
+  static std::unique_ptr<TCaptureReader> Open(const std::string& format, const std::string& device,
                                               const std::atomic<bool>* abort = nullptr,
                                               std::string* why = nullptr);
   ~TCaptureReader();

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -50,8 +50,7 @@ bool IsClipFormat(const char* demuxer) {
 }  // namespace
 
 std::unique_ptr<TClipReader> TClipReader::Open(const std::string& path,
-                                              const std::atomic<bool>* abort,
-                                              std::string* why) {
+                                               const std::atomic<bool>* abort, std::string* why) {
   const auto refuse = [why](const std::string& reason) {
     if (why) *why = reason;
     return nullptr;
@@ -161,9 +160,11 @@ TClipProbe ProbeClip(const std::string& path, int waitMs, std::string* why) {
     return TClipProbe::NotAClip;
   }
   std::unique_lock guard(ask->lock);
-  if (!ask->done.wait_for(guard, std::chrono::milliseconds(waitMs), [&] { return ask->answered; })) {
+  if (!ask->done.wait_for(guard, std::chrono::milliseconds(waitMs),
+                          [&] { return ask->answered; })) {
     ask->abort.store(true);
-    if (why) *why = "the file does not answer (nothing read in " + std::to_string(waitMs / 1000) + " s)";
+    if (why)
+      *why = "the file does not answer (nothing read in " + std::to_string(waitMs / 1000) + " s)";
     return TClipProbe::NoAnswer;
   }
   if (why) *why = ask->why;

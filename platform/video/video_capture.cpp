@@ -141,9 +141,8 @@ void TVideoCapture::TShared::RunCapture() {
         const double now = Seconds(Clock::now());
         if (!started || origin + t - now > kLongestWait) origin = now - t;
         const double due = origin + t;
-        if (due > now &&
-            !Sleep(Clock::time_point(std::chrono::duration_cast<Clock::duration>(
-                std::chrono::duration<double>(due))))) {
+        if (due > now && !Sleep(Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+                             std::chrono::duration<double>(due))))) {
           break;
         }
       }

@@ -42,8 +42,7 @@ bool TFramePainter::Scale(const AVFrame& frame, int32_t width, int32_t height) {
   if (!av_pix_fmt_desc_get(format) || !frame.data[0]) return false;
   // Smoothed when the size changes, as a video renderer stretches; a plain
   // conversion of each pixel otherwise.
-  const int flags =
-      (width == frame.width && height == frame.height) ? SWS_POINT : SWS_BILINEAR;
+  const int flags = (width == frame.width && height == frame.height) ? SWS_POINT : SWS_BILINEAR;
   scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, width, height,
                                  AV_PIX_FMT_BGR0, flags, nullptr, nullptr, nullptr);
   if (!scaler_) return false;
@@ -68,8 +67,8 @@ bool TFramePainter::Draw(const AVFrame& frame, const TVideoRect& rect, bool stre
   }
   bool scaled = false;
   if (!area.Empty()) {
-    scaled = stretch ? Scale(frame, area.Width, area.Height)
-                     : Scale(frame, frame.width, frame.height);
+    scaled =
+        stretch ? Scale(frame, area.Width, area.Height) : Scale(frame, frame.width, frame.height);
   }
   const TVideoRect previous = drawn_;
   const uint32_t background = background_;

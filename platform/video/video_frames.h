@@ -76,6 +76,6 @@ class TFramePainter {
   SwsContext* scaler_ = nullptr;
   std::vector<uint32_t> scratch_;
   int32_t scratchStride_ = 0;  // pixels from one scratch row to the next
-  TVideoRect drawn_;  // the area the latest Draw covered
+  TVideoRect drawn_;           // the area the latest Draw covered
   bool clearAround_ = false;
 };

@@ -122,9 +122,8 @@ std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_
   std::string refused;
   {
     std::unique_lock guard(playback->lock);
-    playback->changed.wait_for(guard, std::chrono::milliseconds(kOpenWaitMs), [&] {
-      return playback->open != TPlayback::TOpen::Opening;
-    });
+    playback->changed.wait_for(guard, std::chrono::milliseconds(kOpenWaitMs),
+                               [&] { return playback->open != TPlayback::TOpen::Opening; });
     open = playback->open;
     refused = playback->why;
   }
@@ -133,12 +132,11 @@ std::unique_ptr<TVideoPlayer> TVideoPlayer::Play(const std::string& path, int32_
   // A render cannot go on with a clip it lost; the destructor leaves the
   // thread to its read.
   if (playback->follower) playback->follower->GiveUp();
-  return refuse("the file does not answer (nothing read in " +
-                std::to_string(kOpenWaitMs / 1000) + " s)");
+  return refuse("the file does not answer (nothing read in " + std::to_string(kOpenWaitMs / 1000) +
+                " s)");
 }
 
-TVideoPlayer::TVideoPlayer(std::shared_ptr<TPlayback> playback)
-    : playback_(std::move(playback)) {}
+TVideoPlayer::TVideoPlayer(std::shared_ptr<TPlayback> playback) : playback_(std::move(playback)) {}
 
 TVideoPlayer::~TVideoPlayer() { Stop(); }
 

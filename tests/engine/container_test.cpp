@@ -118,8 +118,8 @@ TEST_F(Containers, PinsThroughTheEdge) {
   };
   const Case cases[] = {
       {true, IntegerValue(3), 3},
-      {true, TData{}, 0},          // a provider answering empty gives 0
-      {false, IntegerValue(3), 5}, // a dangling container pin falls back to the default
+      {true, TData{}, 0},           // a provider answering empty gives 0
+      {false, IntegerValue(3), 5},  // a dangling container pin falls back to the default
   };
   for (const Case& c : cases) {
     OuterScheme outer(c.answer, c.connected);
@@ -153,7 +153,8 @@ TEST_F(Containers, DestructionStopsEveryThreadFirstThenFreesInReverseOrderDepthF
 TEST_F(Containers, SelfDestructionIsRefused) {
   static std::vector<std::string> messages;
   messages.clear();
-  auto previous = SetDebugMessagePresenter([](const std::string& text) { messages.push_back(text); });
+  auto previous =
+      SetDebugMessagePresenter([](const std::string& text) { messages.push_back(text); });
 
   OuterScheme outer(IntegerValue(0));
   // The container output leads to an element that tries to destroy the

@@ -14,14 +14,15 @@ struct IntegerCase {
 
 TEST(Conversions, ToIntegerFollowsTheParseAndRoundingRules) {
   const IntegerCase cases[] = {
-      {TextValue(""), 0},        {TextValue("abc"), 0},     {TextValue(" 7"), 0},
-      {TextValue("+8"), 8},      {TextValue("-12x"), -12},  {TextValue("12abc"), 12},
-      {TextValue("-"), 0},       {TextValue("4294967297"), 1},  // wraps at 32 bits
-      {RealValueOf(2.5), 2},     {RealValueOf(3.5), 4},     {RealValueOf(-2.5), -2},
-      {RealValueOf(-0.6), -1},   {IntegerValue(-5), -5},    {TData{}, 0},
+      {TextValue(""), 0},      {TextValue("abc"), 0},        {TextValue(" 7"), 0},
+      {TextValue("+8"), 8},    {TextValue("-12x"), -12},     {TextValue("12abc"), 12},
+      {TextValue("-"), 0},     {TextValue("4294967297"), 1},  // wraps at 32 bits
+      {RealValueOf(2.5), 2},   {RealValueOf(3.5), 4},        {RealValueOf(-2.5), -2},
+      {RealValueOf(-0.6), -1}, {IntegerValue(-5), -5},       {TData{}, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ToInteger(c.value), c.expected) << "kind " << int(c.value.Kind) << " '" << c.value.Text << "'";
+    EXPECT_EQ(ToInteger(c.value), c.expected)
+        << "kind " << int(c.value.Kind) << " '" << c.value.Text << "'";
 }
 
 // The reading of a person's numbers: the whole text, no wrap, the nearer
@@ -77,10 +78,11 @@ TEST(Conversions, WholeNumbersAreReadWholeAndNeverWrap) {
 
 TEST(Conversions, ToRealParsesLeftToRight) {
   const std::pair<const char*, double> cases[] = {
-      {"3.14abc", 3.14}, {"+1", 1.0},     {"1e-2", 0.01}, {"1,5", 15.0}, {"2e3", 2000.0},
-      {"1.2.3", 1.2},    {"", 0.0},       {"-2.5", -2.5}, {"x-3", 3.0},
+      {"3.14abc", 3.14}, {"+1", 1.0}, {"1e-2", 0.01}, {"1,5", 15.0}, {"2e3", 2000.0},
+      {"1.2.3", 1.2},    {"", 0.0},   {"-2.5", -2.5}, {"x-3", 3.0},
   };
-  for (const auto& [text, expected] : cases) EXPECT_DOUBLE_EQ(ToReal(TextValue(text)), expected) << text;
+  for (const auto& [text, expected] : cases)
+    EXPECT_DOUBLE_EQ(ToReal(TextValue(text)), expected) << text;
   EXPECT_DOUBLE_EQ(ToReal(IntegerValue(-7)), -7.0);
   EXPECT_DOUBLE_EQ(ToReal(TData{}), 0.0);
 }
@@ -98,7 +100,8 @@ TEST(Conversions, RealToTextHasFifteenDigitsAndNoExponent) {
       {1e-5, "0.00001"},
       {-0.000123, "-0.000123"},
   };
-  for (const auto& [value, expected] : cases) EXPECT_EQ(ToText(RealValueOf(value)), expected) << value;
+  for (const auto& [value, expected] : cases)
+    EXPECT_EQ(ToText(RealValueOf(value)), expected) << value;
   EXPECT_EQ(ToText(IntegerValue(-42)), "-42");
   EXPECT_EQ(ToText(TData{}), "");
 }

@@ -96,7 +96,8 @@ TEST(Links, ReadingRuleOrder) {
   EXPECT_EQ(ReadInteger(incoming, emptyPin, 5), 0) << "a connected pin answering empty wins";
   EXPECT_EQ(incoming.Kind, dtInteger) << "and the incoming value is not touched";
   EXPECT_EQ(ReadInteger(incoming, unconnected, 5), 5) << "the default comes next";
-  EXPECT_EQ(ReadInteger(incoming, unconnected, 0), 42) << "a zero default leaves it to the incoming value";
+  EXPECT_EQ(ReadInteger(incoming, unconnected, 0), 42)
+      << "a zero default leaves it to the incoming value";
   EXPECT_EQ(incoming.Kind, dtEmpty) << "which the read consumed";
   EXPECT_EQ(ReadInteger(incoming, unconnected, 0), 0);
 

@@ -82,7 +82,8 @@ TEST(Options, TheInfoBoxTakesTheLanguageOnEitherSide) {
     EXPECT_EQ(p.Options.Action, TAction::Info);
     EXPECT_EQ(p.Options.Language, row.language);
   }
-  EXPECT_EQ(Parse({"--seed", "1", "/iq"}).Options.Action, TAction::Run) << "not first: a plain word";
+  EXPECT_EQ(Parse({"--seed", "1", "/iq"}).Options.Action, TAction::Run)
+      << "not first: a plain word";
   EXPECT_NE(Parse({"/iq", "--lang", "fr"}).Error.find("not ru or en"), std::string::npos);
 }
 
@@ -167,7 +168,8 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--seed", "0x100000000"}, "--seed"},
       {{"--seed", "99999999999999999999"}, "--seed"},
       {{"--seed", "$ff"}, "--seed"},
-      {{"--render", "t.mp3", "--out", "v.mp4", "--picture", "a.jpg", "--clip", "c.avi"}, "choose one"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--picture", "a.jpg", "--clip", "c.avi"},
+       "choose one"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--headless", "--frames", "2"}, "--headless"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--record", "r.mp4"}, "--record"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--screen", "1"}, "no screen"},
@@ -203,9 +205,10 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
   // One line for each option the parser knows, in its own order.
   EXPECT_EQ(named, ProgramOptionNames());
   for (const char* option : {"--list-devices", "--capture-device", "--output-device", "--record",
-                             "--record-fps", "--seed", "--frames", "--headless", "--dump",
-                             "--picture", "--help", "--preset", "--lang", "--list-screens",
-                             "--screen", "--render", "--out", "--size", "--fps", "--clip"})
+                             "--record-fps",   "--seed",           "--frames",        "--headless",
+                             "--dump",         "--picture",        "--help",          "--preset",
+                             "--lang",         "--list-screens",   "--screen",        "--render",
+                             "--out",          "--size",           "--fps",           "--clip"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }

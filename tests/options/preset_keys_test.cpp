@@ -74,8 +74,8 @@ class PresetKeysTest : public testing::Test {
     }
     bool drained = false;
     PostToGuiThread([&drained] {
-      QMetaObject::invokeMethod(QCoreApplication::instance(), [&drained] { drained = true; },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(), [&drained] { drained = true; }, Qt::QueuedConnection);
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return drained; }, 20000));
   }
@@ -139,8 +139,9 @@ TEST_F(PresetKeysTest, APresetThatCannotBeSavedOrLoadedIsSaidInABox) {
       const bool save = row.key == QKeySequence::Save;
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0].Caption, save ? kPresetSaveTitle : kPresetOpenTitle);
-      const std::string headline = save ? (en ? "The preset was not saved." : "Пресет не сохранён.")
-                                        : (en ? "The preset was not loaded." : "Пресет не загружен.");
+      const std::string headline =
+          save ? (en ? "The preset was not saved." : "Пресет не сохранён.")
+               : (en ? "The preset was not loaded." : "Пресет не загружен.");
       EXPECT_EQ(boxes_[0].Text.rfind(headline + "\n\n", 0), 0u) << boxes_[0].Text;
       EXPECT_NE(boxes_[0].Text.find(row.path), std::string::npos) << boxes_[0].Text;
       EXPECT_NE(boxes_[0].Text.find(row.reason), std::string::npos) << boxes_[0].Text;

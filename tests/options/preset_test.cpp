@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,8 +179,10 @@ TEST_F(PresetTest, NumbersThatDoNotFitAreRefusedAndSaid) {
 // echoed with its control characters escaped, never raw to the terminal.
 TEST_F(PresetTest, MarksCaseAndControlCharacters) {
   auto s = NewScheme();
-  EXPECT_EQ(ApplyPreset(*s, "\xEF\xBB\xBF" "division = 3\nGlow = TRUE\nSource = Picture\n"
-                            "Random_Placement = Off\n"),
+  EXPECT_EQ(ApplyPreset(*s,
+                        "\xEF\xBB\xBF"
+                        "division = 3\nGlow = TRUE\nSource = Picture\n"
+                        "Random_Placement = Off\n"),
             std::vector<std::string>{});
   EXPECT_EQ(Box(s->DivisionBox)->text(), "3");
   EXPECT_TRUE(On(s->GlowCheck));
@@ -188,23 +190,24 @@ TEST_F(PresetTest, MarksCaseAndControlCharacters) {
   auto* selector = static_cast<TSourceSelectorScheme*>(s->SourceSelector->Current->Scheme);
   EXPECT_TRUE(On(selector->PictureRadio));
 
-  const std::vector<std::string> problems = ApplyPreset(
-      *s,
-      "glow = \x1b]0;owned\x07\n"
-      "source = \x1b[2Jvideo\n"
-      "step = 1\x08\x08\x7f\n"
-      "col\x1b[31mour = blue\n"
-      "\x1b[1A\x1b[Kno equals sign\n"
-      "negative = \xc2\x9b" "6n and \xff\xfe and caf\xc3\xa9\n");
-  EXPECT_EQ(problems,
-            (std::vector<std::string>{
-                "line 1: glow: not true or false: '\\x1b]0;owned\\x07'",
-                "line 2: source: not picture, video or camera: '\\x1b[2Jvideo'",
-                "line 3: step: not a whole number: '1\\x08\\x08\\x7f'",
-                "line 4: unknown key 'col\\x1b[31mour' (ignored)",
-                "line 5: not a 'key = value' line: '\\x1b[1A\\x1b[Kno equals sign'",
-                "line 6: negative: not true or false: '\\xc2\\x9b6n and \\xff\\xfe and caf\xc3\xa9'",
-            }));
+  const std::vector<std::string> problems = ApplyPreset(*s,
+                                                        "glow = \x1b]0;owned\x07\n"
+                                                        "source = \x1b[2Jvideo\n"
+                                                        "step = 1\x08\x08\x7f\n"
+                                                        "col\x1b[31mour = blue\n"
+                                                        "\x1b[1A\x1b[Kno equals sign\n"
+                                                        "negative = \xc2\x9b"
+                                                        "6n and \xff\xfe and caf\xc3\xa9\n");
+  EXPECT_EQ(
+      problems,
+      (std::vector<std::string>{
+          "line 1: glow: not true or false: '\\x1b]0;owned\\x07'",
+          "line 2: source: not picture, video or camera: '\\x1b[2Jvideo'",
+          "line 3: step: not a whole number: '1\\x08\\x08\\x7f'",
+          "line 4: unknown key 'col\\x1b[31mour' (ignored)",
+          "line 5: not a 'key = value' line: '\\x1b[1A\\x1b[Kno equals sign'",
+          "line 6: negative: not true or false: '\\xc2\\x9b6n and \\xff\\xfe and caf\xc3\xa9'",
+      }));
   for (const std::string& line : problems)
     for (char c : line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7f) << line;
   DisableDispatch();
@@ -274,8 +277,10 @@ TEST(PresetFiles, OnlyRegularFilesAreWrittenAndLinksAreFollowed) {
     const char* name;
     mode_t type;  // what the name is, and stays
   };
-  std::vector<Row> rows = {{"fifo.ini", S_IFIFO}, {"folder.ini", S_IFDIR},
-                           {"to-fifo.ini", S_IFLNK}, {"to-folder.ini", S_IFLNK},
+  std::vector<Row> rows = {{"fifo.ini", S_IFIFO},
+                           {"folder.ini", S_IFDIR},
+                           {"to-fifo.ini", S_IFLNK},
+                           {"to-folder.ini", S_IFLNK},
                            {"to-nothing.ini", S_IFLNK}};
   if (device) rows.push_back({"to-device.ini", S_IFLNK});
   for (const Row& row : rows) {

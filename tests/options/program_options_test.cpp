@@ -194,10 +194,12 @@ TEST(ProgramOptions, AStartTimeSettingReachesEveryKindOfRun) {
 // refuses one it does not.
 TEST(ProgramOptions, ScreensAreListedAndChosen) {
   const std::string config = TempDir() + "screens.json";
-  std::ofstream(config) << R"({"screens": [)"
-                        << R"({"name": "left", "x": 0, "y": 0, "width": 1280, "height": 720},)"
-                        << R"({"name": "right", "x": 1280, "y": 0, "width": 1920, "height": 1080}]})";
-  const std::string env = "QT_QPA_PLATFORM=offscreen:configfile=" + config + " SDL_AUDIODRIVER=dummy";
+  std::ofstream(config)
+      << R"({"screens": [)"
+      << R"({"name": "left", "x": 0, "y": 0, "width": 1280, "height": 720},)"
+      << R"({"name": "right", "x": 1280, "y": 0, "width": 1920, "height": 1080}]})";
+  const std::string env =
+      "QT_QPA_PLATFORM=offscreen:configfile=" + config + " SDL_AUDIODRIVER=dummy";
   const TLaunch list = Launch("--list-screens", env);
   EXPECT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out, "0  left  1280x720+0+0\n1  right  1920x1080+1280+0\n");
@@ -231,11 +233,10 @@ TEST(ProgramOptions, RecordingEndedByCtrlCIsAPlayableFile) {
   // SIGINT has its default action, as in a terminal's foreground job: a
   // background job of the shell starts with it ignored, which the program
   // keeps.
-  const std::string script = "env --default-signal=INT " + std::string(FB_PROGRAM) +
-                             " --record " + file + " --record-fps 10 >" + TempDir() +
-                             "out.txt 2>" + TempDir() +
-                             "err.txt </dev/null & pid=$!; for i in $(seq 300); do [ -s " +
-                             file + " ] && break; sleep 0.05; done; sleep 2; kill -INT $pid; "
+  const std::string script = "env --default-signal=INT " + std::string(FB_PROGRAM) + " --record " +
+                             file + " --record-fps 10 >" + TempDir() + "out.txt 2>" + TempDir() +
+                             "err.txt </dev/null & pid=$!; for i in $(seq 300); do [ -s " + file +
+                             " ] && break; sleep 0.05; done; sleep 2; kill -INT $pid; "
                              "wait $pid";
   const int raw = std::system(script.c_str());
   TLaunch run;
@@ -256,13 +257,14 @@ TEST(ProgramOptions, RecordingEndedByCtrlCIsAPlayableFile) {
 // fragment. Killed once the file holds more than its start.
 TEST(ProgramOptions, RecordingKilledOutrightStillPlays) {
   const std::string file = TempDir() + "killed.mp4";
-  const std::string script = std::string(FB_PROGRAM) + " --record " + file +
-                             " --record-fps 10 >/dev/null 2>" + TempDir() +
-                             "err.txt </dev/null & pid=$!; for i in $(seq 2400); do [ $(stat -c %s " +
-                             file + " 2>/dev/null || echo 0) -gt 200000 ] && break; kill -0 $pid || "
-                             "break; sleep 0.05; done; kill -KILL $pid; wait $pid";
+  const std::string script =
+      std::string(FB_PROGRAM) + " --record " + file + " --record-fps 10 >/dev/null 2>" + TempDir() +
+      "err.txt </dev/null & pid=$!; for i in $(seq 2400); do [ $(stat -c %s " + file +
+      " 2>/dev/null || echo 0) -gt 200000 ] && break; kill -0 $pid || "
+      "break; sleep 0.05; done; kill -KILL $pid; wait $pid";
   const int raw = std::system(script.c_str());
-  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL) << ReadText(TempDir() + "err.txt");
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL)
+      << ReadText(TempDir() + "err.txt");
   AVFormatContext* format = nullptr;
   ASSERT_GE(avformat_open_input(&format, file.c_str(), nullptr, nullptr), 0);
   EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
@@ -282,8 +284,9 @@ TEST(ProgramOptions, RecordingKilledOutrightStillPlays) {
 // Headless runs of 3 frames, written after every frame or after the last.
 TEST(ProgramOptions, HeadlessReplayGivesTheSamePixelsTwice) {
 #ifdef __SANITIZE_THREAD__
-  GTEST_SKIP() << "the whole program started two or three times runs for minutes under ThreadSanitizer;"
-                  " the replay is one thread";
+  GTEST_SKIP()
+      << "the whole program started two or three times runs for minutes under ThreadSanitizer;"
+         " the replay is one thread";
 #endif
   const std::string every = TempDir() + "every";
   const std::string last = TempDir() + "last";
@@ -302,8 +305,9 @@ TEST(ProgramOptions, HeadlessReplayGivesTheSamePixelsTwice) {
 
 TEST(ProgramOptions, HeadlessReplayFollowsTheSeedAndThePicture) {
 #ifdef __SANITIZE_THREAD__
-  GTEST_SKIP() << "the whole program started two or three times runs for minutes under ThreadSanitizer;"
-                  " the replay is one thread";
+  GTEST_SKIP()
+      << "the whole program started two or three times runs for minutes under ThreadSanitizer;"
+         " the replay is one thread";
 #endif
   const std::string picture = jpeg_tools::MakeJpeg("pattern.jpg", 40, 30, 3, "");
   ASSERT_FALSE(picture.empty());
@@ -335,16 +339,18 @@ TEST(ProgramOptions, RecordingFailuresAreSaidWhenTheyHappenAndInTheStatus) {
   const std::string dir = TempDir();
   const std::string program = FB_PROGRAM;
   // The colon: the file appears and grows; then Ctrl+C.
-  const int colon = Shell(
-      "cd " + dir + " && env --default-signal=INT " + program +
-      " --record take:1.mkv --record-fps 10 >out1.txt 2>err1.txt"
-      " </dev/null & pid=$!; for i in $(seq 1200); do [ $(stat -c %s " + dir +
-      "take:1.mkv 2>/dev/null || echo 0) -gt 20000 ] && break; kill -0 $pid || break; "
-      "sleep 0.05; done; kill -INT $pid; wait $pid");
+  const int colon =
+      Shell("cd " + dir + " && env --default-signal=INT " + program +
+            " --record take:1.mkv --record-fps 10 >out1.txt 2>err1.txt"
+            " </dev/null & pid=$!; for i in $(seq 1200); do [ $(stat -c %s " +
+            dir +
+            "take:1.mkv 2>/dev/null || echo 0) -gt 20000 ] && break; kill -0 $pid || break; "
+            "sleep 0.05; done; kill -INT $pid; wait $pid");
   const std::string colonErr = ReadText(dir + "err1.txt");
   EXPECT_EQ(colon, 0) << colonErr;
   AVFormatContext* format = nullptr;
-  ASSERT_GE(avformat_open_input(&format, ("file:" + dir + "take:1.mkv").c_str(), nullptr, nullptr), 0)
+  ASSERT_GE(avformat_open_input(&format, ("file:" + dir + "take:1.mkv").c_str(), nullptr, nullptr),
+            0)
       << colonErr;
   EXPECT_GE(avformat_find_stream_info(format, nullptr), 0);
   EXPECT_EQ(format->nb_streams, 2u);
@@ -353,11 +359,14 @@ TEST(ProgramOptions, RecordingFailuresAreSaidWhenTheyHappenAndInTheStatus) {
   // The full disk: a link to /dev/full.
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full here";
   std::filesystem::create_symlink("/dev/full", dir + "full.mkv");
-  const int full = Shell(
-      program + " --record " + dir + "full.mkv >" + dir + "out2.txt 2>" + dir + "err2.txt"
-      " </dev/null & pid=$!; for i in $(seq 1200); do grep -q 'recording stopped' " + dir +
-      "err2.txt && break; kill -0 $pid || break; sleep 0.05; done; "
-      "kill -0 $pid && echo alive >" + dir + "alive.txt; kill -TERM $pid; wait $pid");
+  const int full =
+      Shell(program + " --record " + dir + "full.mkv >" + dir + "out2.txt 2>" + dir +
+            "err2.txt"
+            " </dev/null & pid=$!; for i in $(seq 1200); do grep -q 'recording stopped' " +
+            dir +
+            "err2.txt && break; kill -0 $pid || break; sleep 0.05; done; "
+            "kill -0 $pid && echo alive >" +
+            dir + "alive.txt; kill -TERM $pid; wait $pid");
   const std::string fullErr = ReadText(dir + "err2.txt");
   EXPECT_NE(fullErr.find("flickerbox: the recording stopped: cannot write"), std::string::npos)
       << fullErr;
@@ -412,7 +421,8 @@ TEST(ProgramOptions, HeadlessPictureIsCheckedBeforeItIsRead) {
 // file, status 2, no frame and no video written.
 TEST(ProgramOptions, APictureThatCannotBeShownIsRefusedBeforeAnythingIsMade) {
   const std::string dir = TempDir();
-  const std::vector<uint8_t> small = jpeg_tools::ReadFile(jpeg_tools::MakeJpeg("small.jpg", 16, 16, 3, ""));
+  const std::vector<uint8_t> small =
+      jpeg_tools::ReadFile(jpeg_tools::MakeJpeg("small.jpg", 16, 16, 3, ""));
   const std::vector<uint8_t> progressive =
       jpeg_tools::ReadFile(jpeg_tools::MakeJpeg("scans.jpg", 256, 256, 3, "-progressive"));
   jpeg_tools::WriteFile(dir + "wide.jpg", jpeg_tools::WithSize(small, 9000, 8000));
@@ -429,15 +439,16 @@ TEST(ProgramOptions, APictureThatCannotBeShownIsRefusedBeforeAnythingIsMade) {
   std::vector<std::string> lines;
   for (const Row& row : rows) {
     lines.push_back("--headless --frames 1 --picture " + row.picture + " --dump " + dir + "frames");
-    lines.push_back("--render " + dir + "track.wav --out " + dir + "video.mp4 --size 64x64 --picture " +
-                    row.picture);
+    lines.push_back("--render " + dir + "track.wav --out " + dir +
+                    "video.mp4 --size 64x64 --picture " + row.picture);
   }
   const std::vector<TLaunch> runs = LaunchTogether(lines);
   for (size_t i = 0; i < runs.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const Row& row = rows[i / 2];
     EXPECT_EQ(runs[i].status, 2) << runs[i].err;
-    EXPECT_EQ(runs[i].err, "flickerbox: cannot use the picture " + row.picture + ": " + row.says + "\n");
+    EXPECT_EQ(runs[i].err,
+              "flickerbox: cannot use the picture " + row.picture + ": " + row.says + "\n");
   }
   EXPECT_FALSE(std::filesystem::exists(dir + "frames/frame-00001.png"));
   for (const auto& entry : std::filesystem::directory_iterator(dir))
@@ -484,8 +495,8 @@ TEST(ProgramOptions, DumpsAreWrittenWholeOrNotAtAll) {
       disk.Fill();
       const TLaunch run = Launch("--headless --frames 1 --seed 9 --dump " + full);
       EXPECT_EQ(run.status, 1) << run.err;
-      EXPECT_EQ(run.err, "flickerbox: cannot write " + full +
-                             "/frame-00001.png: No space left on device\n");
+      EXPECT_EQ(run.err,
+                "flickerbox: cannot write " + full + "/frame-00001.png: No space left on device\n");
       EXPECT_TRUE(FileText(full + "/frame-00001.png") == picture) << "the old picture changed";
       EXPECT_EQ(disk.Names(), std::vector<std::string>{"frame-00001.png"});
     } else {
@@ -494,16 +505,16 @@ TEST(ProgramOptions, DumpsAreWrittenWholeOrNotAtAll) {
   }
 
   const std::string dir = TempDir() + "targets/";
-  for (const char* sub : {"device", "fifo", "link"})
-    std::filesystem::create_directories(dir + sub);
+  for (const char* sub : {"device", "fifo", "link"}) std::filesystem::create_directories(dir + sub);
   const bool device = MakeNullDevice(dir + "null");
   ::symlink("../null", (dir + "device/frame-00001.png").c_str());
   ASSERT_EQ(::mkfifo((dir + "fifo/frame-00001.png").c_str(), 0600), 0);
   PutText(dir + "real.png", "old");
   ::symlink("../real.png", (dir + "link/frame-00001.png").c_str());
-  const std::vector<TLaunch> runs = LaunchTogether({"--headless --frames 1 --dump " + dir + "device",
-                                                    "--headless --frames 1 --dump " + dir + "fifo",
-                                                    "--headless --frames 1 --dump " + dir + "link"});
+  const std::vector<TLaunch> runs =
+      LaunchTogether({"--headless --frames 1 --dump " + dir + "device",
+                      "--headless --frames 1 --dump " + dir + "fifo",
+                      "--headless --frames 1 --dump " + dir + "link"});
   for (int i = device ? 0 : 1; i < 2; ++i) {
     const std::string name = dir + (i == 0 ? "device" : "fifo") + "/frame-00001.png";
     EXPECT_EQ(runs[size_t(i)].status, 1) << runs[size_t(i)].err;

@@ -23,8 +23,8 @@ extern "C" {
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -161,7 +161,8 @@ TEST_F(ShowRecorder, ThreeSecondsOfPicturesAndMusicInAnMp4) {
   // The tone reached the file, for about as long as the pictures last (the
   // device plays at the pace of real time, which a busy machine may miss
   // now and then: silence stands in, and the tone is shorter, never longer).
-  const size_t sounding = audio_tools::SoundingFrames(audio_tools::ReferenceDecode(path)).size() / 2;
+  const size_t sounding =
+      audio_tools::SoundingFrames(audio_tools::ReferenceDecode(path)).size() / 2;
   EXPECT_GT(sounding, size_t(44100 * asked / 2));
   EXPECT_LT(sounding, size_t(44100 * (asked + 0.1)));
   // Written in fragments of a second, each beginning with a key frame, and
@@ -238,8 +239,10 @@ TEST_F(ShowRecorder, MemoryDoesNotGrowWithTheLengthOfARender) {
   std::vector<float> music(44100 / 120 * 2, 0.25f);
   auto add = [&](int frames) {
     for (int n = 0; n < frames; ++n) {
-      WithSurface(window.Handle(), [n](TBitmap& b) { b.FillRect(b.Bounds(), uint32_t(n) * 0x10305u); });
-      if (!recorder.AddFrame(window.Handle(), music.data(), int64_t(music.size() / 2))) return false;
+      WithSurface(window.Handle(),
+                  [n](TBitmap& b) { b.FillRect(b.Bounds(), uint32_t(n) * 0x10305u); });
+      if (!recorder.AddFrame(window.Handle(), music.data(), int64_t(music.size() / 2)))
+        return false;
     }
     return true;
   };
@@ -249,7 +252,8 @@ TEST_F(ShowRecorder, MemoryDoesNotGrowWithTheLengthOfARender) {
   const double after = ResidentMb().Now;
   recorder.Finish();
   EXPECT_EQ(recorder.Error(), "");
-  EXPECT_LT(after - before, 1.5) << before << " MB after 3000 frames, " << after << " MB after 33000";
+  EXPECT_LT(after - before, 1.5) << before << " MB after 3000 frames, " << after
+                                 << " MB after 33000";
   EXPECT_EQ(Probe(TempDir() + "long.mp4").videoFrames, 33000);
 }
 
@@ -291,8 +295,8 @@ TEST_F(ShowRecorder, TheRecordingShowsTheLabelsOverThePicture) {
 
   const std::string frame = TempDir() + "labels.ppm";
   // The first frame: the label was there from the start of the recording.
-  ASSERT_EQ(std::system(("ffmpeg -v error -y -i '" + path + "' -frames:v 1 '" + frame + "'").c_str()),
-            0);
+  ASSERT_EQ(
+      std::system(("ffmpeg -v error -y -i '" + path + "' -frames:v 1 '" + frame + "'").c_str()), 0);
   const jpeg_tools::TPnm shot = jpeg_tools::ReadPnm(frame);
   ASSERT_GT(shot.Width, 0);
   const double sx = shot.Width / 320.0, sy = shot.Height / 240.0;
@@ -349,7 +353,7 @@ TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
   std::signal(SIGXFSZ, SIG_IGN);
   struct Case {
     const char* name;
-    bool device;  // a link to /dev/full, else a size limit
+    bool device;      // a link to /dev/full, else a size limit
     bool stillFirst;  // 75 frames of a still picture before the noise
   };
   for (const Case& c : {Case{"full.mkv", true, false}, Case{"limited.mp4", false, false},
@@ -428,7 +432,9 @@ TEST_F(ShowRecorder, AFullDiskStopsTheRecordingAtOnceAndLeavesNoBrokenFile) {
         EXPECT_GE(probe.videoFrames, 60);
         EXPECT_LE(std::filesystem::file_size(path), 256u * 1024);
         const std::string errors = TempDir() + "decode.txt";
-        EXPECT_EQ(std::system(("ffmpeg -v error -i '" + path + "' -f null - 2>'" + errors + "'").c_str()), 0);
+        EXPECT_EQ(
+            std::system(("ffmpeg -v error -i '" + path + "' -f null - 2>'" + errors + "'").c_str()),
+            0);
         EXPECT_EQ(audio_tools::ReadFile(errors).size(), 0u) << "a torn end";
       } else {
         // Finished and playable, or gone: never a file that does not play.

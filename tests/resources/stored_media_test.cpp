@@ -160,7 +160,8 @@ class MemoryMedia {
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
     int frames = 0;
-    bool failed = avcodec_parameters_to_context(ctx, par) < 0 || avcodec_open2(ctx, codec, nullptr) < 0;
+    bool failed =
+        avcodec_parameters_to_context(ctx, par) < 0 || avcodec_open2(ctx, codec, nullptr) < 0;
     auto drain = [&] {
       int rc;
       while ((rc = avcodec_receive_frame(ctx, frame)) >= 0) {

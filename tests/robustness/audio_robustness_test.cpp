@@ -100,8 +100,8 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
 
   // An ID3 version 2 header claiming 256 MB (syncsafe 0x7f7f7f7f), then a
   // few bytes.
-  std::vector<uint8_t> id3Huge = {'I', 'D', '3', 3, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f,
-                                  'T', 'I', 'T', '2', 0x7f, 0, 0, 0, 0, 0, 0, 'x'};
+  std::vector<uint8_t> id3Huge = {'I', 'D', '3', 3,    0, 0, 0x7f, 0x7f, 0x7f, 0x7f, 'T',
+                                  'I', 'T', '2', 0x7f, 0, 0, 0,    0,    0,    0,    'x'};
   // The tone with 721 MHz written as its sample rate (found by fuzzing):
   // making a resampler for it took seconds and hundreds of megabytes.
   std::vector<uint8_t> hugeRate = ReadFile(wav);
@@ -119,11 +119,11 @@ TEST_F(AudioRobustness, EveryFileIsPlayedOrRefusedWhileTheCurrentTrackGoesOn) {
   // A WAV whose LIST chunk claims about 4 GB (found by fuzzing): FFmpeg
   // took the size on trust and allocated and cleared gigabytes.
   const std::vector<uint8_t> hugeList = {
-      'R', 'I', 'F', 'F', 0x66, 0x03, 0,    0,    'W',  'A',  'V',  'E',  'f', 'm', 't', ' ',
-      0x10, 0,   0,   0,   0x01, 0,    0x01, 0,    0x40, 0x1f, 0x00, 0x2b, 0x40, 0x1f, 0, 0,
-      0x01, 0,   0x08, 0,  'L',  'I',  'S',  'T',  0x1a, 0,    0,    0xfe, 'I', 'N', 'F', 'O',
-      'I', 'S', 'F', 'T',  0x0e, 0,    0,    0,    'L',  'a',  'v',  'f',  '5', '9', '.', '2',
-      '7', '.', '1', '0',  '0',  0,    'd',  'a',  't',  'a',  ' ',  0x03, 'p', 'r', 'u', 'z'};
+      'R',  'I', 'F',  'F', 0x66, 0x03, 0,    0,   'W',  'A',  'V',  'E',  'f',  'm',  't', ' ',
+      0x10, 0,   0,    0,   0x01, 0,    0x01, 0,   0x40, 0x1f, 0x00, 0x2b, 0x40, 0x1f, 0,   0,
+      0x01, 0,   0x08, 0,   'L',  'I',  'S',  'T', 0x1a, 0,    0,    0xfe, 'I',  'N',  'F', 'O',
+      'I',  'S', 'F',  'T', 0x0e, 0,    0,    0,   'L',  'a',  'v',  'f',  '5',  '9',  '.', '2',
+      '7',  '.', '1',  '0', '0',  0,    'd',  'a', 't',  'a',  ' ',  0x03, 'p',  'r',  'u', 'z'};
 
   struct Row {
     std::string name;

@@ -52,8 +52,8 @@ class ClipRobustness : public testing::Test {
   void Stop(TQVDirectShowPlayer& player) { StopClip(player); }
   // The current clip: thirty seconds of a moving test picture.
   std::string LongClip(const std::string& name) {
-    return MakeClip(name, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=30",
-                           "-c:v", "mjpeg", "-q:v", "5"});
+    return MakeClip(name, {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=30", "-c:v",
+                           "mjpeg", "-q:v", "5"});
   }
   // True when the current clip's picture changes (within a generous ceiling).
   static bool StillPlaying(const OwnerWindow& owner) {
@@ -66,17 +66,17 @@ class ClipRobustness : public testing::Test {
 
 TEST_F(ClipRobustness, EveryClipIsShownOrShowsNothingWhileTheCurrentOneGoesOn) {
   const std::string dir = TempDir();
-  const std::vector<uint8_t> raw = ReadFile(
-      MakeClip("raw.avi", {"-f", "lavfi", "-i", "color=c=red:s=16x16:r=10", "-frames:v", "3",
-                           "-c:v", "rawvideo", "-pix_fmt", "bgr24"}));
+  const std::vector<uint8_t> raw =
+      ReadFile(MakeClip("raw.avi", {"-f", "lavfi", "-i", "color=c=red:s=16x16:r=10", "-frames:v",
+                                    "3", "-c:v", "rawvideo", "-pix_fmt", "bgr24"}));
   const std::string other = SolidClip("solid.avi", 64, 48, "red", 20);  // what the lists name
   const std::vector<uint8_t> solid = ReadFile(other);
-  const std::vector<uint8_t> mp4 = ReadFile(MakeClip(
-      "solid.mp4", {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10", "-frames:v", "3", "-c:v",
-                    "mpeg4"}));
-  const std::vector<uint8_t> audioOnly = ReadFile(MakeClip(
-      "audio-only.avi", {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.3", "-c:a",
-                         "pcm_s16le"}));
+  const std::vector<uint8_t> mp4 =
+      ReadFile(MakeClip("solid.mp4", {"-f", "lavfi", "-i", "color=c=red:s=64x48:r=10", "-frames:v",
+                                      "3", "-c:v", "mpeg4"}));
+  const std::vector<uint8_t> audioOnly =
+      ReadFile(MakeClip("audio-only.avi", {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.3",
+                                           "-c:a", "pcm_s16le"}));
   const std::vector<uint8_t> track = ReadStoredResource("STREAM0").value();
   const std::vector<uint8_t> picture = ReadStoredResource("STREAM2").value();
 

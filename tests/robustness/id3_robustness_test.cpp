@@ -48,8 +48,8 @@ TEST(Id3Robustness, EveryFileGivesAWholeTagOrNone) {
                                          std::string(30, 'L'), "9999",
                                          std::string(30, 'C'), "255"};
   // The stored track's own ID3 version 2 tag.
-  const std::vector<std::string> stored = {"Flicker Pulse", "Flickerbox", "Flickerbox", "2026",
-                                           "", "Electronic"};
+  const std::vector<std::string> stored = {"Flicker Pulse", "Flickerbox", "Flickerbox",
+                                           "2026",          "",           "Electronic"};
   // No tag at all: the file name is the title.
   auto untagged = [](const std::string& title) {
     return std::vector<std::string>{title, "", "", "", "", ""};
@@ -71,7 +71,8 @@ TEST(Id3Robustness, EveryFileGivesAWholeTagOrNone) {
       {"tag-alone.mp3", tag, full},
       {"tag-cut.mp3", Cut(tag, 127), untagged("tag-cut")},
       {"tag-cut-in-track.mp3", Cut(Join(track, tag), track.size() + 100), stored},
-      {"lower-case-marker.mp3", Join(Bytes("tag"), Cut(std::vector<uint8_t>(tag.begin() + 3, tag.end()), 125)),
+      {"lower-case-marker.mp3",
+       Join(Bytes("tag"), Cut(std::vector<uint8_t>(tag.begin() + 3, tag.end()), 125)),
        untagged("lower-case-marker")},
       {"id3v2-256mb.mp3", Join(id3Huge, Bytes(std::string(200, '\0'))), untagged("id3v2-256mb")},
       {"stored-track.mp3", track, stored},

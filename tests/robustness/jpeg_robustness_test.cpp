@@ -39,7 +39,9 @@ struct Screen {
 class JpegRobustness : public testing::Test {
  protected:
   void SetUp() override {
-    previous_ = SetDialogResponder([this](const TDialogRequest&) { return TDialogAnswer{0, pick_}; });
+    previous_ = SetDialogResponder([this](const TDialogRequest&) {
+      return TDialogAnswer{0, pick_};
+    });
     dialog_.Filter = "*.jpg";
     dialog_.Title = "Open Dialog";
     dialog_.StartDir = ".";

@@ -104,7 +104,7 @@ struct AudioRow {
   const char* what;
   const char* driver;
   const char* microphone;  // SDL_DISKAUDIOFILEIN; null: as the harness set it
-  const char* box;  // null: no box
+  const char* box;         // null: no box
 };
 void PrintTo(const AudioRow& row, std::ostream* os) { *os << row.what; }
 
@@ -133,13 +133,15 @@ TEST_P(AudioDeviceTest, ShowsItsBoxAndTheFramesGoOn) {
   EXPECT_EQ(boxes_, box) << "no further box";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Missing, AudioDeviceTest,
-    testing::Values(AudioRow{"NoAudioDriver", "no-such-driver", nullptr, "Error BASS initialization"},
-                    AudioRow{"DummyDriver", "dummy", nullptr, nullptr},
-                    AudioRow{"UnreadableMicrophone", "disk", "/nonexistent/mic.raw",
-                             "InitRecord failed!"}),
-    [](const testing::TestParamInfo<AudioRow>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Missing, AudioDeviceTest,
+                         testing::Values(AudioRow{"NoAudioDriver", "no-such-driver", nullptr,
+                                                  "Error BASS initialization"},
+                                         AudioRow{"DummyDriver", "dummy", nullptr, nullptr},
+                                         AudioRow{"UnreadableMicrophone", "disk",
+                                                  "/nonexistent/mic.raw", "InitRecord failed!"}),
+                         [](const testing::TestParamInfo<AudioRow>& info) {
+                           return std::string(info.param.what);
+                         });
 
 struct CameraRow {
   const char* what;

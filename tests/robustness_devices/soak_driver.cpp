@@ -22,8 +22,8 @@
 // leak from memory the allocator keeps for later.
 
 #include <QAbstractButton>
-#include <QTest>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -111,19 +111,19 @@ void DriveControls(TSchemeBase& root) {
   auto* timer = new QTimer(s.ControlForm->Control());
   QObject::connect(timer, &QTimer::timeout, timer,
                    [&s, selector, leaks = ReadLeaks(), step = 0]() mutable {
-    TQVRadioButton* sources[] = {selector->PictureRadio, selector->VideoRadio,
-                                 selector->CameraRadio};
-    const char* names[] = {"picture", "video", "camera"};
-    Click(sources[step % 3]);
-    if (step % 2 == 1) Click(s.SoundFramesCheck);
-    ++step;
-    const char* shown = "none";
-    for (int i = 0; i < 3; ++i)
-      if (IsChecked(sources[i])) shown = names[i];
-    std::fprintf(stderr, "soak: switch %d: %s, frames from sound %s\n", step, shown,
-                 IsChecked(s.SoundFramesCheck) ? "on" : "off");
-    Leak(leaks, step);
-  });
+                     TQVRadioButton* sources[] = {selector->PictureRadio, selector->VideoRadio,
+                                                  selector->CameraRadio};
+                     const char* names[] = {"picture", "video", "camera"};
+                     Click(sources[step % 3]);
+                     if (step % 2 == 1) Click(s.SoundFramesCheck);
+                     ++step;
+                     const char* shown = "none";
+                     for (int i = 0; i < 3; ++i)
+                       if (IsChecked(sources[i])) shown = names[i];
+                     std::fprintf(stderr, "soak: switch %d: %s, frames from sound %s\n", step,
+                                  shown, IsChecked(s.SoundFramesCheck) ? "on" : "off");
+                     Leak(leaks, step);
+                   });
   timer->start(period);
 }
 
@@ -131,14 +131,15 @@ void WriteMallocInfo(QObject* parent) {
   const char* dir = std::getenv("FB_SOAK_MALLOC_INFO");
   if (!dir || !*dir) return;
   auto* timer = new QTimer(parent);
-  QObject::connect(timer, &QTimer::timeout, timer, [folder = std::string(dir), minutes = 0]() mutable {
-    minutes += 10;
-    const std::string path = folder + "/malloc-" + std::to_string(minutes) + ".xml";
-    if (FILE* f = std::fopen(path.c_str(), "w")) {
-      malloc_info(0, f);
-      std::fclose(f);
-    }
-  });
+  QObject::connect(
+      timer, &QTimer::timeout, timer, [folder = std::string(dir), minutes = 0]() mutable {
+        minutes += 10;
+        const std::string path = folder + "/malloc-" + std::to_string(minutes) + ".xml";
+        if (FILE* f = std::fopen(path.c_str(), "w")) {
+          malloc_info(0, f);
+          std::fclose(f);
+        }
+      });
   timer->start(10 * 60 * 1000);
 }
 

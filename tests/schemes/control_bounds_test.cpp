@@ -225,19 +225,18 @@ TEST(FrameBudget, TheStartSettingsGetEveryTileAndHeavierTilesFewer) {
   const Case cases[] = {
       {"pictures off", with([](TFrameLoad& l) { l.Pictures = false; }), 5000, INT64_MAX},
       {"no tiles (division 0)", with([](TFrameLoad& l) { l.Division = 0; }), 1001, INT64_MAX},
-      {"a 300 x 300 window", with([](TFrameLoad& l) { l.Width = l.Height = 300; }), 1001, INT64_MAX},
+      {"a 300 x 300 window", with([](TFrameLoad& l) { l.Width = l.Height = 300; }), 1001,
+       INT64_MAX},
       {"a 4K screen", with([](TFrameLoad& l) { l.Width = 3840, l.Height = 2160; }), 500, 1000},
       {"pictures 1024 turned", with([](TFrameLoad& l) { l.PictureWidth = l.PictureHeight = 1024; }),
        5, 20},
-      {"division 1, blur 100, glow, negative",
-       with([](TFrameLoad& l) {
+      {"division 1, blur 100, glow, negative", with([](TFrameLoad& l) {
          l.Division = 1;
          l.Filters = l.Glow = l.Negative = true;
          l.BlurRadius = 100;
        }),
        1, 2},
-      {"all of it at once",
-       with([](TFrameLoad& l) {
+      {"all of it at once", with([](TFrameLoad& l) {
          l.Width = 3840, l.Height = 2160, l.Division = 1;
          l.Filters = l.Glow = l.Negative = true;
          l.BlurRadius = 100;

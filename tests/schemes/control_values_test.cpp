@@ -72,9 +72,8 @@ TEST_F(ControlValuesTest, EveryBoxCheckBoxAndRadioButtonOfTheWindowHasAnEntry) {
         !qobject_cast<QRadioButton*>(w))
       continue;
     ++controls;
-    EXPECT_TRUE(listed.count(w))
-        << "the control window's " << Named(w)
-        << " has no entry in ControlValues() (schemes/control_values.cpp)";
+    EXPECT_TRUE(listed.count(w)) << "the control window's " << Named(w)
+                                 << " has no entry in ControlValues() (schemes/control_values.cpp)";
   }
   // And the other way: every control the list names is one of the window's.
   EXPECT_GT(controls, 0);
@@ -92,13 +91,11 @@ TEST_F(ControlValuesTest, EachEntryShowsWhatTheWindowShows) {
     ASSERT_NE(label, nullptr);
     if (auto* text = dynamic_cast<TQVLabel*>(label)) EXPECT_EQ(text->Caption, value.Label);
     else
-      EXPECT_EQ(static_cast<QAbstractButton*>(label->Control())->text().toStdString(),
-                value.Label);
+      EXPECT_EQ(static_cast<QAbstractButton*>(label->Control())->text().toStdString(), value.Label);
     // Its English label comes from the translation, even with Russian windows.
     const QString english = EnglishLabel(value);
     EXPECT_FALSE(english.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))))
-        << "no English for '" << value.Label << "' in flickerbox_en.ts: "
-        << english.toStdString();
+        << "no English for '" << value.Label << "' in flickerbox_en.ts: " << english.toStdString();
     switch (value.Kind) {
       case TValueKind::Number: {
         auto* box = static_cast<TQVEdit*>(value.Control(s()));
@@ -109,9 +106,7 @@ TEST_F(ControlValuesTest, EachEntryShowsWhatTheWindowShows) {
         }
         break;
       }
-      case TValueKind::Switch:
-        EXPECT_EQ(value.Control(s())->Hint, value.Hint);
-        break;
+      case TValueKind::Switch: EXPECT_EQ(value.Control(s())->Hint, value.Hint); break;
       case TValueKind::Choice:
         EXPECT_EQ(value.Control(s()), nullptr);
         ASSERT_FALSE(value.Choices.empty());
@@ -175,7 +170,8 @@ TEST_F(ControlValuesTest, WhatABoxOrAListWouldRefuseChangesNothing) {
   };
   const Row rows[] = {
       {"division", "abc", "not a whole number: 'abc'"},
-      {"intensity", "1001", "out of range: '1001' (the box takes -2147483648 to 1000; it keeps 20)"},
+      {"intensity", "1001",
+       "out of range: '1001' (the box takes -2147483648 to 1000; it keeps 20)"},
       {"step", "4294967296", "out of range"},
       {"glow", "maybe", "not true or false: 'maybe'"},
       {"source", "tv\x1b", "not picture, video or camera: 'tv\\x1b'"},

@@ -36,12 +36,11 @@
 #include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
-#include "platform/desktop/ui_text.h"
 #include "platform/desktop/key_state.h"
 #include "platform/desktop/surface.h"
+#include "platform/desktop/ui_text.h"
 #include "platform/process/resource_store.h"
 #include "schemes/control_window_scheme.h"
-#include "tests/support/stderr_capture.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -51,6 +50,7 @@
 #include "schemes/video_buffer_window_scheme.h"
 #include "schemes/video_source_scheme.h"
 #include "tests/support/probes.h"
+#include "tests/support/stderr_capture.h"
 #include "tests/support/test_support.h"
 
 namespace control_window_test {
@@ -83,10 +83,14 @@ TEST(SourceMemory, FiresTheFirstSelectedButtonInPictureCameraVideoOrder) {
     int fired;  // -1: none
   };
   const Case cases[] = {
-      {1, 0, 0, 0}, {0, 1, 0, 1}, {0, 0, 1, 2}, {0, 0, 0, -1},
+      {1, 0, 0, 0},
+      {0, 1, 0, 1},
+      {0, 0, 1, 2},
+      {0, 0, 0, -1},
       // Only one button is selected at a time in the program; with more,
       // the order decides.
-      {1, 1, 1, 0}, {0, 1, 1, 1},
+      {1, 1, 1, 0},
+      {0, 1, 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.picture << c.camera << c.video);
@@ -439,7 +443,9 @@ TEST_F(ControlWindowTest, PickingAClipMakesTheVideoTheChosenSource) {
   const std::string picked = TempDir() + "picked.avi";
   std::ofstream(picked, std::ios::binary)
       .write(reinterpret_cast<const char*>(clip->data()), std::streamsize(clip->size()));
-  auto radio = [&](TQVRadioButton* r) { return static_cast<QRadioButton*>(r->Control())->isChecked(); };
+  auto radio = [&](TQVRadioButton* r) {
+    return static_cast<QRadioButton*>(r->Control())->isChecked();
+  };
   StartWithPicture();
   Click(s_->PicturesCheck);  // the moving pictures off: quicker frames
 
@@ -448,7 +454,8 @@ TEST_F(ControlWindowTest, PickingAClipMakesTheVideoTheChosenSource) {
     Click(chosen);
     ASSERT_TRUE(radio(chosen));
     EXPECT_EQ(s_->Camera->Capturing(), chosen == Selector()->CameraRadio);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !BufferOf(s_)->BufferForm->Control()->isVisible(); }, 3000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !BufferOf(s_)->BufferForm->Control()->isVisible(); }, 3000));
 
     pick_.clear();  // cancelled
     Click(s_->LoadAviButton);
@@ -518,8 +525,8 @@ TEST_F(ControlWindowTest, APickThatCannotBeUsedIsSaidInABox) {
   const Row rows[] = {
       {s_->LoadJpgButton, "загрузка JPG", "Эту картинку нельзя показать.",
        "This picture cannot be shown.", "flickerbox: cannot show the picture "},
-      {s_->LoadAviButton, "загрузка AVI", "Этот клип нельзя показать.", "This clip cannot be shown.",
-       "flickerbox: cannot play the clip "},
+      {s_->LoadAviButton, "загрузка AVI", "Этот клип нельзя показать.",
+       "This clip cannot be shown.", "flickerbox: cannot play the clip "},
       {s_->LoadMp3Button, "загрузка mp3", "Этот трек нельзя проиграть.",
        "This track cannot be played.", "flickerbox: cannot play the track "},
   };

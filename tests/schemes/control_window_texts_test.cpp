@@ -6,8 +6,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QFontMetrics>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -67,7 +67,8 @@ std::vector<TShown> TextsOf(TControlWindowScheme& s) {
 }
 
 bool HasCyrillic(const std::string& text) {
-  return QString::fromStdString(text).contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")));
+  return QString::fromStdString(text).contains(
+      QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]")));
 }
 
 TEST(ControlWindowTexts, EveryTextFitsInBothLanguages) {
@@ -85,8 +86,7 @@ TEST(ControlWindowTexts, EveryTextFitsInBothLanguages) {
     }
     if (std::string(language) == "en")
       EXPECT_EQ(texts.front().Text, "Control and debugging window");
-    else
-      EXPECT_EQ(texts.front().Text, "Окно контроля и отладки");
+    else EXPECT_EQ(texts.front().Text, "Окно контроля и отладки");
   }
   UseUiLanguage("ru");
 }
@@ -104,8 +104,9 @@ TEST(ControlWindowTexts, EveryControlHasATooltipInBothLanguages) {
       const TQVWin* element = TQVWin::ElementOf(w);
       if (!element) continue;  // a part of a control, not a control
       const std::string tip = TQVHintManager::Instance().TipText(element);
-      const QString name = qobject_cast<QAbstractButton*>(w) ? qobject_cast<QAbstractButton*>(w)->text()
-                                                            : qobject_cast<QLineEdit*>(w)->text();
+      const QString name = qobject_cast<QAbstractButton*>(w)
+                               ? qobject_cast<QAbstractButton*>(w)->text()
+                               : qobject_cast<QLineEdit*>(w)->text();
       EXPECT_FALSE(tip.empty()) << "no tooltip on '" << name.toStdString() << "'";
       tips.push_back(tip);
     }

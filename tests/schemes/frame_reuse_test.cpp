@@ -149,8 +149,8 @@ TBitmap DrawFrames(const FrameSettings& settings, bool reuse) {
 // Runs the helper test in a child process and reads back what it drew.
 TBitmap DrawFramesApart(int settings, bool reuse) {
   const FrameSettings& c = kCases[settings];
-  const QString file = QDir(QDir::tempPath())
-                           .filePath(QString("frames-%1-%2.raw").arg(settings).arg(int(reuse)));
+  const QString file =
+      QDir(QDir::tempPath()).filePath(QString("frames-%1-%2.raw").arg(settings).arg(int(reuse)));
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("FB_FRAME_REUSE_SETTINGS", QString::number(settings));
@@ -177,8 +177,7 @@ TBitmap DrawFramesApart(int settings, bool reuse) {
   if (shown.SetSize(c.Width, c.Height, pfScreen) &&
       bytes.size() == qsizetype(shown.Stride()) * c.Height)
     std::memcpy(shown.Bits(), bytes.constData(), size_t(bytes.size()));
-  else
-    shown.Clear();
+  else shown.Clear();
   return shown;
 }
 

@@ -55,8 +55,7 @@ struct Outputs {
     std::this_thread::sleep_for(std::chrono::milliseconds(frameMs));
   }
   void Note() {
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
-      allOnGuiThread = false;
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) allOnGuiThread = false;
   }
   int Frames() const {
     int n = 0;
@@ -98,8 +97,8 @@ TEST_F(SoundBurstTest, EveryBurstGivesOneCountAndOneFrameOnTheGuiThread) {
   Listen();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Out.Frames() == 4; }, 20000));
   QTest::qWait(300);  // the rest of the file: no more bursts
-  EXPECT_EQ(Out.log, (std::vector<std::string>{"1", "frame", "2", "frame", "3", "frame", "4",
-                                               "frame"}));
+  EXPECT_EQ(Out.log,
+            (std::vector<std::string>{"1", "frame", "2", "frame", "3", "frame", "4", "frame"}));
   EXPECT_TRUE(Out.allOnGuiThread);
 }
 

@@ -228,13 +228,14 @@ TEST_F(VideoSourceTest, ClipsOfEveryShapeAreCopiedWholeAndAloneIntoThePictureBox
     // The whole picture box is the clip: no white or old strips.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-          for (const QPoint p : {QPoint(1, 1), QPoint(198, 1), QPoint(100, 100), QPoint(1, 198),
-                                 QPoint(198, 198)})
+          for (const QPoint p :
+               {QPoint(1, 1), QPoint(198, 1), QPoint(100, 100), QPoint(1, 198), QPoint(198, 198)})
             if (!Near(WindowPixel(Picture.Handle(), p.x(), p.y()), c.Pixel)) return false;
           return true;
         },
         30000))
-        << std::hex << WindowPixel(Picture.Handle(), 1, 1) << " " << WindowPixel(Picture.Handle(), 100, 100);
+        << std::hex << WindowPixel(Picture.Handle(), 1, 1) << " "
+        << WindowPixel(Picture.Handle(), 100, 100);
     // Outside the clip the buffer window is its white background.
     const int32_t window = BufferWindow();
     ASSERT_TRUE(QTest::qWaitFor(

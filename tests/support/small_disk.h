@@ -106,7 +106,8 @@ class NameSwapper {
     });
     watcher_ = std::thread([this] {
       int still = 0;
-      for (int seen = -1; !done_.load(); std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
+      for (int seen = -1; !done_.load();
+           std::this_thread::sleep_for(std::chrono::milliseconds(100))) {
         const int now = progress_.load();
         still = now == seen ? still + 1 : 0;
         seen = now;

@@ -82,8 +82,8 @@ bool Answer(const std::vector<char>& request, bool releasing) {
   fuse_in_header in{};
   std::memcpy(&in, request.data(), sizeof in);
   const char* body = request.data() + sizeof in;
-  const bool aboutTheFile = in.nodeid == kFileNode ||
-                            (in.opcode == FUSE_LOOKUP && in.nodeid == FUSE_ROOT_ID);
+  const bool aboutTheFile =
+      in.nodeid == kFileNode || (in.opcode == FUSE_LOOKUP && in.nodeid == FUSE_ROOT_ID);
   if (!releasing && gHoldAll && aboutTheFile && in.opcode != FUSE_FORGET &&
       in.opcode != FUSE_RELEASE && in.opcode != FUSE_FLUSH) {
     return false;
@@ -139,9 +139,7 @@ bool Answer(const std::vector<char>& request, bool releasing) {
       Reply(in.unique, 0, gBytes.data() + from, size_t(to - from));
       return true;
     }
-    case FUSE_READDIR:
-      Reply(in.unique, 0, nullptr, 0);
-      return true;
+    case FUSE_READDIR: Reply(in.unique, 0, nullptr, 0); return true;
     case FUSE_STATFS: {
       fuse_statfs_out out{};
       out.st.bsize = 4096;
@@ -151,16 +149,12 @@ bool Answer(const std::vector<char>& request, bool releasing) {
     }
     case FUSE_RELEASE:
     case FUSE_RELEASEDIR:
-    case FUSE_FLUSH:
-      Reply(in.unique, 0, nullptr, 0);
-      return true;
+    case FUSE_FLUSH: Reply(in.unique, 0, nullptr, 0); return true;
     case FUSE_FORGET:
     case FUSE_BATCH_FORGET:
     case FUSE_INTERRUPT:  // a share that stopped does not answer that either
       return true;
-    default:
-      Reply(in.unique, ENOSYS, nullptr, 0);
-      return true;
+    default: Reply(in.unique, ENOSYS, nullptr, 0); return true;
   }
 }
 
@@ -206,9 +200,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "stalling_fs: no /dev/fuse: %s\n", std::strerror(errno));
     return 77;
   }
-  const std::string options = "fd=" + std::to_string(gFuse) + ",rootmode=40000,user_id=" +
-                              std::to_string(getuid()) + ",group_id=" + std::to_string(getgid()) +
-                              ",allow_other";
+  const std::string options = "fd=" + std::to_string(gFuse) +
+                              ",rootmode=40000,user_id=" + std::to_string(getuid()) +
+                              ",group_id=" + std::to_string(getgid()) + ",allow_other";
   if (mount("stalling_fs", mountPoint.c_str(), "fuse.stalling_fs", MS_NOSUID | MS_NODEV | MS_RDONLY,
             options.c_str()) != 0) {
     std::fprintf(stderr, "stalling_fs: cannot mount %s: %s\n", mountPoint.c_str(),

@@ -18,7 +18,8 @@
 
 // Logs every value it receives as "name value" ("name" alone for empty).
 struct TRecorder : TElement {
-  explicit TRecorder(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+  explicit TRecorder(std::vector<std::string>& log, std::string name)
+      : log_(log), name_(std::move(name)) {}
   void Receive(TData& v) {
     std::string entry = name_;
     if (v.Kind == dtInteger) entry += " " + std::to_string(v.IntValue);

@@ -144,7 +144,8 @@ TEST_F(EditTest, ASignAloneStaysVisibleAndAnswersEmpty) {
 }
 
 TEST_F(EditTest, HexadecimalTextsGiveTheirValueAndStayAsTyped) {
-  const std::pair<const char*, const char*> cases[] = {{"$FF", "255"}, {"0xff", "255"}, {"0X1A", "26"}};
+  const std::pair<const char*, const char*> cases[] = {
+      {"$FF", "255"}, {"0xff", "255"}, {"0X1A", "26"}};
   TQVEdit* edit = MakeBox("0");
   for (const auto& [text, value] : cases) {
     log.clear();
@@ -284,14 +285,10 @@ TEST_F(EditTest, ATextFromOutsideIsBroughtIntoTheRange) {
     const char* text;
     const char* shown;
   };
-  const Case cases[] = {{"100000", "2000"},
-                        {"99999999", "2000"},
-                        {"$FFFF", "2000"},
-                        {"99999999999999999999", "2000"},
-                        {"-7", "1"},
-                        {"-99999999999999999999", "1"},
-                        {"1999", "1999"},
-                        {"abc", "1999"}};
+  const Case cases[] = {{"100000", "2000"}, {"99999999", "2000"},
+                        {"$FFFF", "2000"},  {"99999999999999999999", "2000"},
+                        {"-7", "1"},        {"-99999999999999999999", "1"},
+                        {"1999", "1999"},   {"abc", "1999"}};
   TQVEdit* edit = MakeBox("99999", false, false, 1, 2000);
   EXPECT_EQ(Shown(), "2000");  // the initial text too
   EXPECT_EQ(ValueOf(edit), "2000");

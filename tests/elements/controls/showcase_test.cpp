@@ -77,7 +77,8 @@ class ControlWindow : public TSchemeBase {
     Check(parent, "свечение", {735, 200, 70, 20}, 0xFF00, false);
     Check(parent, "фильры вкл/выкл", {610, 225, 115, 20}, 0xFF00, false);
     Check(parent, "негатив", {735, 225, 70, 20}, 0xFF00, false);
-    Check(parent, "источник генерации событий кадров [ ]таймер / [v]звук", {505, 260, 300, 20}, kTeal, false);
+    Check(parent, "источник генерации событий кадров [ ]таймер / [v]звук", {505, 260, 300, 20},
+          kTeal, false);
     Placement = Check(parent, "Рандомайзинг размещения", {485, 285, 165, 20}, kTeal, true);
     Check(parent, "Рандомайзинг выборки", {660, 285, 145, 20}, kTeal, true);
     Label(parent, "Источник фонового изображения", {600, 320, 180, 17}, 0xFFFF);

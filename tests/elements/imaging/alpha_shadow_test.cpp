@@ -30,19 +30,24 @@ TEST_F(AlphaShadow, MatchesTheStepByStepVersion) {
     int opacity;
     TPixelFormat f;
   };
-  const Case cases[] = {
-      {1, 1, 0, 0, 5, 255, pf24Bit},    {2, 3, 1, 1, 2, 200, pf24Bit},
-      {40, 30, 4, 5, 5, 255, pf24Bit},  {40, 30, -3, 2, 3, 128, pf32Bit},
-      {257, 5, 2, -1, 1.5, 90, pf24Bit}, {30, 20, 5, 5, 0, 255, pf32Bit},
-      {30, 20, 50, 0, 4, 255, pf24Bit},  {33, 17, 0, 0, -2, 77, pf24Bit},
-      // Without a shadow, rows four or sixteen pixels a step and their
-      // tails.
-      {5, 3, 0, 0, 0, 255, pf24Bit},     {7, 3, 0, 0, 0, 255, pf24Bit},
-      {37, 6, 0, 0, 0, 200, pf24Bit},   {53, 4, 0, 0, 0, 255, pf24Bit}};
+  const Case cases[] = {{1, 1, 0, 0, 5, 255, pf24Bit},
+                        {2, 3, 1, 1, 2, 200, pf24Bit},
+                        {40, 30, 4, 5, 5, 255, pf24Bit},
+                        {40, 30, -3, 2, 3, 128, pf32Bit},
+                        {257, 5, 2, -1, 1.5, 90, pf24Bit},
+                        {30, 20, 5, 5, 0, 255, pf32Bit},
+                        {30, 20, 50, 0, 4, 255, pf24Bit},
+                        {33, 17, 0, 0, -2, 77, pf24Bit},
+                        // Without a shadow, rows four or sixteen pixels a step and their
+                        // tails.
+                        {5, 3, 0, 0, 0, 255, pf24Bit},
+                        {7, 3, 0, 0, 0, 255, pf24Bit},
+                        {37, 6, 0, 0, 0, 200, pf24Bit},
+                        {53, 4, 0, 0, 0, 255, pf24Bit}};
   const uint32_t key = 0xFFFFFF;
   for (const Case c : cases) {
-    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " at " << c.dx << "," << c.dy
-                                    << " blur " << c.blur);
+    SCOPED_TRACE(testing::Message()
+                 << c.w << "x" << c.h << " at " << c.dx << "," << c.dy << " blur " << c.blur);
     TBitmap src = Framed(c.w, c.h, key, c.f);
     TQVAlphaShadow shadow;
     shadow.X = c.dx;

@@ -4,12 +4,12 @@
 
 #include <QApplication>
 
-#include "tests/support/probes.h"
 #include "elements/imaging/bitmap.h"
 #include "elements/imaging/img_copy.h"
 #include "elements/imaging/resize.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/surface_widget.h"
+#include "tests/support/probes.h"
 
 namespace basic_images_test {
 

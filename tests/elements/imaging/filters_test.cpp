@@ -101,14 +101,22 @@ TEST_F(Filters, GlowMatchesThePlainGlow) {
     int w, h, divisor;
     uint32_t key;
   };
-  const Case cases[] = {{1, 1, 1, 0xFFFFFF}, {2, 3, 1, 0xFFFFFF}, {257, 5, 1, 0x000000},
-                        {40, 33, 3, 0xFFFFFF}, {9, 8, -2, 0xFFFFFF}, {6, 6, 2, 0x102030},
+  const Case cases[] = {{1, 1, 1, 0xFFFFFF},
+                        {2, 3, 1, 0xFFFFFF},
+                        {257, 5, 1, 0x000000},
+                        {40, 33, 3, 0xFFFFFF},
+                        {9, 8, -2, 0xFFFFFF},
+                        {6, 6, 2, 0x102030},
                         // Large enough to be shared by the threads, in bands
                         // not of equal height.
-                        {320, 181, 1, 0xFFFFFF}, {2000, 11, 2, 0x000000},
+                        {320, 181, 1, 0xFFFFFF},
+                        {2000, 11, 2, 0x000000},
                         // Widths around the vector steps' ends.
-                        {9, 4, 1, 0x102030}, {10, 4, 1, 0xFFFFFF}, {17, 3, 1, 0xFFFFFF},
-                        {31, 5, 1, 0x000000}, {33, 6, 1, 0xFFFFFF}};
+                        {9, 4, 1, 0x102030},
+                        {10, 4, 1, 0xFFFFFF},
+                        {17, 3, 1, 0xFFFFFF},
+                        {31, 5, 1, 0x000000},
+                        {33, 6, 1, 0xFFFFFF}};
   for (const Case c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " divisor " << c.divisor);
     TBitmap src = testpic::Noise(c.w, c.h, pf32Bit, uint32_t(c.w + c.h));
@@ -134,8 +142,11 @@ TEST_F(Filters, GlowOnWhiteChangesNothingAndOnBlackAddsTheDarkness) {
     uint32_t want;
   };
   // White is the key (no darkness); black has darkness 255 everywhere.
-  const Case cases[] = {{0xFFFFFF, 1, 0xFFFFFF}, {0x000000, 1, 0xFFFFFF}, {0x000000, 2, 0x808080},
-                        {0x000000, 3, 0x555555}, {0x000000, 0, 0x000000}};
+  const Case cases[] = {{0xFFFFFF, 1, 0xFFFFFF},
+                        {0x000000, 1, 0xFFFFFF},
+                        {0x000000, 2, 0x808080},
+                        {0x000000, 3, 0x555555},
+                        {0x000000, 0, 0x000000}};
   for (const Case c : cases) {
     glow.Divisor = c.divisor;
     TBitmap src = testpic::Uniform(7, 6, c.color);

@@ -12,11 +12,11 @@
 #include <memory>
 #include <vector>
 
-#include "tests/support/probes.h"
 #include "elements/imaging/g_label.h"
 #include "engine/win/qt_convert.h"
 #include "tests/elements/imaging/tag_label_style.h"
 #include "tests/support/dispatch_scope.h"
+#include "tests/support/probes.h"
 
 namespace g_label_test {
 
@@ -36,7 +36,9 @@ uint32_t Ramp(uint32_t from, uint32_t to, int64_t i, int64_t n) {
   return c;
 }
 
-QFontMetrics TagMetrics() { return QFontMetrics(FontFromRec(MakeFontRec("Courier New", 20, fsBold, 0, 204))); }
+QFontMetrics TagMetrics() {
+  return QFontMetrics(FontFromRec(MakeFontRec("Courier New", 20, fsBold, 0, 204)));
+}
 
 class GLabel : public testing::Test {
  protected:
@@ -153,8 +155,12 @@ TEST_F(GLabel, RecolouringTouchesExactlyTheDrawnColour) {
 
     const int rw = a.Width(), rh = a.Height();
     const int tw = fm.horizontalAdvance("GLabel"), th = fm.height();
-    const int tx = c.hAlign == 1 ? rw - std::min(tw, rw) : c.hAlign == 2 ? (rw - std::min(tw, rw)) / 2 : 0;
-    const int ty = c.vAlign == 1 ? 0 : c.vAlign == 2 ? rh - std::min(th, rh) : (rh - std::min(th, rh)) / 2;
+    const int tx = c.hAlign == 1   ? rw - std::min(tw, rw)
+                   : c.hAlign == 2 ? (rw - std::min(tw, rw)) / 2
+                                   : 0;
+    const int ty = c.vAlign == 1   ? 0
+                   : c.vAlign == 2 ? rh - std::min(th, rh)
+                                   : (rh - std::min(th, rh)) / 2;
     const uint32_t from = c.reverse ? kGrey155 : tag_label::kWhite;
     const uint32_t to = c.reverse ? tag_label::kWhite : kGrey155;
     const int letter = fm.horizontalAdvance("G");  // a monospaced font
@@ -211,8 +217,8 @@ TEST_F(GLabel, PlainTextAndBackground) {
   struct Case {
     bool gradient, horizontal, reverse;
   };
-  for (const Case& c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, false},
-                        Case{true, false, true}, Case{true, true, true}}) {
+  for (const Case& c : {Case{false, false, false}, Case{true, false, false},
+                        Case{true, true, false}, Case{true, false, true}, Case{true, true, true}}) {
     SCOPED_TRACE(testing::Message() << c.gradient << c.horizontal << c.reverse);
     TqvGLabel& l = Make();
     l.Caption = " ";  // background only
@@ -232,7 +238,7 @@ TEST_F(GLabel, PlainTextAndBackground) {
     const uint32_t second = c.reverse ? 0xBFBFBF : 0x1C1C1C;
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 30; ++x) {
-        const uint32_t want = !c.gradient   ? 0x808080
+        const uint32_t want = !c.gradient    ? 0x808080
                               : c.horizontal ? Ramp(first, second, x, 30)
                                              : Ramp(first, second, y, 20);
         ASSERT_EQ(p.Pixel(x, y), want) << x << "," << y;
@@ -298,7 +304,8 @@ TEST_F(GLabel, MovingDoesNotRender) {
   const TBitmap& moved = l.Picture();
   ASSERT_EQ(moved.Width(), before.Width());
   for (int y = 0; y < moved.Height(); ++y)
-    for (int x = 0; x < moved.Width(); ++x) ASSERT_EQ(moved.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
+    for (int x = 0; x < moved.Width(); ++x)
+      ASSERT_EQ(moved.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
 
   TData text = TextValue("GLabel");
   l.SetText(text);
@@ -376,7 +383,8 @@ TEST_F(GLabel, HoverColourAndUnderline) {
   ASSERT_EQ(after.Width(), before.Width());
   ASSERT_EQ(after.Height(), before.Height());
   for (int y = 0; y < after.Height(); ++y)
-    for (int x = 0; x < after.Width(); ++x) ASSERT_EQ(after.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
+    for (int x = 0; x < after.Width(); ++x)
+      ASSERT_EQ(after.Pixel(x, y), before.Pixel(x, y)) << x << "," << y;
 }
 
 // A left click on the label fires OnClick with the empty value; a press

@@ -118,7 +118,7 @@ TEST(GaussianBlur, MatchesThePlainBlurByteForByte) {
   };
   // 700 and 1283 wide: rows read and written in whole chunks per segment
   // as well as their ends; heights that leave groups of rows incomplete.
-  const Size sizes[] = {{1, 1},   {2, 3},    {17, 40},  {257, 5},
+  const Size sizes[] = {{1, 1},   {2, 3},     {17, 40},  {257, 5},
                         {5, 257}, {301, 259}, {700, 13}, {1283, 6}};
   const double sigmas[] = {0.85, 5, 10, 0.1, 12, -3};
   const std::vector<TPassSet> builds = RunnablePasses();
@@ -132,9 +132,9 @@ TEST(GaussianBlur, MatchesThePlainBlurByteForByte) {
         plain::GaussianBlur(src, want, sigma);
         for (const TPassSet& passes : builds) {
           for (const int workers : {1, 2, 3}) {
-            SCOPED_TRACE(testing::Message() << passes.Name << " " << s.w << "x" << s.h
-                                            << " format " << int(f) << " sigma " << sigma
-                                            << " workers " << workers);
+            SCOPED_TRACE(testing::Message()
+                         << passes.Name << " " << s.w << "x" << s.h << " format " << int(f)
+                         << " sigma " << sigma << " workers " << workers);
             TBitmap got(3, 3);
             GaussianBlurWith(src, got, sigma, passes, workers);
             ASSERT_TRUE(testpic::SamePixels(got, want));

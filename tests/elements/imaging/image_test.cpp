@@ -87,7 +87,8 @@ TEST_F(PictureBox, DrawingsByHandleStayUntilThePictureChanges) {
   TQVImage& image = Make(10, 10);
   image.Init();
   parent->show();
-  ASSERT_TRUE(WithSurface(image.WindowHandle(), [](TBitmap& s) { s.FillRect(MakeRect(2, 2, 4, 4), 0xABCDEF); }));
+  ASSERT_TRUE(WithSurface(image.WindowHandle(),
+                          [](TBitmap& s) { s.FillRect(MakeRect(2, 2, 4, 4), 0xABCDEF); }));
   image.Control()->repaint();
   EXPECT_EQ(At(3, 3), 0xABCDEFu);
 

@@ -4,11 +4,11 @@
 
 #include <QApplication>
 
-#include "tests/support/probes.h"
 #include "elements/imaging/img_bmp.h"
 #include "elements/imaging/img_get_point.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/surface_widget.h"
+#include "tests/support/probes.h"
 
 namespace img_draw_test {
 
@@ -172,11 +172,16 @@ TEST_F(ImgDraw, DeviceContextTargetAtTheEndsOfTheRange) {
     int32_t Width, X, Y;
     int Painted;
   } cases[] = {
-      {1, 0, INT32_MAX, 0},          {1, INT32_MAX, 0, 0},
-      {1, INT32_MAX, INT32_MAX, 0},  {3, INT32_MAX - 1, 2, 0},
-      {3, 4, INT32_MAX - 2, 0},      {1, INT32_MIN, 0, 0},
-      {3, INT32_MIN, INT32_MIN, 0},  {1, 15, 11, 1},
-      {3, -1, -1, 4},                {3, 14, 0, 6},
+      {1, 0, INT32_MAX, 0},
+      {1, INT32_MAX, 0, 0},
+      {1, INT32_MAX, INT32_MAX, 0},
+      {3, INT32_MAX - 1, 2, 0},
+      {3, 4, INT32_MAX - 2, 0},
+      {1, INT32_MIN, 0, 0},
+      {3, INT32_MIN, INT32_MIN, 0},
+      {1, 15, 11, 1},
+      {3, -1, -1, 4},
+      {3, 14, 0, 6},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(WithSurface(window.Handle(), [](TBitmap& s) { s.FillRect(s.Bounds(), 0); }));

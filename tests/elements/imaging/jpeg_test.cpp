@@ -39,9 +39,7 @@ class Jpeg : public testing::Test {
     TData v = TextValue(name);
     jpeg.Load(v);
   }
-  static TStream* StreamOf(const std::string& path) {
-    return new TMemoryStream(ReadFile(path));
-  }
+  static TStream* StreamOf(const std::string& path) { return new TMemoryStream(ReadFile(path)); }
 
   TQVJpeg jpeg;
   Recorder out;

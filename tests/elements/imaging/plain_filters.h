@@ -57,12 +57,9 @@ inline void BlurLine(uint8_t* line, int n, const Kernel& k) {
         acc += double(w[o]) * line[j * 3 + c];
       }
       uint8_t v;
-      if (acc < 0)
-        v = 0;
-      else if (acc >= 255)
-        v = 255;
-      else
-        v = uint8_t(int(acc));
+      if (acc < 0) v = 0;
+      else if (acc >= 255) v = 255;
+      else v = uint8_t(int(acc));
       out[size_t(i) * 3 + c] = v;
     }
   }
@@ -96,8 +93,8 @@ inline TBitmap Glow(const TBitmap& src, int divisor, uint32_t key) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const uint8_t* p = res.Row(y) + x * 3;
-      const bool isKey = p[0] == uint8_t(key >> 16) && p[1] == uint8_t(key >> 8) &&
-                         p[2] == uint8_t(key);
+      const bool isKey =
+          p[0] == uint8_t(key >> 16) && p[1] == uint8_t(key >> 8) && p[2] == uint8_t(key);
       dark[size_t(y) * w + x] = isKey ? 0 : 255 - (p[0] + p[1] + p[2]) / 3;
     }
   for (int y = 0; y < h; ++y)

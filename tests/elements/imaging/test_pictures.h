@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "tests/support/probes.h"
 #include "engine/link.h"
 #include "platform/pixels/bitmap.h"
+#include "tests/support/probes.h"
 
 namespace testpic {
 

@@ -204,8 +204,8 @@ TEST_F(Routing, CaseComparesTypedByTheIncomingValue) {
 
 TEST_F(Routing, IfElseComparesByType) {
   const std::vector<CompareCase> cases = {
-      {TextValue("Ab"), TextValue("aB"), 5, true},   // case-sensitive inequality
-      {TextValue("Ab"), TextValue("aB"), 3, true},   // folded ordering
+      {TextValue("Ab"), TextValue("aB"), 5, true},  // case-sensitive inequality
+      {TextValue("Ab"), TextValue("aB"), 3, true},  // folded ordering
       {TextValue("Ab"), TextValue("aB"), 4, true},
       {TextValue("Ab"), TextValue("aB"), 0, false},
       {TextValue("Ab"), TextValue("aB"), 1, false},
@@ -225,8 +225,7 @@ TEST_F(Routing, IfElseComparesByType) {
       {IntegerValue(1), IntegerValue(1), 6, false},  // unknown type
   };
   for (const CompareCase& c : cases) {
-    SCOPED_TRACE(Describe(c.first) + " type " + std::to_string(c.type) + " " +
-                 Describe(c.second));
+    SCOPED_TRACE(Describe(c.first) + " type " + std::to_string(c.type) + " " + Describe(c.second));
     TQVIf_else cmp;
     cmp.Type = c.type;
     cmp.Op2 = c.second;  // Op1 comes from the incoming value

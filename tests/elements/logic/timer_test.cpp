@@ -100,7 +100,11 @@ struct NestingReceiver {
     if (log.size() == 1) {
       EXPECT_TRUE(QTest::qWaitFor(nestedDone, kPatience));
       QMetaObject::invokeMethod(
-          &context, [this] { markerSeen = true; log.push_back("marker"); },
+          &context,
+          [this] {
+            markerSeen = true;
+            log.push_back("marker");
+          },
           Qt::QueuedConnection);
     } else if (markerSeen) {
       TData none;

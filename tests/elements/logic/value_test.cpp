@@ -120,8 +120,8 @@ struct ThreeItems {
     return true;
   }
   static int32_t Count(void*) { return 3; }
-  TArrayAccess access = MakeArrayAccess(nullptr, nullptr, &Get, nullptr, &Count, nullptr,
-                                        nullptr, nullptr);
+  TArrayAccess access =
+      MakeArrayAccess(nullptr, nullptr, &Get, nullptr, &Count, nullptr, nullptr, nullptr);
   void Answer(TData& v) { MakeArray(v, &access); }
 };
 
@@ -156,18 +156,12 @@ TEST_F(Values, InsertFromStartAndFromEnd) {
     std::vector<std::string> expected;
   };
   const std::vector<Row> rows = {
-      {"abc", "  ", 0, 0, {"t:  abc"}},
-      {"abc", "  ", 0, 1, {"t:abc  "}},
-      {"abc", "-", 1, 0, {"t:-abc"}},
-      {"abc", "-", 2, 0, {"t:a-bc"}},
-      {"abc", "-", 4, 0, {"t:abc-"}},
-      {"abc", "-", 99, 0, {"t:abc-"}},
-      {"abc", "-", 1, 1, {"t:abc-"}},
-      {"abc", "-", 2, 1, {"t:ab-c"}},
-      {"abc", "-", 99, 1, {"t:-abc"}},
-      {"abc", "-", INT_MIN, 1, {"t:abc-"}},
-      {"abc", "", 2, 0, {"t:abc"}},
-      {"", "-", 1, 0, {}},  // an empty text sends nothing
+      {"abc", "  ", 0, 0, {"t:  abc"}}, {"abc", "  ", 0, 1, {"t:abc  "}},
+      {"abc", "-", 1, 0, {"t:-abc"}},   {"abc", "-", 2, 0, {"t:a-bc"}},
+      {"abc", "-", 4, 0, {"t:abc-"}},   {"abc", "-", 99, 0, {"t:abc-"}},
+      {"abc", "-", 1, 1, {"t:abc-"}},   {"abc", "-", 2, 1, {"t:ab-c"}},
+      {"abc", "-", 99, 1, {"t:-abc"}},  {"abc", "-", INT_MIN, 1, {"t:abc-"}},
+      {"abc", "", 2, 0, {"t:abc"}},     {"", "-", 1, 0, {}},  // an empty text sends nothing
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text + "/" + row.insertion + "/" + std::to_string(row.position) + "/" +
@@ -193,14 +187,10 @@ TEST_F(Values, ConvertorPadding) {
     std::string expected;
   };
   const std::vector<Row> rows = {
-      {2, "0", IntegerValue(7), "t:07"},
-      {2, "0", IntegerValue(123), "t:123"},
-      {2, "", IntegerValue(7), "t:7"},
-      {4, "*x", IntegerValue(-5), "t:**-5"},
-      {0, "0", IntegerValue(7), "t:7"},
-      {-3, "0", IntegerValue(7), "t:7"},
-      {3, " ", TextValue("42abc"), "t: 42"},
-      {2, "0", Empty(), "t:00"},
+      {2, "0", IntegerValue(7), "t:07"},     {2, "0", IntegerValue(123), "t:123"},
+      {2, "", IntegerValue(7), "t:7"},       {4, "*x", IntegerValue(-5), "t:**-5"},
+      {0, "0", IntegerValue(7), "t:7"},      {-3, "0", IntegerValue(7), "t:7"},
+      {3, " ", TextValue("42abc"), "t: 42"}, {2, "0", Empty(), "t:00"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(Describe(row.in) + " " + std::to_string(row.digits));

@@ -77,10 +77,10 @@ TEST_F(BassRecord, CenterTakesDeviceZeroByDefaultAndAlwaysEndsWithOnDone) {
     int32_t pin;
     std::vector<std::string> log;
   } cases[] = {
-      {-1, false, 0, {"done=empty"}},                           // device 0, the default
-      {-1, false, 0, {"error=" + takenCode, "done=empty"}},     // already open
-      {-1, true, 9, {"error=" + deviceCode, "done=empty"}},     // after Shutdown: no device 9
-      {4, true, 0, {"error=" + deviceCode, "done=empty"}},      // the property wins
+      {-1, false, 0, {"done=empty"}},                        // device 0, the default
+      {-1, false, 0, {"error=" + takenCode, "done=empty"}},  // already open
+      {-1, true, 9, {"error=" + deviceCode, "done=empty"}},  // after Shutdown: no device 9
+      {4, true, 0, {"error=" + deviceCode, "done=empty"}},   // the property wins
   };
   int i = 0;
   for (const auto& c : cases) {
@@ -101,10 +101,10 @@ TEST_F(BassRecord, CenterTakesDeviceZeroByDefaultAndAlwaysEndsWithOnDone) {
 }
 
 TEST_F(BassRecord, WavHeaderBytes) {
-  const std::vector<uint8_t> mono = {
-      'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-      16, 0, 0, 0, 1, 0, 1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0,
-      2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0};
+  const std::vector<uint8_t> mono = {'R', 'I', 'F',  'F',  36,  0,   0,    0,    'W',  'A', 'V',
+                                     'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,    1,   0,
+                                     1,   0,   0x44, 0xAC, 0,   0,   0x88, 0x58, 0x01, 0,   2,
+                                     0,   16,  0,    'd',  'a', 't', 'a',  0,    0,    0,   0};
   const auto header = TQVBASS_RecordStart::WavHeader(1, 44100);
   EXPECT_EQ(std::vector<uint8_t>(header.begin(), header.end()), mono);
   const auto stereo = TQVBASS_RecordStart::WavHeader(2, 48000);

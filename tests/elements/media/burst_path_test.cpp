@@ -84,7 +84,8 @@ TEST(BurstPath, EveryBurstOfTheMicrophoneGivesOneOnBurstWithItsBytes) {
     const size_t from = size_t(starts[k] + 1) * 2;
     const size_t endSample = size_t(starts[k] + kLoudLength - 1 + 100);
     const size_t to = (endSample / kBlock + 1) * kBlock * 2;
-    EXPECT_EQ(copies.bursts[k], std::vector<uint8_t>(mic.begin() + long(from), mic.begin() + long(to)));
+    EXPECT_EQ(copies.bursts[k],
+              std::vector<uint8_t>(mic.begin() + long(from), mic.begin() + long(to)));
   }
 }
 

@@ -63,7 +63,7 @@ struct WiredMessage {
 TEST_F(Message, EveryButtonOfEveryButtonSet) {
   struct Row {
     uint8_t buttons;
-    int style;  // the platform's button set
+    int style;                                         // the platform's button set
     std::vector<std::pair<int, std::string>> pressed;  // id, the output passed on
   };
   const std::vector<Row> rows = {
@@ -72,7 +72,8 @@ TEST_F(Message, EveryButtonOfEveryButtonSet) {
       {2, kMbYesNo, {{kIdYes, "OnYes"}, {kIdNo, "OnNo"}}},
       {3, kMbYesNoCancel, {{kIdYes, "OnYes"}, {kIdNo, "OnNo"}, {kIdCancel, "OnCancel"}}},
       {4, kMbRetryCancel, {{kIdRetry, "OnRetry"}, {kIdCancel, "OnCancel"}}},
-      {5, kMbAbortRetryIgnore,
+      {5,
+       kMbAbortRetryIgnore,
        {{kIdAbort, "OnAbort"}, {kIdRetry, "OnRetry"}, {kIdIgnore, "OnIgnore"}}},
       {6, kMbOk, {{kIdOk, "OnOK"}}},
       {255, kMbOk, {{kIdOk, "OnOK"}}},

@@ -78,7 +78,8 @@ TEST_F(PlayerTest, StoredClipPlaysInItsAreaThenLetterboxes) {
   // 320 x 192 in 400 x 400: the whole width, 240 rows from row 80. The rows
   // the first frames covered above that get the background back.
   Fit(player);
-  ASSERT_TRUE(WaitFor([&] { return IsVideo(owner.Pixel(399, 319)) && IsWhite(owner.Pixel(0, 79)); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return IsVideo(owner.Pixel(399, 319)) && IsWhite(owner.Pixel(0, 79)); }));
   EXPECT_TRUE(IsVideo(owner.Pixel(0, 80)));
   EXPECT_TRUE(IsWhite(owner.Pixel(200, 0)));
   EXPECT_TRUE(IsWhite(owner.Pixel(399, 320)));
@@ -94,36 +95,37 @@ TEST_F(PlayerTest, FitWindowLetterboxes) {
   };
   // Only the clips' proportions count, so they are small.
   const Case cases[] = {
-      {32, 24, 400, 400, 0, 50, 400, 300},   // wider than the owner (320 x 240)
-      {48, 64, 400, 400, 50, 0, 300, 400},   // taller than the owner (480 x 640)
-      {48, 64, 401, 400, 50, 0, 300, 400},   // x 50.5 goes to 50
-      {48, 64, 403, 400, 52, 0, 300, 400},   // x 51.5 goes to 52
-      {30, 20, 401, 400, 0, 66, 401, 267},   // height 267.33, y 66.5 goes to 66
-      {20, 20, 400, 400, 0, 0, 400, 400},    // same proportions: all of it
+      {32, 24, 400, 400, 0, 50, 400, 300},  // wider than the owner (320 x 240)
+      {48, 64, 400, 400, 50, 0, 300, 400},  // taller than the owner (480 x 640)
+      {48, 64, 401, 400, 50, 0, 300, 400},  // x 50.5 goes to 50
+      {48, 64, 403, 400, 52, 0, 300, 400},  // x 51.5 goes to 52
+      {30, 20, 401, 400, 0, 66, 401, 267},  // height 267.33, y 66.5 goes to 66
+      {20, 20, 400, 400, 0, 0, 400, 400},   // same proportions: all of it
   };
   // One ffmpeg run makes every clip.
   QStringList args{"-filter_complex"};
   QString graph = QString("color=c=red:s=64x64:r=10,split=%1").arg(std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) graph += QString("[s%1]").arg(i);
   for (size_t i = 0; i < std::size(cases); ++i) {
-    graph += QString(";[s%1]scale=%2:%3[o%1]")
-                 .arg(i)
-                 .arg(cases[i].clipWidth)
-                 .arg(cases[i].clipHeight);
+    graph +=
+        QString(";[s%1]scale=%2:%3[o%1]").arg(i).arg(cases[i].clipWidth).arg(cases[i].clipHeight);
   }
   args << graph;
   std::vector<std::string> clips;
   for (size_t i = 0; i < std::size(cases); ++i) {
     clips.push_back(TempDir() + "solid" + std::to_string(i) + ".avi");
-    args << "-map" << QString("[o%1]").arg(i) << "-frames:v" << "2" << "-c:v" << "mjpeg";
+    args << "-map" << QString("[o%1]").arg(i) << "-frames:v"
+         << "2"
+         << "-c:v"
+         << "mjpeg";
     if (i + 1 < std::size(cases)) args << QString::fromStdString(clips.back());
   }
   MakeClip("solid" + std::to_string(std::size(cases) - 1) + ".avi", args);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     const std::string& clip = clips[i];
-    SCOPED_TRACE(testing::Message() << c.clipWidth << "x" << c.clipHeight << " in "
-                                    << c.ownerWidth << "x" << c.ownerHeight);
+    SCOPED_TRACE(testing::Message() << c.clipWidth << "x" << c.clipHeight << " in " << c.ownerWidth
+                                    << "x" << c.ownerHeight);
     OwnerWindow owner(c.ownerWidth, c.ownerHeight);
     TQVDirectShowPlayer player;
     Play(player, clip, owner);
@@ -146,11 +148,10 @@ TEST_F(PlayerTest, FitWindowLetterboxes) {
 // (B-frames hold it back); it must be drawn and stay, and OnEnd fires once.
 TEST_F(PlayerTest, EndOfClipKeepsTheLastFrameAndFiresOnEndOnce) {
   const std::string clip = MakeClip(
-      "blue-then-red.avi",
-      {"-filter_complex",
-       "color=c=blue:s=64x48:r=25:d=0.2[a];color=c=red:s=64x48:r=25:d=0.04[b];"
-       "[a][b]concat=n=2:v=1:a=0",
-       "-c:v", "mpeg4", "-bf", "2", "-q:v", "3"});
+      "blue-then-red.avi", {"-filter_complex",
+                            "color=c=blue:s=64x48:r=25:d=0.2[a];color=c=red:s=64x48:r=25:d=0.04[b];"
+                            "[a][b]concat=n=2:v=1:a=0",
+                            "-c:v", "mpeg4", "-bf", "2", "-q:v", "3"});
   OwnerWindow owner(64, 48);
   TQVDirectShowPlayer player;
   CountingEnd ended;
@@ -176,9 +177,9 @@ TEST_F(PlayerTest, BadFilesShowNothing) {
   const size_t dataStart = size_t(headerSize) + 50;
   ASSERT_LT(dataStart, storedBytes.size());
 
-  std::vector<uint8_t> raw = ReadFile(
-      MakeClip("raw.avi", {"-f", "lavfi", "-i", "color=c=red:s=16x16:r=10", "-frames:v", "3",
-                           "-c:v", "rawvideo", "-pix_fmt", "bgr24"}));
+  std::vector<uint8_t> raw =
+      ReadFile(MakeClip("raw.avi", {"-f", "lavfi", "-i", "color=c=red:s=16x16:r=10", "-frames:v",
+                                    "3", "-c:v", "rawvideo", "-pix_fmt", "bgr24"}));
   std::vector<uint8_t> noSize = raw;
   PatchAviSize(noSize, 0, 0);
   std::vector<uint8_t> huge = raw;
@@ -190,19 +191,21 @@ TEST_F(PlayerTest, BadFilesShowNothing) {
     std::vector<uint8_t> bytes;
   };
   const std::string concat = "ffconcat version 1.0\nfile '" + stored + "'\n";
-  const std::string hls = "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + stored +
-                          "\n#EXT-X-ENDLIST\n";
+  const std::string hls =
+      "#EXTM3U\n#EXT-X-TARGETDURATION:10\n#EXTINF:10,\n" + stored + "\n#EXT-X-ENDLIST\n";
   std::vector<Case> cases = {
       {"empty.avi", {}},
-      {"header-only.asf", std::vector<uint8_t>(storedBytes.begin(), storedBytes.begin() + dataStart)},
+      {"header-only.asf",
+       std::vector<uint8_t>(storedBytes.begin(), storedBytes.begin() + dataStart)},
       {"no-size.avi", noSize},
       {"oversized.avi", huge},
       {"concat-list.avi", std::vector<uint8_t>(concat.begin(), concat.end())},
       {"hls-list.avi", std::vector<uint8_t>(hls.begin(), hls.end())},
   };
   for (const Case& c : cases) WriteFile(dir + c.name, c.bytes);
-  const std::string audioOnly = MakeClip(
-      "audio-only.avi", {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.2", "-c:a", "pcm_s16le"});
+  const std::string audioOnly =
+      MakeClip("audio-only.avi",
+               {"-f", "lavfi", "-i", "sine=frequency=440:duration=0.2", "-c:a", "pcm_s16le"});
 
   std::vector<std::string> paths = {dir + "missing.avi", dir, audioOnly};
   for (const Case& c : cases) paths.push_back(dir + c.name);
@@ -228,9 +231,9 @@ TEST_F(PlayerTest, BadFilesShowNothing) {
     Stop(player);
     const std::string text = said.Text();
     EXPECT_EQ(said.Lines("flickerbox: "), 1) << text;
-    const bool named = text.find("flickerbox: cannot play the clip " + path + ": ") !=
-                           std::string::npos ||
-                       text.find("flickerbox: the clip " + path + " ") != std::string::npos;
+    const bool named =
+        text.find("flickerbox: cannot play the clip " + path + ": ") != std::string::npos ||
+        text.find("flickerbox: the clip " + path + " ") != std::string::npos;
     EXPECT_TRUE(named) << text;
     EXPECT_LE(av_log_get_level(), AV_LOG_ERROR) << "FFmpeg's log below errors is kept quiet";
   }

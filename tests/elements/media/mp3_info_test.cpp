@@ -76,7 +76,7 @@ TEST_F(Mp3Info, FieldsOfTheTagBlock) {
   Tag zeros;
   zeros.title = "Word" + zeros26;
   zeros.artist = std::string("ab\0cd", 5);  // bytes after a zero are lost
-  Tag v11;                                       // comment, zero, track number
+  Tag v11;                                  // comment, zero, track number
   v11.comment = std::string(28, 'c') + std::string("\0\x05", 2);
   v11.year = "1999";
   Tag lower;
@@ -92,7 +92,9 @@ TEST_F(Mp3Info, FieldsOfTheTagBlock) {
       {"zeros", audio + zeros.Bytes(), {"Word", "ab", "", "", "", "0"}},
       // A track always has a title: the file name stands in for an empty one.
       {"v1.1", audio + v11.Bytes(), {"t", "", "", "1999", std::string(28, 'c'), "0"}},
-      {"width", audio + full30.Bytes(), {std::string(30, 'T'), "", std::string(30, 'A'), "", "", "0"}},
+      {"width",
+       audio + full30.Bytes(),
+       {std::string(30, 'T'), "", std::string(30, 'A'), "", "", "0"}},
       {"tag only", full.Bytes(), {"Title", "Artist  ", "Album", "2007", "Comment", "17"}},
       // No tag: the file name without its extension is the title.
       {"lower-case marker", audio + lower.Bytes(), {"t", "", "", "", "", ""}},
@@ -124,9 +126,8 @@ TEST_F(Mp3Info, NoTagInFilesThatCannotBeRead) {
 // A tenth of a second of sound in the format of `name`'s extension, tagged
 // by ffmpeg with `options` (its -metadata and muxer options).
 bool MakeTrack(const std::string& path, const std::string& options) {
-  const std::string command =
-      "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.1 " + options + " '" + path +
-      "' </dev/null";
+  const std::string command = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=0.1 " +
+                              options + " '" + path + "' </dev/null";
   return std::system(command.c_str()) == 0;
 }
 
@@ -167,7 +168,8 @@ TEST_F(Mp3Info, TagsOfEveryKindOfTrack) {
     SCOPED_TRACE(row.file);
     const std::string path = TempDir() + row.file;
     ASSERT_TRUE(MakeTrack(path, row.options));
-    if (!row.v1.title.empty()) std::ofstream(path, std::ios::binary | std::ios::app) << row.v1.Bytes();
+    if (!row.v1.title.empty())
+      std::ofstream(path, std::ios::binary | std::ios::app) << row.v1.Bytes();
     TQVMP3_Info info;
     const V items = ReadTags(info, path);
     ASSERT_EQ(items.size(), 6u);
@@ -192,9 +194,9 @@ TEST_F(Mp3Info, TagTextsAreOneLineOfBoundedLength) {
 TEST_F(Mp3Info, TextsAreUtf8OrWindows1251) {
   Tag tag;
   tag.title = "\xCF\xF0\xE8\xE2\xE5\xF2 \xA8\xB8 \xB9";  // "Привет Ёё №" in Windows-1251
-  tag.artist = "Кино";                                  // already UTF-8
-  tag.album = "\xC0\xE1\x98";                           // 0x98 is unassigned
-  tag.comment = "caf\xE9";                              // é in Latin-1 is no UTF-8
+  tag.artist = "Кино";                                   // already UTF-8
+  tag.album = "\xC0\xE1\x98";                            // 0x98 is unassigned
+  tag.comment = "caf\xE9";                               // é in Latin-1 is no UTF-8
   TQVMP3_Info info;
   const V items = ReadTags(info, WriteFile("ru.mp3", tag.Bytes()));
   ASSERT_EQ(items.size(), 6u);
@@ -225,9 +227,8 @@ TEST_F(Mp3Info, TagsArrayReadsThroughTheElement) {
     std::string item;
   };
   const std::vector<Row> rows = {
-      {TextValue("2"), true, "Al"},   {IntegerValue(0), true, "T"},
-      {IntegerValue(5), true, "9"},   {RealValueOf(1.0), true, "Ar"},
-      {IntegerValue(6), false, ""},   {IntegerValue(-1), false, ""},
+      {TextValue("2"), true, "Al"},   {IntegerValue(0), true, "T"}, {IntegerValue(5), true, "9"},
+      {RealValueOf(1.0), true, "Ar"}, {IntegerValue(6), false, ""}, {IntegerValue(-1), false, ""},
       {TextValue("two"), false, ""},  {TextValue(""), false, ""},
   };
   for (const Row& row : rows) {

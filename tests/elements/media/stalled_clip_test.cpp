@@ -32,9 +32,9 @@ class StalledClip : public testing::Test {
   // A clip of changing pictures, big enough per frame that its reads go
   // on while it plays.
   std::string NoisyClip() {
-    return MakeClip("noisy.avi", {"-f", "lavfi", "-i",
-                                  "color=c=blue:s=320x240:r=10,noise=alls=100:allf=t", "-t", "30",
-                                  "-c:v", "mjpeg", "-q:v", "2"});
+    return MakeClip("noisy.avi",
+                    {"-f", "lavfi", "-i", "color=c=blue:s=320x240:r=10,noise=alls=100:allf=t", "-t",
+                     "30", "-c:v", "mjpeg", "-q:v", "2"});
   }
 
   DispatchScope dispatch_;

@@ -75,8 +75,8 @@ class StalledTrack : public LogicTest {
   }
   // Every thread the stalled track left behind ends once its read returns.
   void ThreadsLeftEnd() {
-    EXPECT_TRUE(video_fixtures::WaitFor(
-        [&] { return video_fixtures::ThreadCount() == before_; }, 10000))
+    EXPECT_TRUE(
+        video_fixtures::WaitFor([&] { return video_fixtures::ThreadCount() == before_; }, 10000))
         << video_fixtures::ThreadCount() << " threads, " << before_ << " before";
   }
 
@@ -106,8 +106,9 @@ TEST_F(StalledTrack, ATrackThatNeverAnswersIsRefusedAfterTheWait) {
   }
   EXPECT_EQ(stream.StreamHandle(), 0u);
   EXPECT_TRUE(created.got.empty());
-  EXPECT_EQ(error.got, (std::vector<std::string>{
-                           "i:" + std::to_string(AudioErrorCode(AudioError::FileOpen))}));
+  EXPECT_EQ(
+      error.got,
+      (std::vector<std::string>{"i:" + std::to_string(AudioErrorCode(AudioError::FileOpen))}));
   EXPECT_EQ(said.Lines("flickerbox: "), 1) << said.Text();
   EXPECT_NE(said.Text().find("flickerbox: cannot play the track " + share.Path() +
                              ": the file does not answer (nothing read in 5 s)"),

@@ -224,8 +224,8 @@ TEST_F(TempFile, AFailedWriteLeavesNoFileAndPassesNothingOn) {
     setrlimit(RLIMIT_FSIZE, &saved);
     signal(SIGXFSZ, previousHandler);
     const std::string folder = TempDir().substr(0, TempDir().size() - 1);
-    EXPECT_EQ(said.Text(), "flickerbox: cannot write a temporary mp3 file in " + folder +
-                               ": File too large\n");
+    EXPECT_EQ(said.Text(),
+              "flickerbox: cannot write a temporary mp3 file in " + folder + ": File too large\n");
   }
 
   EXPECT_EQ(s.saved.got.size(), 1u) << "only the first save was passed on";

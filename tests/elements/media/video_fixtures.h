@@ -41,7 +41,8 @@ constexpr uint32_t kWhite = 0x00FFFFFF;
 // Threads of this process right now.
 inline int ThreadCount() {
   int n = 0;
-  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ++n;
   return n;
 }
 

@@ -112,7 +112,7 @@ TEST_F(WebCamTest, StartWithoutAParentPassesOnOnly) {
 TEST_F(WebCamTest, NoCameraDrawsNothingAndStaysUsable) {
   const std::string clip = "avi:" + StoredClip();
   const char* devices[] = {"v4l2:/dev/null", "v4l2:/no/such/video0", "nosuchformat:x",
-                         "lavfi", "lavfi:nosuchfilter", clip.c_str()};
+                           "lavfi",          "lavfi:nosuchfilter",   clip.c_str()};
   OwnerWindow parent(64, 48);
   const int before = BaselineThreadCount();
   for (const char* device : devices) {

@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "engine/container.h"
+#include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "engine/win/program.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/key_state.h"
 #include "platform/desktop/screen.h"
 #include "platform/desktop/surface.h"
-#include "engine/text_utils.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -168,12 +168,13 @@ TEST_F(Forms, CornerPlacementKeepsTheWholeFrameInTheWorkArea) {
   const Case cases[] = {
       // A titled form keeps room for its frame; a frameless one goes into
       // the corner itself.
-      {TQVMainForm::TPlacement::BottomRightOfScreen, 1, 200, 100, right - 200 - 8, bottom - 100 - 48},
+      {TQVMainForm::TPlacement::BottomRightOfScreen, 1, 200, 100, right - 200 - 8,
+       bottom - 100 - 48},
       {TQVMainForm::TPlacement::BottomRightOfScreen, 0, 200, 100, right - 200, bottom - 100},
       {TQVMainForm::TPlacement::BottomLeftOfScreen, 0, 200, 100, area.Left, bottom - 100},
       // Larger than the area: its top left corner, never off the screen.
-      {TQVMainForm::TPlacement::BottomRightOfScreen, 1, area.Width + 50, area.Height + 50, area.Left,
-       area.Top},
+      {TQVMainForm::TPlacement::BottomRightOfScreen, 1, area.Width + 50, area.Height + 50,
+       area.Left, area.Top},
   };
   for (const Case& c : cases) {
     TSchemeBase scheme;
@@ -202,7 +203,8 @@ TEST_F(Forms, KeyPreviewZeroingAKeyStopsTheControl) {
   auto* line = static_cast<QLineEdit*>(edit->Control());
   line->setFocus();
   QTest::keyClick(line, Qt::Key_A);
-  EXPECT_EQ(gEvents, std::vector<std::string>{"form 65"}) << "the form saw the key first and zeroed it";
+  EXPECT_EQ(gEvents, std::vector<std::string>{"form 65"})
+      << "the form saw the key first and zeroed it";
   EXPECT_EQ(line->text(), "") << "and the control never got it";
 
   Connect<&Recorder::Receive>(scheme.Main->OnKeyDown, form);
@@ -247,7 +249,8 @@ TEST_F(Forms, FormSurfaceRoundTripByHandle) {
   // Hidden, then shown: drawing and reading behave the same.
   for (bool shown : {false, true}) {
     if (shown) scheme.Main->Start();
-    ASSERT_TRUE(WithSurface(handle.IntValue, [](TBitmap& b) { b.FillRect(MakeRect(1, 1, 3, 3), 0x123456); }));
+    ASSERT_TRUE(WithSurface(handle.IntValue,
+                            [](TBitmap& b) { b.FillRect(MakeRect(1, 1, 3, 3), 0x123456); }));
     EXPECT_EQ(WindowPixel(handle.IntValue, 2, 2), 0x123456u);
     EXPECT_EQ(WindowPixel(handle.IntValue, -1, 2), kInvalidColor);
   }

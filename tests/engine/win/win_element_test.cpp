@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <QEnterEvent>
+#include <QTest>
 #include <QWheelEvent>
 
 #include <algorithm>

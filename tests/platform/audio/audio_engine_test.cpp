@@ -88,9 +88,9 @@ TEST_F(AudioEngineTest, FilesThatAreNotPlayableAudioAreRefusedWithACode) {
   id3Huge.insert(id3Huge.end(), {'T', 'I', 'T', '2', 0x7f, 0, 0, 0, 0, 0, 0, 'x'});
   const std::vector<uint8_t> truncatedToTag(track.begin(), track.begin() + 100);
   // The header of an AVI file and nothing after it.
-  std::vector<uint8_t> avi = {'R', 'I', 'F', 'F', 0xf0, 0, 0, 0, 'A', 'V', 'I', ' ',
-                              'L', 'I', 'S', 'T', 0xe4, 0, 0, 0, 'h', 'd', 'r', 'l',
-                              'a', 'v', 'i', 'h', 56, 0, 0, 0};
+  std::vector<uint8_t> avi = {'R', 'I', 'F', 'F', 0xf0, 0,    0,  0, 'A', 'V', 'I',
+                              ' ', 'L', 'I', 'S', 'T',  0xe4, 0,  0, 0,   'h', 'd',
+                              'r', 'l', 'a', 'v', 'i',  'h',  56, 0, 0,   0};
   avi.resize(avi.size() + 56 + 64, 0);
 
   WriteFile(dir + "empty.mp3", {});
@@ -126,8 +126,8 @@ TEST_F(AudioEngineTest, FilesThatAreNotPlayableAudioAreRefusedWithACode) {
     EXPECT_EQ(LastAudioError(), c.code);
   }
   // A name is a path, never an address or another protocol.
-  for (const std::string& name : {std::string("http://127.0.0.1:9/x.mp3"), "concat:" + good + "|" + good,
-                                  "file:" + good}) {
+  for (const std::string& name :
+       {std::string("http://127.0.0.1:9/x.mp3"), "concat:" + good + "|" + good, "file:" + good}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(engine.CreateFileStream(name), 0u);
     EXPECT_EQ(LastAudioError(), fileOpen);
@@ -162,9 +162,9 @@ TEST_F(AudioEngineTest, CallsOutOfOrderFailWithTheirCodes) {
   EXPECT_EQ(engine.CreateFileStream(track), 0u);
   EXPECT_EQ(LastAudioError(), AudioErrorCode(AudioError::NotInitialised));
   EXPECT_FALSE(engine.Start());
-  EXPECT_EQ(engine.RecordStart(44100, 1, [](AudioHandle, const void*, uint32_t, void*) {
-    return true;
-  }, nullptr), 0u);
+  EXPECT_EQ(engine.RecordStart(
+                44100, 1, [](AudioHandle, const void*, uint32_t, void*) { return true; }, nullptr),
+            0u);
   EXPECT_EQ(LastAudioError(), AudioErrorCode(AudioError::NotInitialised));
   EXPECT_FALSE(engine.Init(0, 44100));
   EXPECT_EQ(LastAudioError(), AudioErrorCode(AudioError::Device));

@@ -113,8 +113,8 @@ inline std::vector<float> ReferenceDecode(const std::string& path, int rate = 44
       const size_t at = out.size();
       out.resize(at + size_t(room) * 2);
       uint8_t* dst = reinterpret_cast<uint8_t*>(out.data() + at);
-      const int made = swr_convert(swr, &dst, room, (const uint8_t**)frame->extended_data,
-                                   frame->nb_samples);
+      const int made =
+          swr_convert(swr, &dst, room, (const uint8_t**)frame->extended_data, frame->nb_samples);
       out.resize(at + size_t(made) * 2);
     }
   };

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -124,8 +124,9 @@ TEST(AppTest, DisplayCheckFollowsPlatformAndEnvironment) {
 TEST(AppTest, ReportNoDisplayWritesOneLine) {
   testing::internal::CaptureStderr();
   ReportNoDisplay();
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
 }
 
 TEST(AppTest, TerminationSignalsReachTheHandlerOnTheGuiThread) {
@@ -230,7 +231,7 @@ TEST(AppDeathTest, ASignalIgnoredAtTheStartStaysIgnored) {
         {
           std::signal(ignored, SIG_IGN);
           SetTerminationHandler([] { std::_Exit(ProgramEndSignal()); });
-          struct sigaction now{};
+          struct sigaction now {};
           sigaction(ignored, nullptr, &now);
           if (now.sa_handler != SIG_IGN) std::_Exit(100);
           raise(ignored);

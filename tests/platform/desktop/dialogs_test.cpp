@@ -159,7 +159,8 @@ TEST_F(DialogsTest, QtFileDialogTakesTitleFolderAndFilter) {
   arm();
   EXPECT_EQ(ShowOpenFileDialog("Open Dialog", folder.toStdString(), "Tracks|*.mp3;*.wav|All|*.*"),
             "");
-  EXPECT_EQ(filters, (QStringList{QStringLiteral("Tracks (*.mp3 *.wav)"), QStringLiteral("All (*.*)")}));
+  EXPECT_EQ(filters,
+            (QStringList{QStringLiteral("Tracks (*.mp3 *.wav)"), QStringLiteral("All (*.*)")}));
 }
 
 // The save dialog adds the default suffix itself: a name typed without one

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t kFill = 0x00112233;   // 0x00BBGGRR
+constexpr uint32_t kFill = 0x00112233;  // 0x00BBGGRR
 constexpr uint32_t kDot = 0x00ABCDEF;
 constexpr uint32_t kBackground = 0x00302010;
 
@@ -93,9 +93,9 @@ TEST_P(SurfaceTest, CopiesAtTheEndsOfTheCoordinateRange) {
   const struct {
     int32_t X, Y, W, H;
   } rects[] = {
-      {INT32_MIN, 0, 1, 1},          {0, INT32_MIN, 1, 1},     {INT32_MAX, 0, 2, 1},
-      {2147483637, 0, 100, 1},       {0, INT32_MAX, 1, 2},     {INT32_MAX, INT32_MAX, 3, 3},
-      {INT32_MIN, INT32_MIN, 4, 4},  {-3, -2, 5, 5},
+      {INT32_MIN, 0, 1, 1},         {0, INT32_MIN, 1, 1}, {INT32_MAX, 0, 2, 1},
+      {2147483637, 0, 100, 1},      {0, INT32_MAX, 1, 2}, {INT32_MAX, INT32_MAX, 3, 3},
+      {INT32_MIN, INT32_MIN, 4, 4}, {-3, -2, 5, 5},
   };
   for (int32_t handle : {handle_, kScreenHandle})
     for (const auto& r : rects) {
@@ -168,9 +168,7 @@ TEST_P(SurfaceTest, RoundTripFromAnotherThread) {
   bool copied = false;
   std::thread worker([&] {
     for (int i = 0; i < 50; ++i) {
-      drew = WithSurface(handle_, [i](TBitmap& b) {
-        b.FillRect(b.Bounds(), kFill + uint32_t(i));
-      });
+      drew = WithSurface(handle_, [i](TBitmap& b) { b.FillRect(b.Bounds(), kFill + uint32_t(i)); });
     }
     drew = drew && WithSurface(handle_, DrawFillAndDot);
     dot = WindowPixel(handle_, 5, 6);

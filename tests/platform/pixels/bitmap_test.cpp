@@ -19,8 +19,11 @@ TEST(Bitmap, NewBitmapsAreBlackWithPaddedRows) {
     int32_t W, H;
     TPixelFormat F;
     int32_t Stride;
-  } cases[] = {{5, 3, pf24Bit, 16}, {4, 2, pf24Bit, 12}, {3, 2, pf8Bit, 4},
-               {7, 1, pf32Bit, 28}, {1, 1, pf8Bit, 4}};
+  } cases[] = {{5, 3, pf24Bit, 16},
+               {4, 2, pf24Bit, 12},
+               {3, 2, pf8Bit, 4},
+               {7, 1, pf32Bit, 28},
+               {1, 1, pf8Bit, 4}};
   for (const auto& c : cases) {
     TBitmap b(c.W, c.H, c.F);
     ASSERT_FALSE(b.Empty());
@@ -117,7 +120,9 @@ TEST(Bitmap, FormatConversionsKeepColours) {
 // narrowing, done within the pixels' own block, must read every pixel
 // before a write reaches it (alpha set, so that a stray byte shows).
 TEST(Bitmap, RowsOfEveryWidthConvertBothWays) {
-  auto color = [](int x, int y) { return (0x010203u * uint32_t(x + 1) + 0x405060u * uint32_t(y)) & 0xFFFFFFu; };
+  auto color = [](int x, int y) {
+    return (0x010203u * uint32_t(x + 1) + 0x405060u * uint32_t(y)) & 0xFFFFFFu;
+  };
   for (int w : {1, 2, 3, 5, 6, 7, 8, 9, 10, 33}) {
     TBitmap b(w, 3, pf32Bit);
     for (int y = 0; y < 3; ++y)
@@ -127,7 +132,8 @@ TEST(Bitmap, RowsOfEveryWidthConvertBothWays) {
       }
     ASSERT_TRUE(b.SetPixelFormat(pf24Bit));
     for (int y = 0; y < 3; ++y) {
-      for (int x = 0; x < w; ++x) EXPECT_EQ(b.Pixel(x, y), color(x, y)) << w << ": " << x << "," << y;
+      for (int x = 0; x < w; ++x)
+        EXPECT_EQ(b.Pixel(x, y), color(x, y)) << w << ": " << x << "," << y;
       for (int i = w * 3; i < b.Stride(); ++i) EXPECT_EQ(b.Row(y)[i], 0) << "padding, width " << w;
     }
     ASSERT_TRUE(b.SetPixelFormat(pf32Bit));
@@ -147,7 +153,10 @@ TEST(Bitmap, VersionChangesWithEveryChangeAndOnlyThen) {
       {"fill", [](TBitmap& b) { b.FillRect(b.Bounds(), 0xFF); }},
       {"size", [](TBitmap& b) { b.SetSize(3, 3); }},
       {"format", [](TBitmap& b) { b.SetPixelFormat(pf24Bit); }},
-      {"palette", [](TBitmap& b) { b.SetPalette({1, 2}); }},
+      {"palette",
+       [](TBitmap& b) {
+         b.SetPalette({1, 2});
+       }},
       {"clear", [](TBitmap& b) { b.Clear(); }},
       {"assign", [&](TBitmap& b) { b = other; }},
   };
@@ -201,7 +210,8 @@ TEST(Bitmap, ConversionThatCannotBeHeldKeepsThePicture) {
 TEST(Bitmap, EightBitsFromManyColoursUsesTheNearestCubeColour) {
   TBitmap b(32, 32, pf24Bit);
   for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) b.SetPixel(x, y, uint32_t(x * 8) | uint32_t(y * 8) << 8 | 0x400000);
+    for (int x = 0; x < 32; ++x)
+      b.SetPixel(x, y, uint32_t(x * 8) | uint32_t(y * 8) << 8 | 0x400000);
   b.SetPixelFormat(pf8Bit);
   EXPECT_EQ(b.Palette().size(), 256u);
   const uint32_t c = b.Pixel(31, 31);  // was r 248, g 248, b 64
@@ -230,8 +240,8 @@ TEST(SystemColors, PlainColoursPassAndSystemColoursFollowThePalette) {
   EXPECT_EQ(ResolveColor(0xFF000040), 0u);
   InvalidateSystemColors();
   const QColor face = QGuiApplication::palette().color(QPalette::Active, QPalette::Button);
-  const uint32_t want = uint32_t(face.red()) | uint32_t(face.green()) << 8 |
-                        uint32_t(face.blue()) << 16;
+  const uint32_t want =
+      uint32_t(face.red()) | uint32_t(face.green()) << 8 | uint32_t(face.blue()) << 16;
   EXPECT_EQ(ResolveColor(0xFF00000F), want);
   TBitmap b(1, 1);
   b.FillRect(b.Bounds(), 0xFF00000F);
@@ -304,9 +314,12 @@ TEST(BmpDecoder, ReadsBothRowOrdersAndBitFields) {
 
 TEST(BmpDecoder, GarbageAndTruncatedDataGiveAnEmptyBitmap) {
   const std::vector<uint8_t> good = Bmp(5, 4, 24, 0, {});
-  std::vector<std::vector<uint8_t>> bad = {
-      {}, {'B', 'M'}, std::vector<uint8_t>(good.begin(), good.end() - 1),
-      Bmp(3, 2, 16, 0, {}), Bmp(3, 2, 24, 1, {}), Bmp(0, 2, 24, 0, {})};
+  std::vector<std::vector<uint8_t>> bad = {{},
+                                           {'B', 'M'},
+                                           std::vector<uint8_t>(good.begin(), good.end() - 1),
+                                           Bmp(3, 2, 16, 0, {}),
+                                           Bmp(3, 2, 24, 1, {}),
+                                           Bmp(0, 2, 24, 0, {})};
   std::vector<uint8_t> hugeWidth = good;
   hugeWidth[18 + 3] = 0x7F;  // width 0x7F000005
   bad.push_back(hugeWidth);

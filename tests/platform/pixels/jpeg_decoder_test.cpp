@@ -128,8 +128,8 @@ bool WriteCmykJpeg(const std::string& path, const TPnm& rgb, J_COLOR_SPACE store
 
 // Six bars 16 pixels wide: red, green, yellow, blue, magenta, cyan.
 TPnm ColourBars() {
-  static const uint8_t kBars[6][3] = {{255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                      {0, 0, 255},   {255, 0, 255}, {0, 255, 255}};
+  static const uint8_t kBars[6][3] = {{255, 0, 0}, {0, 255, 0},   {255, 255, 0},
+                                      {0, 0, 255}, {255, 0, 255}, {0, 255, 255}};
   TPnm p;
   p.Width = 96;
   p.Height = 16;
@@ -256,7 +256,7 @@ TEST(JpegDecoder, NoReadableHeaderGivesNoPicture) {
   const std::vector<std::vector<uint8_t>> inputs = {
       {},
       garbage,
-      {0xFF, 0xD8},                                  // start of image, then nothing
+      {0xFF, 0xD8},                                           // start of image, then nothing
       std::vector<uint8_t>(good.begin(), good.begin() + 40),  // cut inside the tables
   };
   for (const auto& data : inputs) {
@@ -292,10 +292,8 @@ TEST(JpegDecoder, HugeAnnouncedSizeGivesNoPicture) {
     const char* Options;
     uint16_t Width, Height;
   } cases[] = {
-      {"baseline.jpg", 3, "", 18000, 18000},
-      {"progressive.jpg", 3, "-progressive", 20000, 17000},
-      {"grey.jpg", 1, "", 32768, 32768},
-      {"just_over.jpg", 3, "", 8001, 8000},
+      {"baseline.jpg", 3, "", 18000, 18000}, {"progressive.jpg", 3, "-progressive", 20000, 17000},
+      {"grey.jpg", 1, "", 32768, 32768},     {"just_over.jpg", 3, "", 8001, 8000},
       {"largest.jpg", 3, "", 65000, 65000},
   };
   for (const auto& c : cases) {

@@ -77,8 +77,7 @@ inline TPnm Pattern(int w, int h, int channels) {
       uint8_t* px = &p.Pixels[(size_t(y) * w + x) * channels];
       const uint8_t v[3] = {uint8_t(x * 255 / (w - 1)), uint8_t(y * 255 / (h - 1)),
                             uint8_t(((x / 5 + y / 3) % 2) ? 230 : 20)};
-      if (channels == 1)
-        px[0] = uint8_t((v[0] + v[1] + v[2]) / 3);
+      if (channels == 1) px[0] = uint8_t((v[0] + v[1] + v[2]) / 3);
       else
         for (int c = 0; c < 3; ++c) px[c] = v[c];
     }
@@ -141,7 +140,8 @@ inline std::vector<uint8_t> WithRepeatedScan(const std::vector<uint8_t>& jpg, in
     start = at;
   const size_t end = jpg.size() - 2;  // the end-of-image marker
   std::vector<uint8_t> out(jpg.begin(), jpg.begin() + long(end));
-  for (int i = 0; i < copies; ++i) out.insert(out.end(), jpg.begin() + long(start), jpg.begin() + long(end));
+  for (int i = 0; i < copies; ++i)
+    out.insert(out.end(), jpg.begin() + long(start), jpg.begin() + long(end));
   out.push_back(0xFF);
   out.push_back(0xD9);
   return out;

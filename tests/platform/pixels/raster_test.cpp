@@ -34,9 +34,8 @@ TEST(BitBlt, OperationsOnEveryTargetFormat) {
     TRasterOp Op;
     uint32_t Want;
   } cases[] = {
-      {ropCopy, 0x0F0FF0},          {ropInvertedCopy, 0xF0F00F}, {ropAnd, 0x0F00F0},
-      {ropXor, 0xF00F00},           {ropSourceAndNotDest, 0x000F00},
-      {ropDestInvert, 0x00FF0F},
+      {ropCopy, 0x0F0FF0}, {ropInvertedCopy, 0xF0F00F},     {ropAnd, 0x0F00F0},
+      {ropXor, 0xF00F00},  {ropSourceAndNotDest, 0x000F00}, {ropDestInvert, 0x00FF0F},
   };
   for (TPixelFormat srcFormat : {pf24Bit, pf32Bit})
     for (TPixelFormat dstFormat : {pf24Bit, pf32Bit}) {
@@ -158,8 +157,8 @@ TShares SharesOf(int64_t j, int64_t srcSize, int64_t dstSize) {
   s.First = a / dstSize;
   auto rounded = [&](int64_t p) { return ((p - a) * 65536 + srcSize / 2) / srcSize; };
   for (int64_t k = s.First; k <= (b - 1) / dstSize; ++k)
-    s.Share.push_back(uint64_t(rounded(std::min((k + 1) * dstSize, b)) -
-                               rounded(std::max(k * dstSize, a))));
+    s.Share.push_back(
+        uint64_t(rounded(std::min((k + 1) * dstSize, b)) - rounded(std::max(k * dstSize, a))));
   return s;
 }
 
@@ -189,8 +188,8 @@ void AverageByHand(TBitmap& dst, const TRect& to, const TBitmap& src, const TRec
       if (sx.Share.empty() || sy.Share.empty()) continue;
       uint64_t acc[4] = {0, 0, 0, 0};
       for (size_t r = 0; r < sy.Share.size(); ++r) {
-        const uint8_t* p = src.Row(sr.Top + int32_t(sy.First + int64_t(r))) +
-                           size_t(sr.Left + sx.First) * 4;
+        const uint8_t* p =
+            src.Row(sr.Top + int32_t(sy.First + int64_t(r))) + size_t(sr.Left + sx.First) * 4;
         for (size_t k = 0; k < sx.Share.size(); ++k, p += 4)
           for (int c = 0; c < 4; ++c) acc[c] += p[c] * sx.Share[k] * sy.Share[r];
       }
@@ -206,11 +205,11 @@ TEST(StretchDraw, HalftoneAtExtremeRatiosEqualsTheAreaSum) {
     int32_t DstW, DstH;
     TRect To;
   } cases[] = {
-      {1, 1000, {}, 1000, 1, {0, 0, 1000, 1}},      // a column laid down as a row
-      {1000, 1, {}, 1, 1000, {0, 0, 1, 1000}},      // and back
-      {3, 1000, {}, 1000, 2, {1000, 2, 0, 0}},      // mirrored both ways
-      {700, 5, {}, 3, 7, {0, 0, 3, 7}},             // strong reduction, slight enlargement
-      {37, 23, {}, 40, 100, {-5, 3, 60, 140}},      // clipped on both sides of a row
+      {1, 1000, {}, 1000, 1, {0, 0, 1000, 1}},         // a column laid down as a row
+      {1000, 1, {}, 1, 1000, {0, 0, 1, 1000}},         // and back
+      {3, 1000, {}, 1000, 2, {1000, 2, 0, 0}},         // mirrored both ways
+      {700, 5, {}, 3, 7, {0, 0, 3, 7}},                // strong reduction, slight enlargement
+      {37, 23, {}, 40, 100, {-5, 3, 60, 140}},         // clipped on both sides of a row
       {37, 23, {2, 1, 30, 20}, 16, 9, {4, 8, -4, 1}},  // part of the source, mirrored, clipped
   };
   uint32_t seed = 12345;
@@ -265,22 +264,46 @@ TEST(EightBitTargets, PixelsLeftAloneKeepTheirIndex) {
     void (*Run)(TBitmap& dst, const TBitmap& red, const TBitmap& white, const TBitmap& black);
     uint8_t Want;
   } cases[] = {
-      {"transparent key", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
-         DrawTransparent(d, 0, 0, r, 0x0000FF); }, 5},
-      {"transparent other", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
-         DrawTransparent(d, 0, 0, r, 0x00FF00); }, 1},
-      {"white mask", [](TBitmap& d, const TBitmap& r, const TBitmap& w, const TBitmap&) {
-         DrawMasked(d, 0, 0, r, w); }, 5},
-      {"black mask", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap& b) {
-         DrawMasked(d, 0, 0, r, b); }, 1},
-      {"alpha 0", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
-         AlphaBlend(d, 0, 0, 1, 1, r, 0, 0, 1, 1, 0, false); }, 5},
-      {"per-pixel alpha 0", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
-         AlphaBlend(d, 0, 0, 2, 2, r, 0, 0, 1, 1, 0, true); }, 5},
-      {"alpha 255", [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
-         AlphaBlend(d, 0, 0, 1, 1, r, 0, 0, 1, 1, 255, false); }, 1},
-      {"and white", [](TBitmap& d, const TBitmap&, const TBitmap& w, const TBitmap&) {
-         BitBlt(d, 0, 0, 1, 1, w, 0, 0, ropAnd); }, 5},
+      {"transparent key",
+       [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         DrawTransparent(d, 0, 0, r, 0x0000FF);
+       },
+       5},
+      {"transparent other",
+       [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         DrawTransparent(d, 0, 0, r, 0x00FF00);
+       },
+       1},
+      {"white mask",
+       [](TBitmap& d, const TBitmap& r, const TBitmap& w, const TBitmap&) {
+         DrawMasked(d, 0, 0, r, w);
+       },
+       5},
+      {"black mask",
+       [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap& b) {
+         DrawMasked(d, 0, 0, r, b);
+       },
+       1},
+      {"alpha 0",
+       [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         AlphaBlend(d, 0, 0, 1, 1, r, 0, 0, 1, 1, 0, false);
+       },
+       5},
+      {"per-pixel alpha 0",
+       [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         AlphaBlend(d, 0, 0, 2, 2, r, 0, 0, 1, 1, 0, true);
+       },
+       5},
+      {"alpha 255",
+       [](TBitmap& d, const TBitmap& r, const TBitmap&, const TBitmap&) {
+         AlphaBlend(d, 0, 0, 1, 1, r, 0, 0, 1, 1, 255, false);
+       },
+       1},
+      {"and white",
+       [](TBitmap& d, const TBitmap&, const TBitmap& w, const TBitmap&) {
+         BitBlt(d, 0, 0, 1, 1, w, 0, 0, ropAnd);
+       },
+       5},
   };
   for (const auto& c : cases) {
     TBitmap dst(1, 1, pf8Bit);
@@ -303,26 +326,26 @@ TEST(AlphaBlend, ConstantAndPerPixelAlpha) {
     bool PerPixel;
     uint8_t Want;
   } cases[] = {
-      {255, 0, 0, 128, false, 128},    // half of white over black
-      {200, 0, 100, 255, false, 200},  // opaque constant: the source
-      {200, 0, 100, 0, false, 100},    // transparent: the target
-      {100, 128, 200, 255, true, 200}, // 100 + 200 * 127 / 255
-      {90, 255, 200, 255, true, 90},   // opaque pixel
-      {90, 0, 200, 255, true, 255},    // alpha 0 adds, saturating
-      {100, 255, 200, 128, true, 150}, // 50 + 200 * 127 / 255
+      {255, 0, 0, 128, false, 128},     // half of white over black
+      {200, 0, 100, 255, false, 200},   // opaque constant: the source
+      {200, 0, 100, 0, false, 100},     // transparent: the target
+      {100, 128, 200, 255, true, 200},  // 100 + 200 * 127 / 255
+      {90, 255, 200, 255, true, 90},    // opaque pixel
+      {90, 0, 200, 255, true, 255},     // alpha 0 adds, saturating
+      {100, 255, 200, 128, true, 150},  // 50 + 200 * 127 / 255
   };
   for (const auto& c : cases) {
     TBitmap dst = pixel(c.Dst, c.Dst, c.Dst, 0);
     AlphaBlend(dst, 0, 0, 1, 1, pixel(c.Src, c.Src, c.Src, c.SrcAlpha), 0, 0, 1, 1, c.Constant,
                c.PerPixel);
-    EXPECT_EQ(dst.Row(0)[0], c.Want) << int(c.Src) << "/" << int(c.SrcAlpha) << " over "
-                                     << int(c.Dst);
+    EXPECT_EQ(dst.Row(0)[0], c.Want)
+        << int(c.Src) << "/" << int(c.SrcAlpha) << " over " << int(c.Dst);
   }
   // Stretched and clipped; a 24-bit target.
   TBitmap dst(3, 3, pf24Bit);
   AlphaBlend(dst, 1, 1, 4, 4, pixel(255, 255, 255, 255), 0, 0, 1, 1, 255, true);
-  EXPECT_EQ(Pixels(dst), (std::vector<uint32_t>{0, 0, 0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF,
-                                                0xFFFFFF}));
+  EXPECT_EQ(Pixels(dst),
+            (std::vector<uint32_t>{0, 0, 0, 0, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF}));
 }
 
 // A row blended whole (four or sixteen pixels at a time, with the shortcuts

@@ -17,7 +17,9 @@
 #include "tests/support/test_support.h"
 
 namespace {
-std::string Base(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string Base(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
 
 bool WholeUtf8(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
@@ -56,7 +58,8 @@ TEST(FileWriter, TemporaryNamesFitBesideAnyName) {
       EXPECT_EQ(made.substr(made.size() - 4), name.substr(dot));
     }
     EXPECT_TRUE(WholeUtf8(made)) << "cut inside a letter";
-    EXPECT_EQ(std::filesystem::path(temp).parent_path(), std::filesystem::path(dir + name).parent_path());
+    EXPECT_EQ(std::filesystem::path(temp).parent_path(),
+              std::filesystem::path(dir + name).parent_path());
     EXPECT_TRUE(std::filesystem::is_regular_file(temp));
     ::unlink(temp.c_str());
   }

@@ -163,9 +163,8 @@ int CheckCallsAfterTheLoopEnded() {
   QTimer::singleShot(0, [&] {
     // A worker that queues its call while the loop still runs, then the loop
     // ends before it gets to the call: the worker must be let go.
-    waiter = std::thread([&] {
-      waitingAnswer = RunOnGuiThread([&] { waitingRan = true; }) ? 1 : 0;
-    });
+    waiter =
+        std::thread([&] { waitingAnswer = RunOnGuiThread([&] { waitingRan = true; }) ? 1 : 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     QCoreApplication::quit();
   });
