@@ -29,6 +29,12 @@ namespace stalled_track_test {
 
 using Clock = std::chrono::steady_clock;
 
+// Counts a stream's ends.
+struct EndCounter {
+  int* ends;
+  void Take(TData&) { ++*ends; }
+};
+
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -62,11 +68,8 @@ class StalledTrack : public LogicTest {
   static void NextTrackPlaysToItsEnd() {
     TQVBASS_StreamCreateFile stream;
     int ends = 0;
-    struct EndSpy {
-      int* ends;
-      void Take(TData&) { ++*ends; }
-    } spy{&ends};
-    stream.OnEnd = LinkTo<&EndSpy::Take>(&spy);
+    EndCounter spy{&ends};
+    stream.OnEnd = LinkTo<&EndCounter::Take>(&spy);
     TData v = TextValue(Track("local.mp3", 32));  // 1 s of sound
     stream.Create(v);
     ASSERT_NE(stream.StreamHandle(), 0u);
@@ -129,11 +132,8 @@ TEST_F(StalledTrack, AStreamWhoseReadsStopIsFreedWithinTheWait) {
   if (!share.Mounted()) GTEST_SKIP() << "no FUSE mount here (needs root and /dev/fuse)";
   TQVBASS_StreamCreateFile stream;
   int ends = 0;
-  struct EndSpy {
-    int* ends;
-    void Take(TData&) { ++*ends; }
-  } spy{&ends};
-  stream.OnEnd = LinkTo<&EndSpy::Take>(&spy);
+  EndCounter spy{&ends};
+  stream.OnEnd = LinkTo<&EndCounter::Take>(&spy);
   TData v = TextValue(share.Path());
   stream.Create(v);
   const AudioHandle handle = stream.StreamHandle();
