@@ -85,8 +85,8 @@ inline void PutText(const std::string& path, const std::string& text) {
 // Swaps the name `path` between a regular file holding `content` and a FIFO
 // without a writer, as fast as the system allows, while it lives. A reader
 // that checks the name and then opens it again will now and then open the
-// FIFO and wait there for a writer: one that shows no progress for a
-// second while somebody holds the FIFO open for reading is let go (the
+// FIFO and wait there for a writer: one that shows no progress for five
+// seconds while somebody holds the FIFO open for reading is let go (the
 // FIFO opened for writing, so its read ends at once) and counted in
 // Stuck(). A reader that opens without blocking and checks what it opened
 // is never counted.
@@ -111,7 +111,10 @@ class NameSwapper {
         const int now = progress_.load();
         still = now == seen ? still + 1 : 0;
         seen = now;
-        if (still < 10) continue;
+        // Five seconds, not one: on a loaded machine one honest open can take
+        // a second, and the checked open of the FIFO (a few microseconds)
+        // could then be taken for a reader waiting there.
+        if (still < 50) continue;
         const int fd = ::open(fifo_.c_str(), O_WRONLY | O_NONBLOCK);
         if (fd < 0) continue;  // nobody is in the FIFO: the reader is only slow
         ::close(fd);
