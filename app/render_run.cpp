@@ -231,13 +231,12 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
   std::string name;
   int fd = -1;
   for (int attempt = 0; attempt < 10 && fd < 0; ++attempt) {
-    name = MakeTempFileBeside(target, "render", &why);
+    name = MakeTempFileBeside(target, "render", &why, &fd);
     if (name.empty())
       return Refuse("cannot write into " + (folder.empty() ? "." : folder) + ": " + why);
     // Locked while the render runs, so that a later render's sweep knows it
     // for one that goes on; another render's sweep may have taken it first.
-    fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0 && !HoldWhileAlive(fd, name)) {
+    if (!HoldWhileAlive(fd, name)) {
       ::close(fd);
       fd = -1;
     }

@@ -14,7 +14,6 @@
 #include <set>
 #include <vector>
 
-#include "engine/text_utils.h"
 #include "platform/process/live_files.h"
 #include "platform/process/program_end.h"
 
@@ -38,7 +37,10 @@ std::string NameEnd(const std::string& ext) { return ext.empty() ? std::string("
 // whose sequence the scheme relies on; eight of them leave nobody a way to
 // plant every candidate in advance.
 int CreateExclusive(const std::string& prefix, const std::string& ext, std::string& path) {
-  const std::string start = ExpandFolderMacros("%tmpdir%") + NamePrefix(prefix);
+  // The folder the sweep and the refusal line name too.
+  std::string start = TemporaryFolder();
+  if (start.back() != '/') start += '/';
+  start += NamePrefix(prefix);
   const std::string end = NameEnd(ext);
   std::random_device random;
   for (int attempt = 0; attempt < TQVTempFileStream::kNameAttempts; ++attempt) {

@@ -207,11 +207,12 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string
 }
 
 std::string MakeTempFileBeside(const std::string& target, const std::string& tag,
-                               std::string* error) {
+                               std::string* error, int* fd) {
   std::string temp;
-  const int fd = CreateTempBeside(target, tag, true, &temp, error);
-  if (fd < 0) return "";
-  ::close(fd);
+  const int made = CreateTempBeside(target, tag, true, &temp, error);
+  if (made < 0) return "";
+  if (fd) *fd = made;
+  else ::close(made);
   return temp;
 }
 

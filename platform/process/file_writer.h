@@ -44,9 +44,10 @@ bool WriteFileWhole(const std::string& path, std::string_view bytes, std::string
 // target's stem and extension (the extension kept, as it can choose the
 // file's format). NAME is shortened when the whole would not fit a file
 // name, so any target that fits gets one. Answers its path, "" with the
-// reason.
+// reason. With `fd`, the file stays open there (write only) for the
+// caller to keep or close; else it is closed.
 std::string MakeTempFileBeside(const std::string& target, const std::string& tag,
-                               std::string* error);
+                               std::string* error, int* fd = nullptr);
 
 // Puts the finished temporary file `temp` in place as `target`: flushed to
 // the disk, the target checked again (ResolveWriteTarget), renamed over it,
