@@ -21,8 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "app/cover_picture.h"
 #include "app/headless_run.h"
+#include "app/mpris_service.h"
 #include "app/options.h"
+#include "app/playlist.h"
+#include "app/playlist_player.h"
 #include "app/preset.h"
 #include "app/preset_keys.h"
 #include "app/render_run.h"
@@ -119,6 +123,19 @@ void MaximiseOutputOn(TControlWindowScheme& scheme, QScreen* screen) {
   if (window->windowHandle()) window->windowHandle()->setScreen(screen);
   window->setGeometry(screen->availableGeometry());
   window->showMaximized();
+}
+
+// The playlist, its keys and the media panel's player; the first track
+// starts at once. They go with the control window.
+void StartMusic(TControlWindowScheme& scheme, const std::vector<std::string>& tracks, bool covers) {
+  auto player = std::make_shared<TPlaylistPlayer>(scheme, tracks);
+  player->Install();
+  QWidget* window = scheme.ControlForm->Control();
+  PublishMprisPlayer(player, window);
+  if (covers) FollowTrackCovers(scheme);
+  // Kept while the window lives; the scheme's links hold it weakly.
+  QObject::connect(window, &QObject::destroyed, [player] {});
+  player->Start();
 }
 }  // namespace
 
@@ -217,6 +234,14 @@ int RunFlickerbox(int argc, char** argv) {
     return 128 + signal;
   }
 
+  std::vector<std::string> tracks;
+  for (const std::vector<std::string>* sources : {&o.Play, &o.Files})
+    for (const std::string& source : *sources)
+      if (std::string refusal = AddToPlaylist(source, tracks); !refusal.empty())
+        return Refuse(refusal);
+  hooks.ThenAfterStart([tracks, covers = o.Picture == kCoverPictureWord](TSchemeBase& root) {
+    StartMusic(static_cast<TControlWindowScheme&>(root), tracks, covers);
+  });
   if (int code = ChooseDevices(o)) return code;
   // A person is at the windows: what fails there is said there too.
   ShowFailuresInWindows(true);

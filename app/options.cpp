@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "app/cover_picture.h"
 #include "engine/convert.h"
 #include "schemes/control_values.h"
 
@@ -23,7 +24,9 @@ constexpr TOptionRow kOptions[] = {
     {"--seed", "N", "start the random generator at N (0 to 4294967295, or 0x...)"},
     {"--headless", nullptr, "run offscreen without sound, make --frames frames and exit"},
     {"--frames", "K", "the number of frames a headless run makes"},
-    {"--picture", "FILE", "the JPEG picture a headless run or a render uses as the background"},
+    {"--picture", "FILE",
+     "the JPEG picture a headless run or a render uses as the background; 'cover': the "
+     "track's own cover, also in the desktop program"},
     {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
     {"--dump-last", nullptr, "with --dump: write only the last frame"},
     {"--render", "TRACK",
@@ -36,7 +39,45 @@ constexpr TOptionRow kOptions[] = {
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
+    {"--play", "FILE|FOLDER|LIST.m3u",
+     "play the tracks one after another, again from the first at the end (repeatable)"},
 };
+
+// Qt's own options that take the next word as their value ("-platform
+// offscreen"): that word is no file to play.
+bool TakesQtValue(const std::string& word) {
+  static const char* const kQtValueOptions[] = {"-platform",
+                                                "-platformpluginpath",
+                                                "-platformtheme",
+                                                "-plugin",
+                                                "-qmljsdebugger",
+                                                "-qwindowgeometry",
+                                                "-geometry",
+                                                "-qwindowicon",
+                                                "-qwindowtitle",
+                                                "-title",
+                                                "-display",
+                                                "-style",
+                                                "-stylesheet",
+                                                "-session",
+                                                "-name",
+                                                "-bg",
+                                                "-background",
+                                                "-fg",
+                                                "-foreground",
+                                                "-btn",
+                                                "-button",
+                                                "-font",
+                                                "-fn",
+                                                "-visual",
+                                                "-ncols",
+                                                "-cmap",
+                                                "-im",
+                                                "-inputstyle"};
+  for (const char* option : kQtValueOptions)
+    if (word == option) return true;
+  return false;
+}
 
 const TOptionRow* FindOption(const std::string& name) {
   for (const TOptionRow& row : kOptions)
@@ -134,7 +175,14 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     // Only double-dash words are ours: single-dash ones are Qt's
     // ("-platform offscreen"), and other words were always ignored.
     if (name == "-h") name = "--help";
-    if (name.rfind("--", 0) != 0) continue;
+    if (name.rfind("--", 0) != 0) {
+      if (name.size() > 1 && name[0] == '-') {
+        if (TakesQtValue(name) && i + 1 < args.size()) ++i;
+      } else if (!name.empty()) {
+        o.Files.push_back(name);
+      }
+      continue;
+    }
     std::string value;
     bool inlineValue = false;
     if (const size_t eq = name.find('='); eq != std::string::npos) {
@@ -218,12 +266,17 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--lang") {
       if (value != "ru" && value != "en") return fail("--lang: not ru or en: " + value);
       o.Language = value;
+    } else if (name == "--play") {
+      o.Play.push_back(value);
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;
 
   if (fpsGiven && o.RecordFile.empty()) return fail("--record-fps needs --record");
   if (o.DumpLastOnly && o.DumpDir.empty()) return fail("--dump-last needs --dump");
+  const bool cover = o.Picture == kCoverPictureWord;
+  if (!o.Play.empty() && (o.Headless || !o.RenderTrack.empty()))
+    return fail("--play is for the desktop program, not --headless or --render");
   if (!o.RenderTrack.empty()) {
     if (o.OutFile.empty()) return fail("--render needs --out");
     if (o.Headless) return fail("--render cannot be combined with --headless");
@@ -245,9 +298,13 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (!o.CaptureDevice.empty() || !o.OutputDevice.empty())
       return fail("--headless plays and hears nothing: no device can be chosen");
     if (o.Screen) return fail("--headless shows nothing: no screen can be chosen");
+    if (cover) return fail("--picture cover needs a track: the desktop program or --render");
   } else {
     if (o.Frames != 0) return fail("--frames needs --headless");
-    if (!o.Picture.empty()) return fail("--picture needs --headless or --render");
+    if (!o.Picture.empty() && !cover)
+      return fail(
+          "--picture FILE needs --headless or --render (the desktop program takes "
+          "--picture cover)");
     if (!o.DumpDir.empty()) return fail("--dump needs --headless");
   }
   return parsed;

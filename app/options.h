@@ -56,6 +56,13 @@ struct TProgramOptions {
 
   // "" = the specified defaults; else a preset file loaded at start.
   std::string Preset;
+
+  // The desktop program's playlist: what each --play named (a track, a
+  // folder, an .m3u list), then the plain file names of the line (as a
+  // file manager passes them), in order. Empty = the stored track, as
+  // always.
+  std::vector<std::string> Play;
+  std::vector<std::string> Files;
 };
 
 struct TParsedOptions {

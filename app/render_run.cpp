@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/cover_picture.h"
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/preset.h"
@@ -206,8 +207,12 @@ int PrepareRender(const TProgramOptions& o, TRenderJob& job) {
 
   SilenceMediaLog();
   std::string refusal = OpenTrackOption(job.Track, job.Rate, job.Decoder);
-  if (refusal.empty() && !o.Picture.empty())
+  if (refusal.empty() && !o.Picture.empty() && o.Picture != kCoverPictureWord)
     refusal = ReadPictureOption(o.Picture, job.PictureBytes);
+  // Neither a picture nor a clip of the user's: the track's own cover, when
+  // it has one that can be shown, before the stored clip.
+  if (refusal.empty() && job.PictureBytes.empty() && job.Clip.empty())
+    job.PictureBytes = TrackCoverJpeg(job.Track);
   if (refusal.empty() && !job.Clip.empty()) {
     bool noAnswer = false;
     refusal = CheckClipOption(job.Clip, TVideoPlayer::kOpenWaitMs, &noAnswer);

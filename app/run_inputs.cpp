@@ -49,21 +49,26 @@ std::string ReadPictureOption(const std::string& path, std::string& bytes) {
     case TFileRead::CannotOpen:
     case TFileRead::ReadFailed: return "cannot read the picture " + path + ": " + reason;
   }
+  const std::string problem = PictureBytesProblem(bytes, false);
+  return problem.empty() ? "" : "cannot use the picture " + path + ": " + problem;
+}
+
+std::string PictureBytesProblem(const std::string& bytes, bool whole) {
   // The element's own check of the header, so the command line refuses
   // what "загрузка JPG" refuses, in the same words.
   TQVJpeg trial;
   trial.SetPicture(new TMemoryStream(std::vector<uint8_t>(bytes.begin(), bytes.end())));
   if (trial.PictureWidth() == 0)
-    return "cannot use the picture " + path + ": " +
-           (trial.Problem().empty() ? "not a JPEG picture" : trial.Problem());
+    return trial.Problem().empty() ? "not a JPEG picture" : trial.Problem();
   // What only decoding tells (a colour space that cannot be shown, a scan
   // bomb, more library memory than a picture may take) is found here too:
   // a run that found it at its first frame would make black frames and
   // answer success.
   TBitmap decoded;
-  if (DecodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded) ==
-      TJpegResult::None)
-    return "cannot use the picture " + path + ": " + kJpegUndecodable;
+  const TJpegResult result =
+      DecodeJpeg(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), decoded);
+  if (result == TJpegResult::None) return kJpegUndecodable;
+  if (whole && result == TJpegResult::Partial) return "the picture is damaged";
   return "";
 }
 

@@ -27,6 +27,12 @@ int Refuse(const std::string& why);
 // found the fault at its first frame would make black frames.
 std::string ReadPictureOption(const std::string& path, std::string& bytes);
 
+// Why the JPEG picture `bytes` cannot be shown, in the words of a refusal
+// ("not a JPEG picture", "larger than 64 megapixels: 9000 x 8000"); "" when
+// it can. `whole`: a picture damaged after its header, which would show
+// its decoded rows over black, counts as damaged too.
+std::string PictureBytesProblem(const std::string& bytes, bool whole);
+
 // Opens the track `path` for decoding at `rate` into `decoder`.
 std::string OpenTrackOption(const std::string& path, int rate,
                             std::unique_ptr<AudioFileDecoder>& decoder);

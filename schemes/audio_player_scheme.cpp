@@ -55,7 +55,7 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   // played must not bring the previous track's title back.
   TrackName = Add<TQVMemory>();
   AnnouncedName = Add<TQVMemory>();
-  TrackStartedHub = AddHub(this, 1, 2);
+  TrackStartedHub = AddHub(this, 1, 3);
 
   // Which kind of track is being started: 1 the stored one, 0 a file of
   // the user's; written before its stream is made, read when it starts.
@@ -98,6 +98,8 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
   Connect<&TQVEditMultiEx::Output>(AnnounceGate->OnChannel[1], Edge,
                                    audio_player::kStoredTrackStarted);
   Connect<&TQVBASS_ChannelPlay::Play>(TrackStartedHub->OnOut[1], TrackPlayer);
+  Connect<&TClassMultiElementEx_2068790::TrackStarted>(TrackStartedHub->OnOut[2], this);
+  Connect<&TClassMultiElementEx_2068790::TrackEnded>(TrackStream->OnEnd, this);
   // 5. Close
   Connect<&TQVHub::Send>(Edge->Inputs[audio_player::kClose], CloseHub);
   Connect<&TQVHub::Send>(CloseHub->OnOut[0], StopHub);
@@ -108,3 +110,15 @@ TClassMultiElementEx_2068790::TClassMultiElementEx_2068790(TQVMultiElementEx* co
 }
 
 TClassMultiElementEx_2068790::~TClassMultiElementEx_2068790() = default;
+
+void TClassMultiElementEx_2068790::TrackStarted(TData&) {
+  if (!OnTrackStarted) return;
+  TData name, kind;
+  TrackName->Value(name);
+  TrackKind->Value(kind);
+  OnTrackStarted(ToText(name), ToInteger(kind) == 1);
+}
+
+void TClassMultiElementEx_2068790::TrackEnded(TData&) {
+  if (OnTrackEnded) OnTrackEnded();
+}

@@ -16,11 +16,14 @@
 // A track is announced once its stream exists, just before it plays, on
 // the output of its kind, so that the tag display shows what plays: a file
 // that cannot be played (truncated, empty, not audio) is not announced and
-// nothing plays. The end of a track is not watched: it plays once.
+// nothing plays. The end of a track is not watched by the scheme: it plays
+// once, unless a watcher outside the schemes (a playlist) starts another.
 //
 // Threads: GUI thread.
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/container.h"
 
@@ -69,6 +72,20 @@ class TClassMultiElementEx_2068790 : public TClassMultiBase {
   TQVHub* PickedHub;
   TQVIndexToChanel* AnnounceGate;
   TSchemeBase* ParentScheme;
+
+  // For what follows the player from outside the schemes (a playlist, the
+  // desktop's media panel); either may be left empty. GUI thread.
+  // A track's stream exists and plays: its file (the stored track's
+  // temporary copy when `stored`).
+  std::function<void(const std::string& file, bool stored)> OnTrackStarted;
+  // The track played to its end. Called while the stream's decoder thread
+  // waits for it: it must neither free nor make a stream (that would wait
+  // for the very thread that waits here); such work is handed on with
+  // PostToGuiThread.
+  std::function<void()> OnTrackEnded;
+  // Points of the links that tell them.
+  void TrackStarted(TData& v);
+  void TrackEnded(TData& v);
 
  private:
   // The stored track's bytes; TrackTempFile reads them only when it saves.

@@ -15,6 +15,7 @@ extern "C" {
 #include <cstring>
 
 #include "platform/audio/audio_decoder.h"
+#include "platform/audio/track_format.h"
 #include "platform/media_files/media_file.h"
 
 namespace {
@@ -90,14 +91,14 @@ void Take(const AVDictionary* dict, TAudioTags& tags) {
 
 }  // namespace
 
-TAudioTagsResult ReadAudioTags(const std::string& path, TAudioTags& tags) {
-  tags = TAudioTags{};
+TTrackOpen OpenTrackFormat(const std::string& path,
+                           const std::function<void(AVFormatContext*)>& visit) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return TAudioTagsResult::NotAFile;
+  if (fd < 0) return TTrackOpen::NotAFile;
   struct stat info {};
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     close(fd);
-    return TAudioTagsResult::NotAFile;
+    return TTrackOpen::NotAFile;
   }
   TruncatedFile file{fd, info.st_size, 0};
   if (EndsWithId3v1(fd, file.Size)) file.Size -= kId3v1Size;
@@ -112,12 +113,7 @@ TAudioTagsResult ReadAudioTags(const std::string& path, TAudioTags& tags) {
   if (format && reader) {
     opened = OpenMediaFromReader(format, reader, AcceptedAudioFormatList().c_str()) >= 0;
     if (opened) {
-      // The container's own tags first; Ogg keeps its comments on the
-      // stream they belong to.
-      Take(format->metadata, tags);
-      for (unsigned i = 0; i < format->nb_streams; ++i)
-        if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
-          Take(format->streams[i]->metadata, tags);
+      visit(format);
       avformat_close_input(&format);
     }
   }
@@ -127,7 +123,21 @@ TAudioTagsResult ReadAudioTags(const std::string& path, TAudioTags& tags) {
     avio_context_free(&reader);
   }
   close(fd);
-  if (!opened || (tags.Title.empty() && tags.Artist.empty())) {
+  return opened ? TTrackOpen::Opened : TTrackOpen::NotOpened;
+}
+
+TAudioTagsResult ReadAudioTags(const std::string& path, TAudioTags& tags) {
+  tags = TAudioTags{};
+  const TTrackOpen open = OpenTrackFormat(path, [&tags](AVFormatContext* format) {
+    // The container's own tags first; Ogg keeps its comments on the
+    // stream they belong to.
+    Take(format->metadata, tags);
+    for (unsigned i = 0; i < format->nb_streams; ++i)
+      if (format->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+        Take(format->streams[i]->metadata, tags);
+  });
+  if (open == TTrackOpen::NotAFile) return TAudioTagsResult::NotAFile;
+  if (open != TTrackOpen::Opened || (tags.Title.empty() && tags.Artist.empty())) {
     tags = TAudioTags{};
     return TAudioTagsResult::NoTags;
   }
