@@ -7,6 +7,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <fcntl.h>
@@ -106,6 +107,10 @@ class TArtFolder {
 
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
+QString FileUrl(const std::string& path) {
+  return QUrl::fromLocalFile(Text(path)).toString(QUrl::FullyEncoded);
+}
+
 class TMprisObject : public QDBusVirtualObject {
  public:
   TMprisObject(std::weak_ptr<TPlaylistPlayer> player, QObject* owner)
@@ -145,8 +150,8 @@ class TMprisObject : public QDBusVirtualObject {
         metadata[QStringLiteral("xesam:artist")] = QStringList{Text(now.Tags.Artist)};
       if (!now.Tags.Album.empty()) metadata[QStringLiteral("xesam:album")] = Text(now.Tags.Album);
       if (!now.File.empty() && !now.Stored)
-        metadata[QStringLiteral("xesam:url")] = Text("file://" + now.File);
-      if (!art_.empty()) metadata[QStringLiteral("mpris:artUrl")] = Text("file://" + art_);
+        metadata[QStringLiteral("xesam:url")] = FileUrl(now.File);
+      if (!art_.empty()) metadata[QStringLiteral("mpris:artUrl")] = FileUrl(art_);
     }
     const QString status = now.Playing ? QStringLiteral("Playing") : QStringLiteral("Stopped");
     QVariantMap changed;

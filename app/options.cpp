@@ -39,8 +39,9 @@ constexpr TOptionRow kOptions[] = {
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
-    {"--play", "FILE|FOLDER|LIST.m3u",
-     "play the tracks one after another, again from the first at the end (repeatable)"},
+    {"--play", "PATH",
+     "play PATH (a track, a folder, an .m3u list), track after track, again and again "
+     "(repeatable)"},
 };
 
 // Qt's own options that take the next word as their value ("-platform

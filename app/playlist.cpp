@@ -122,8 +122,10 @@ std::string AddToPlaylist(const std::string& source, std::vector<std::string>& t
   if (Full(tracks)) return "";
   struct stat info {};
   if (::stat(source.c_str(), &info) != 0) return "no such file or folder: " + source;
-  if (S_ISDIR(info.st_mode)) return AddFolder(source, tracks);
-  if (IsListName(source)) return AddList(source, tracks);
-  tracks.push_back(source);
+  // Whole paths: the desktop's media panel is told each track's address.
+  const std::string path = fs::absolute(source).lexically_normal().string();
+  if (S_ISDIR(info.st_mode)) return AddFolder(path, tracks);
+  if (IsListName(path)) return AddList(path, tracks);
+  tracks.push_back(path);
   return "";
 }
