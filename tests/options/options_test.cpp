@@ -115,6 +115,20 @@ TEST(Options, RenderTakesItsOwnOptions) {
   EXPECT_EQ(p.Options.Picture, "a.jpg");
 }
 
+// --play and the plain words of the line (a file manager's %F) make the
+// playlist; the values of Qt's own options are none of them.
+TEST(Options, PlaylistFileNamesAndTheCover) {
+  TParsedOptions p = Parse({"--play", "a.m3u", "one.mp3", "-platform", "offscreen", "-reverse",
+                            "two words.flac", "--play=music", "--picture", "cover"});
+  ASSERT_EQ(p.Error, "");
+  EXPECT_EQ(p.Options.Play, (std::vector<std::string>{"a.m3u", "music"}));
+  EXPECT_EQ(p.Options.Files, (std::vector<std::string>{"one.mp3", "two words.flac"}));
+  EXPECT_EQ(p.Options.Picture, "cover");
+  p = Parse({"--render", "t.mp3", "--out", "v.mp4", "--picture", "cover"});
+  ASSERT_EQ(p.Error, "");
+  EXPECT_EQ(p.Options.Picture, "cover");
+}
+
 TEST(Options, LinesThatAreRefusedWithOneLine) {
   struct Row {
     std::vector<std::string> args;
@@ -137,6 +151,10 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--frames", "3"}, "needs --headless"},
       {{"--headless", "--frames", "0"}, "--frames"},
       {{"--picture", "a.jpg"}, "needs --headless"},
+      {{"--headless", "--frames", "1", "--picture", "cover"}, "--picture cover needs a track"},
+      {{"--headless", "--frames", "1", "--play", "a.mp3"}, "--play is for the desktop program"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--play", "a.mp3"}, "--play is for the desktop"},
+      {{"--play"}, "needs a value"},
       {{"--dump", "d"}, "needs --headless"},
       {{"--headless", "--frames", "1", "--dump-last"}, "needs --dump"},
       {{"--headless", "--frames", "1", "--record", "a.mp4"}, "cannot be combined"},
@@ -208,7 +226,8 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--record-fps",   "--seed",           "--frames",        "--headless",
                              "--dump",         "--picture",        "--help",          "--preset",
                              "--lang",         "--list-screens",   "--screen",        "--render",
-                             "--out",          "--size",           "--fps",           "--clip"})
+                             "--out",          "--size",           "--fps",           "--clip",
+                             "--play"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }
