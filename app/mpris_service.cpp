@@ -105,6 +105,18 @@ class TArtFolder {
   int hardEnd_ = 0;
 };
 
+// A session bus that is there: named by DBUS_SESSION_BUS_ADDRESS or the
+// desktop's socket in the runtime folder. Without either, libdbus would
+// "autolaunch" a bus of its own on an X display (dbus-launch), which would
+// outlive the program.
+bool SessionBusNamed() {
+  const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (address && *address) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return runtime && *runtime && std::filesystem::exists(std::string(runtime) + "/bus", ec);
+}
+
 QString Text(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 QString FileUrl(const std::string& path) {
@@ -122,6 +134,7 @@ class TMprisObject : public QDBusVirtualObject {
   }
 
   bool Publish() {
+    if (!SessionBusNamed()) return false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     if (!bus.registerVirtualObject(kPath, this, QDBusConnection::SingleNode)) return false;
