@@ -69,7 +69,6 @@ class TArtFolder {
   bool Make() {
     if (!folder_.empty()) return true;
     const std::string parent = ArtParent();
-    SweepStale(parent, &IsArtFolderName);
     std::string name = parent + "/" + kArtPrefix + "XXXXXX";
     if (!::mkdtemp(name.data())) return false;
     const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -144,6 +143,8 @@ class TMprisObject : public QDBusVirtualObject {
       if (!bus.registerService(name)) return false;
     }
     service_ = name;
+    // What runs killed outright left (their locks are gone).
+    SweepStale(ArtParent(), &IsArtFolderName);
     return true;
   }
 

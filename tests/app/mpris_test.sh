@@ -2,7 +2,8 @@
 # The player on a private session bus, driven with playerctl as the
 # desktop's media keys and panel drive it: three tracks named on the
 # command line as a file manager passes them play as a list; metadata
-# (title, artist, the cover as a file of the run's own), next, previous,
+# (title, artist, the cover as a file of the run's own, a killed run's
+# swept at the start), next, previous,
 # play-pause (which stops and plays again) and stop, each change told by
 # PropertiesChanged (playerctl --follow); SIGTERM ends it with status 0 and
 # the cover's folder gone.
@@ -42,6 +43,8 @@ for _ in $(seq 100); do [ -s "$work/address" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/address")
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the private bus did not start"
 
+# What a run killed outright left: removed by the next start.
+mkdir "$XDG_RUNTIME_DIR/flickerbox-art-Killed" && : >"$XDG_RUNTIME_DIR/flickerbox-art-Killed/cover-1.jpg"
 "$program" one.mp3 two.mp3 "three and a half.flac" >"$work/log" 2>&1 &
 pid=$!
 p() { playerctl -p flickerbox "$@" 2>/dev/null; }
@@ -53,6 +56,7 @@ until_says() {
   fail "playerctl $* says '$(p "$@")', not '$want'"
 }
 until_says Playing status
+[ ! -e "$XDG_RUNTIME_DIR/flickerbox-art-Killed" ] || fail "a killed run's cover folder stays"
 p --follow status >"$work/followed" &
 follow=$!
 until_says One metadata title
