@@ -25,8 +25,7 @@ constexpr TOptionRow kOptions[] = {
     {"--headless", nullptr, "run offscreen without sound, make --frames frames and exit"},
     {"--frames", "K", "the number of frames a headless run makes"},
     {"--picture", "FILE",
-     "the JPEG picture a headless run or a render uses as the background; 'cover': the "
-     "track's own cover, also in the desktop program"},
+     "the JPEG background of a headless run or a render; cover: the track's own cover"},
     {"--dump", "DIR", "write the output window as DIR/frame-NNNNN.png after every frame"},
     {"--dump-last", nullptr, "with --dump: write only the last frame"},
     {"--render", "TRACK",
@@ -40,8 +39,7 @@ constexpr TOptionRow kOptions[] = {
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
     {"--play", "PATH",
-     "play PATH (a track, a folder, an .m3u list), track after track, again and again "
-     "(repeatable)"},
+     "play a track, a folder or an .m3u list, track after track, round again (repeatable)"},
 };
 
 // Qt's own options that take the next word as their value ("-platform
