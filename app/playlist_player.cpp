@@ -13,6 +13,7 @@
 #include "elements/logic/hub.h"
 #include "elements/logic/timer.h"
 #include "elements/media/bass_stream_create_file.h"
+#include "elements/media/mp3_info.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/failure_notice.h"
 #include "platform/process/gui_thread.h"
@@ -160,9 +161,21 @@ void TPlaylistPlayer::TrackStarted(const std::string& file, bool stored) {
   now_.Stored = stored;
   ++now_.Number;
   now_.Tags = TAudioTags{};
-  if (stored) now_.Tags.Title = kStoredTrackText;
-  else if (ReadAudioTags(file, now_.Tags) != TAudioTagsResult::Found || now_.Tags.Title.empty())
-    now_.Tags.Title = std::filesystem::path(file).stem().string();
+  if (stored) {
+    now_.Tags.Title = kStoredTrackText;
+  } else {
+    // The texts the labels show, by the same reader.
+    TQVMP3_Info info;
+    TData name = TextValue(file);
+    info.Read(name);
+    const std::vector<std::string>& items = info.Items();
+    if (items.size() >= 3) {
+      now_.Tags.Title = items[0];
+      now_.Tags.Artist = items[1];
+      now_.Tags.Album = items[2];
+    }
+    if (now_.Tags.Title.empty()) now_.Tags.Title = std::filesystem::path(file).stem().string();
+  }
   if (!stored) {
     lastUserFile_ = file;
     lastFromList_ = starting_ && startingFromList_;
