@@ -43,6 +43,9 @@ for _ in $(seq 100); do [ -s "$work/address" ] && break; sleep 0.1; done
 export DBUS_SESSION_BUS_ADDRESS=$(head -1 "$work/address")
 [ -n "$DBUS_SESSION_BUS_ADDRESS" ] || fail "the private bus did not start"
 
+# The tracks play at their own pace (SDL's disk driver waits as a sound
+# card would), so that none ends while the test looks at it.
+unset SDL_DISKAUDIODELAY
 # What a run killed outright left: removed by the next start.
 mkdir "$XDG_RUNTIME_DIR/flickerbox-art-Killed" && : >"$XDG_RUNTIME_DIR/flickerbox-art-Killed/cover-1.jpg"
 "$program" one.mp3 two.mp3 "three and a half.flac" >"$work/log" 2>&1 &

@@ -113,6 +113,11 @@ class PlaylistPlayerTest : public testing::Test {
  protected:
   void SetUp() override {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is missing";
+    if (RealTime()) {
+      const char* delay = std::getenv("SDL_DISKAUDIODELAY");
+      savedDelay_ = delay ? delay : "";
+      unsetenv("SDL_DISKAUDIODELAY");
+    }
     Audio().Init(-1, 44100);
     Audio().Start();
     scheme_ = std::make_unique<TControlWindowScheme>();
@@ -123,7 +128,11 @@ class PlaylistPlayerTest : public testing::Test {
     playlist_.reset();
     scheme_.reset();
     Audio().Shutdown();
+    if (RealTime() && !savedDelay_.empty()) setenv("SDL_DISKAUDIODELAY", savedDelay_.c_str(), 1);
   }
+  // The tracks play at their own pace (SDL's disk driver waits as a sound
+  // card would), for a test that must see a track still playing.
+  virtual bool RealTime() const { return false; }
   TAudioPlayerScheme& Player() {
     return *static_cast<TAudioPlayerScheme*>(scheme_->AudioPlayer->Current->Scheme);
   }
@@ -149,6 +158,12 @@ class PlaylistPlayerTest : public testing::Test {
   std::unique_ptr<TControlWindowScheme> scheme_;
   std::shared_ptr<TPlaylistPlayer> playlist_;
   std::vector<std::string> started_;
+  std::string savedDelay_;
+};
+
+class PlaylistPlayerAtItsPace : public PlaylistPlayerTest {
+ protected:
+  bool RealTime() const override { return true; }
 };
 
 // Each end hands over to the GUI thread, which starts the next track: two
@@ -208,14 +223,14 @@ TEST_F(PlaylistPlayerTest, ATrackThatCannotBePlayedIsSkippedAndOnlySuchTracksSto
 
 // "I>" restarts the current track, the keys go to the next and the previous
 // one, and "загрузка mp3" plays the one file picked; the list then waits.
-TEST_F(PlaylistPlayerTest, ButtonsAndKeys) {
+TEST_F(PlaylistPlayerAtItsPace, ButtonsAndKeys) {
   const std::string dir = TempDir();
   std::vector<std::string> tracks;
   for (const char* name : {"a", "b", "c"}) {
     tracks.push_back(dir + name + ".mp3");
-    ASSERT_TRUE(MakeTrack(tracks.back(), 30, name));
+    ASSERT_TRUE(MakeTrack(tracks.back(), 60, name));
   }
-  ASSERT_TRUE(MakeTrack(dir + "picked.mp3", 0.2, "Picked"));
+  ASSERT_TRUE(MakeTrack(dir + "picked.mp3", 0.5, "Picked"));
   Start(tracks);
   ASSERT_TRUE(WaitForStarts(1));
   EXPECT_EQ(playlist_->Now().Tags.Title, "a");
