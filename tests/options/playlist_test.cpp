@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QKeySequence>
+#include <QLineEdit>
 #include <QShortcut>
 #include <QTest>
 #include <QWidget>
@@ -23,6 +24,7 @@
 
 #include "app/playlist_player.h"
 #include "elements/controls/button.h"
+#include "elements/controls/edit.h"
 #include "elements/logic/timer.h"
 #include "elements/media/bass_stream_create_file.h"
 #include "engine/win/main_form.h"
@@ -234,8 +236,17 @@ TEST_F(PlaylistPlayerAtItsPace, ButtonsAndKeys) {
   Start(tracks);
   ASSERT_TRUE(WaitForStarts(1));
   EXPECT_EQ(playlist_->Now().Tags.Title, "a");
-  Key(TPlaylistPlayer::kNextKey);
+  // Typed as a person types it, with the focus in a number box: the box
+  // takes nothing of it.
+  QWidget* form = scheme_->ControlForm->Control();
+  form->show();
+  form->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+  auto* box = static_cast<QLineEdit*>(scheme_->DivisionBox->Control());
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Right, Qt::AltModifier);
   ASSERT_TRUE(WaitForStarts(2));
+  EXPECT_EQ(box->text().toStdString(), "6");
   EXPECT_EQ(started_.back(), tracks[1]);
   Click(scheme_->RestartButton);
   ASSERT_TRUE(WaitForStarts(4)) << "the stored track, then the current one in its place";
