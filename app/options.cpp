@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <limits>
+#include <utility>
 
 #include "engine/convert.h"
 #include "schemes/control_values.h"
@@ -36,6 +37,10 @@ constexpr TOptionRow kOptions[] = {
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
+    {"--midi", nullptr, "open a MIDI input port named Flickerbox (Ctrl+click a control to learn)"},
+    {"--midi-api", "API", "with --midi: alsa or jack (default: ALSA's sequencer if there, else JACK)"},
+    {"--midi-port", "NAME", "with --midi: connect the port to the MIDI port NAME at start"},
+    {"--midi-map", "FILE", "with --midi: map knobs and pads by FILE's lines (name = cc CH NUM)"},
 };
 
 const TOptionRow* FindOption(const std::string& name) {
@@ -218,10 +223,27 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--lang") {
       if (value != "ru" && value != "en") return fail("--lang: not ru or en: " + value);
       o.Language = value;
+    } else if (name == "--midi") {
+      o.Midi = true;
+    } else if (name == "--midi-api") {
+      if (value != "alsa" && value != "jack") return fail("--midi-api: not alsa or jack: " + value);
+      o.MidiApi = value;
+    } else if (name == "--midi-port") {
+      o.MidiPort = value;
+    } else if (name == "--midi-map") {
+      o.MidiMap = value;
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;
 
+  if (!o.Midi) {
+    for (const auto& [given, option] : {std::pair{!o.MidiApi.empty(), "--midi-api"},
+                                        std::pair{!o.MidiPort.empty(), "--midi-port"},
+                                        std::pair{!o.MidiMap.empty(), "--midi-map"}})
+      if (given) return fail(std::string(option) + " needs --midi");
+  } else if (o.Headless || !o.RenderTrack.empty()) {
+    return fail("--midi needs the windows: not with --headless or --render");
+  }
   if (fpsGiven && o.RecordFile.empty()) return fail("--record-fps needs --record");
   if (o.DumpLastOnly && o.DumpDir.empty()) return fail("--dump-last needs --dump");
   if (!o.RenderTrack.empty()) {

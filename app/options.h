@@ -56,6 +56,15 @@ struct TProgramOptions {
 
   // "" = the specified defaults; else a preset file loaded at start.
   std::string Preset;
+
+  // A MIDI input port "Flickerbox" (desktop runs only): on MidiApi ("alsa",
+  // "jack"; "" = ALSA's sequencer where it is there, else JACK), connected
+  // to MidiPort when given, driven by the map of MidiMap (a file of [midi]
+  // lines) when given.
+  bool Midi = false;
+  std::string MidiApi;
+  std::string MidiPort;
+  std::string MidiMap;
 };
 
 struct TParsedOptions {
