@@ -38,7 +38,7 @@ constexpr TOptionRow kOptions[] = {
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
     {"--midi", nullptr, "open a MIDI input port named Flickerbox (Ctrl+click a control to learn)"},
-    {"--midi-api", "API", "with --midi: alsa or jack (default: ALSA's sequencer if there, else JACK)"},
+    {"--midi-api", "API", "with --midi: alsa or jack (default: ALSA if /dev/snd/seq, else JACK)"},
     {"--midi-port", "NAME", "with --midi: connect the port to the MIDI port NAME at start"},
     {"--midi-map", "FILE", "with --midi: map knobs and pads by FILE's lines (name = cc CH NUM)"},
 };
