@@ -1,11 +1,10 @@
 #include "app/midi_control.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
-#include <QPalette>
 #include <QWidget>
 
 #include <utility>
@@ -17,7 +16,7 @@
 #include "platform/process/gui_thread.h"
 
 namespace {
-constexpr int kMarkSide = 6;
+constexpr int kMarkSide = 7;
 
 // The tooltip of `element`, through the hint manager that showed its hint.
 void SetTip(TQVWin* element, const std::string& text) {
@@ -160,14 +159,16 @@ void TMidiControl::Show(const TControlValue& value) {
     return;
   }
   if (!mark) {
-    mark = new QWidget(owner);
+    // A label, which draws the background its style sheet gives whatever
+    // colours the control it sits on has.
+    mark = new QLabel(owner);
     mark->setAttribute(Qt::WA_TransparentForMouseEvents);
-    mark->setAutoFillBackground(true);
     mark->resize(kMarkSide, kMarkSide);
   }
-  QPalette palette = mark->palette();
-  palette.setColor(QPalette::Window, learning_ == &value ? QColor(255, 140, 0) : QColor(0, 170, 0));
-  mark->setPalette(palette);
+  // Magenta and orange stand out on every colour of the window's controls
+  // (green, blue, cyan, yellow, grey).
+  mark->setStyleSheet(learning_ == &value ? "background: #ff8c00; border: 1px solid #202020;"
+                                          : "background: #e0007a; border: 1px solid #202020;");
   mark->move(owner->width() - kMarkSide - 1, 1);
   mark->raise();
   mark->show();

@@ -4,7 +4,7 @@
 // learn: Ctrl+click a box, a check box, a label or a radio button of the
 // window, then move a knob or press a pad, and the value is mapped to it;
 // Esc cancels the learning, Delete (or Backspace) removes the value's
-// mapping instead. A mapped value shows a small green mark at its box, check
+// mapping instead. A mapped value shows a small magenta mark at its box, check
 // box or group title, and its tooltip ends with the mapping ("MIDI: cc 1
 // 7"); the value being learned shows an orange one.
 //
