@@ -1,7 +1,10 @@
 #include "platform/midi/midi_input.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <utility>
 
@@ -26,6 +29,34 @@ const char* ShownApi(RtMidi::Api api) { return api == RtMidi::LINUX_ALSA ? "ALSA
 // callback instead of stderr; the last one explains a failure that follows.
 void KeepError(RtMidiError::Type, const std::string& text, void* data) {
   *static_cast<std::string*>(data) = text;
+}
+
+// libjack speaks on stderr by itself, several lines for a server that is
+// not there; while the port is made its words are kept for the one line
+// that says why, and afterwards they are passed on as the program's own.
+std::string* jackWords = nullptr;
+void JackSays(const char* text) {
+  if (jackWords) *jackWords = text;
+  else std::fprintf(stderr, "flickerbox: JACK: %s\n", text);
+}
+void JackInforms(const char*) {}
+
+// What stops a port before RtMidi is asked (it would print its own
+// warnings on stderr): "" or why.
+std::string Missing(RtMidi::Api api) {
+  if (api == RtMidi::LINUX_ALSA) {
+    if (access("/dev/snd/seq", R_OK | W_OK) != 0)
+      return "no ALSA sequencer here (/dev/snd/seq cannot be opened)";
+    return "";
+  }
+  std::string words;
+  jackWords = &words;
+  jack_set_error_function(&JackSays);
+  jack_set_info_function(&JackInforms);
+  jack_client_t* probe = jack_client_open("Flickerbox probe", JackNoStartServer, nullptr);
+  if (probe) jack_client_close(probe);
+  jackWords = nullptr;
+  return probe ? "" : "no JACK server is running";
 }
 
 std::string Why(RtMidi::Api api, const std::string& text) {
@@ -75,6 +106,10 @@ bool TMidiInput::Open(TMidiApi api, const std::string& connectTo, TReceiver rece
   auto state = std::make_unique<TState>();
   state->Api = ApiOf(api);
   state->Receiver = std::move(receiver);
+  if (std::string missing = Missing(state->Api); !missing.empty()) {
+    *error = "cannot open a MIDI port: " + missing;
+    return false;
+  }
   try {
     state->In = std::make_unique<RtMidiIn>(state->Api, kClientName);
     state->In->setErrorCallback(&KeepError, &state->LastError);

@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <memory>
 #include <string>
@@ -245,22 +247,38 @@ TEST_F(MidiJack, TheProgramOpensThePortAndReadsTheMapFile) {
   struct TRefusal {
     QStringList args;
     std::string line;
+    const char* server = nullptr;  // another JACK_DEFAULT_SERVER
   };
-  const TRefusal refusals[] = {
+  std::vector<TRefusal> refusals = {
       {{"--midi", "--midi-map", QString::fromStdString(TempDir() + "none.map")},
        "flickerbox: cannot read the MIDI map " + TempDir() + "none.map"},
       {{"--midi", "--midi-api", "jack", "--midi-port", "nothing"},
        "flickerbox: no MIDI port named 'nothing' on JACK"},
       {{"--midi-map", QString::fromStdString(map)}, "flickerbox: --midi-map needs --midi\n"},
+      // Said in one line of the program's own, without libjack's.
+      {{"--midi", "--midi-api", "jack"},
+       "flickerbox: cannot open a MIDI port: no JACK server is running\n",
+       "fb-midi-none"},
   };
+  if (access("/dev/snd/seq", F_OK) != 0)
+    refusals.push_back({{"--midi", "--midi-api", "alsa"},
+                        "flickerbox: cannot open a MIDI port: no ALSA sequencer here "
+                        "(/dev/snd/seq cannot be opened)\n"});
   for (const TRefusal& r : refusals) {
     QProcess refused;
+    if (r.server) {
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("JACK_DEFAULT_SERVER", r.server);
+      refused.setProcessEnvironment(env);
+    }
     refused.start(FB_PROGRAM, r.args + QStringList{"-platform", "offscreen"});
     ASSERT_TRUE(refused.waitForFinished(kWaitMs));
     EXPECT_EQ(refused.exitCode(), 2) << r.line;
     const std::string said = refused.readAllStandardError().toStdString();
-    EXPECT_EQ(said.rfind(r.line, 0) == 0 || said.find("\n" + r.line) != std::string::npos, true)
-        << said;
+    if (r.server) EXPECT_EQ(said, r.line);
+    else
+      EXPECT_TRUE(said.rfind(r.line, 0) == 0 || said.find("\n" + r.line) != std::string::npos)
+          << said;
   }
 }
 }  // namespace
