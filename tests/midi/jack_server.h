@@ -6,6 +6,7 @@
 // the destructor.
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@ class TJackServer {
     }
     pid_ = fork();
     if (pid_ == 0) {
+      // A test that crashes or is killed at its timeout takes the server
+      // with it.
+      prctl(PR_SET_PDEATHSIG, SIGTERM);
       const std::string p = std::to_string(period);
       // Synchronous, with a long client timeout: on a loaded machine a late
       // client is waited for, not skipped with the cycle's MIDI lost.
