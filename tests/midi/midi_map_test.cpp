@@ -6,11 +6,22 @@
 #include <string>
 #include <vector>
 
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
+#include <fstream>
+#include <sstream>
+
 #include "app/midi_map.h"
 #include "app/preset.h"
+#include "app/preset_keys.h"
+#include "engine/win/main_form.h"
+#include "platform/desktop/dialogs.h"
 #include "schemes/control_values.h"
 #include "schemes/control_window_scheme.h"
 #include "tests/support/dispatch_scope.h"
+#include "tests/support/test_support.h"
 
 namespace {
 const TControlValue& V(const char* name) { return *FindControlValue(name); }
@@ -165,5 +176,33 @@ TEST_F(MidiPreset, BadMidiLinesAreNamedAndTheRestLoads) {
             std::vector<std::string>{
                 "line 4: glow: not 'cc CHANNEL NUMBER' or 'note CHANNEL NUMBER': '3'"});
   EXPECT_EQ(file.Lines(), "step = cc 1 2\n");
+}
+// Ctrl+S saves the map with the values and Ctrl+O loads it back into the
+// map the keys were given.
+TEST_F(MidiPreset, TheKeysSaveAndLoadTheMap) {
+  const std::string path = TempDir() + "knobs.ini";
+  const TDialogResponder previous = SetDialogResponder([&](const TDialogRequest&) {
+    return TDialogAnswer{1, path};
+  });
+  auto press = [](TControlWindowScheme& s, QKeySequence::StandardKey key) {
+    const QKeySequence wanted = QKeySequence::keyBindings(key).value(0);
+    for (QShortcut* shortcut : s.ControlForm->Control()->findChildren<QShortcut*>())
+      if (shortcut->key() == wanted) emit shortcut->activated();
+  };
+  auto a = std::make_unique<TControlWindowScheme>();
+  auto map = std::make_shared<TMidiMap>();
+  map->Set(V("glow"), {TMidiSource::TKind::Note, 2, 40});
+  InstallPresetKeys(*a, map);
+  press(*a, QKeySequence::Save);
+  std::ostringstream saved;
+  saved << std::ifstream(path).rdbuf();
+  EXPECT_NE(saved.str().find("\n[midi]\nglow = note 2 40\n"), std::string::npos) << saved.str();
+
+  auto b = std::make_unique<TControlWindowScheme>();
+  auto loaded = std::make_shared<TMidiMap>();
+  InstallPresetKeys(*b, loaded);
+  press(*b, QKeySequence::Open);
+  EXPECT_EQ(loaded->Lines(), "glow = note 2 40\n");
+  SetDialogResponder(previous);
 }
 }  // namespace
