@@ -31,6 +31,12 @@
 #include "tests/support/dispatch_scope.h"
 #include "tests/support/test_support.h"
 
+// Under ThreadSanitizer: the tests start the JACK server, the sender and the
+// program while Qt's and JACK's threads run, each child going straight to
+// exec; the sanitizer would otherwise end the test at the next thread it
+// starts. (Read only by a ThreadSanitizer build.)
+extern "C" const char* __tsan_default_options() { return "die_after_fork=0"; }
+
 namespace {
 constexpr int kWaitMs = 30000;
 
