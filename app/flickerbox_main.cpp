@@ -23,6 +23,8 @@
 
 #include "app/cover_picture.h"
 #include "app/headless_run.h"
+#include "app/midi_control.h"
+#include "app/midi_map.h"
 #include "app/mpris_service.h"
 #include "app/options.h"
 #include "app/playlist.h"
@@ -186,12 +188,16 @@ int RunFlickerbox(int argc, char** argv) {
     std::string error;
     if (!ReadPresetFile(o.Preset, &presetText, &error)) return Refuse(error);
   }
+  // The MIDI map lives as long as the run: presets save and load it, with
+  // or without a MIDI port.
+  auto midiMap = std::make_shared<TMidiMap>();
   // What every run takes at start, the render, the headless run, the
   // desktop run and its recorder alike; each adds its own steps behind it.
   // The preset's values are in place before the first frame.
-  hooks.ThenAfterStart([presetText, path = o.Preset](TSchemeBase& root) {
+  hooks.ThenAfterStart([presetText, path = o.Preset, midiMap](TSchemeBase& root) {
     if (!path.empty())
-      ReportPresetProblems(path, ApplyPreset(static_cast<TControlWindowScheme&>(root), presetText));
+      ReportPresetProblems(
+          path, ApplyPreset(static_cast<TControlWindowScheme&>(root), presetText, midiMap.get()));
   });
   if (!o.RenderTrack.empty()) {
     auto job = std::make_shared<TRenderJob>();
@@ -211,9 +217,9 @@ int RunFlickerbox(int argc, char** argv) {
     return code;
   }
   // The keys that save and load presets come with the control window.
-  hooks.ThenAfterStart([screen = o.Screen](TSchemeBase& root) {
+  hooks.ThenAfterStart([screen = o.Screen, midiMap](TSchemeBase& root) {
     auto& scheme = static_cast<TControlWindowScheme&>(root);
-    InstallPresetKeys(scheme);
+    InstallPresetKeys(scheme, midiMap);
     if (screen) MaximiseOutputOn(scheme, ScreenNumbered(*screen));
   });
   if (o.Headless) {
@@ -243,6 +249,27 @@ int RunFlickerbox(int argc, char** argv) {
     StartMusic(static_cast<TControlWindowScheme&>(root), tracks, covers);
   });
   if (int code = ChooseDevices(o)) return code;
+  // Closed when the run returns, after the windows: a message that comes
+  // meanwhile finds no control on its route and is dropped.
+  TMidiInput midiInput;
+  if (o.Midi) {
+    std::string mapText, error;
+    if (!o.MidiMap.empty() && !ReadMidiMapFile(o.MidiMap, &mapText, &error)) return Refuse(error);
+    auto route = std::make_shared<TMidiRoute>();
+    const TMidiApi api = o.MidiApi == "alsa"   ? TMidiApi::Alsa
+                         : o.MidiApi == "jack" ? TMidiApi::Jack
+                                               : TMidiApi::Default;
+    if (!OpenMidiInput(midiInput, api, o.MidiPort, route, &error)) return Refuse(error);
+    std::fprintf(stderr, "flickerbox: MIDI input port Flickerbox open on %s%s%s\n",
+                 midiInput.ApiName().c_str(), o.MidiPort.empty() ? "" : ", connected to ",
+                 o.MidiPort.c_str());
+    // After the preset's step: the map file given on the line wins over a
+    // preset's [midi] section.
+    hooks.ThenAfterStart([route, midiMap, mapText, path = o.MidiMap](TSchemeBase& root) {
+      if (!path.empty()) ReportMidiMapProblems(path, ApplyMidiMapText(mapText, midiMap.get()));
+      route->Control = new TMidiControl(static_cast<TControlWindowScheme&>(root), midiMap);
+    });
+  }
   // A person is at the windows: what fails there is said there too.
   ShowFailuresInWindows(true);
   if (o.Seed) SeedSharedRandom(*o.Seed);

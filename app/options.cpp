@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include <limits>
+#include <utility>
 
 #include "app/cover_picture.h"
 #include "engine/convert.h"
@@ -40,6 +41,10 @@ constexpr TOptionRow kOptions[] = {
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
     {"--play", "PATH",
      "play a track, a folder or an .m3u list, track after track, round again (repeatable)"},
+    {"--midi", nullptr, "open a MIDI input port named Flickerbox (Ctrl+click a control to learn)"},
+    {"--midi-api", "API", "with --midi: alsa or jack (default: ALSA if /dev/snd/seq, else JACK)"},
+    {"--midi-port", "NAME", "with --midi: connect the port to the MIDI port NAME at start"},
+    {"--midi-map", "FILE", "with --midi: map knobs and pads by FILE's lines (name = cc CH NUM)"},
 };
 
 // Qt's own options that take the next word as their value ("-platform
@@ -267,10 +272,27 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.Language = value;
     } else if (name == "--play") {
       o.Play.push_back(value);
+    } else if (name == "--midi") {
+      o.Midi = true;
+    } else if (name == "--midi-api") {
+      if (value != "alsa" && value != "jack") return fail("--midi-api: not alsa or jack: " + value);
+      o.MidiApi = value;
+    } else if (name == "--midi-port") {
+      o.MidiPort = value;
+    } else if (name == "--midi-map") {
+      o.MidiMap = value;
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;
 
+  if (!o.Midi) {
+    for (const auto& [given, option] : {std::pair{!o.MidiApi.empty(), "--midi-api"},
+                                        std::pair{!o.MidiPort.empty(), "--midi-port"},
+                                        std::pair{!o.MidiMap.empty(), "--midi-map"}})
+      if (given) return fail(std::string(option) + " needs --midi");
+  } else if (o.Headless || !o.RenderTrack.empty()) {
+    return fail("--midi needs the windows: not with --headless or --render");
+  }
   if (fpsGiven && o.RecordFile.empty()) return fail("--record-fps needs --record");
   if (o.DumpLastOnly && o.DumpDir.empty()) return fail("--dump-last needs --dump");
   const bool cover = o.Picture == kCoverPictureWord;

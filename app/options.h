@@ -63,6 +63,14 @@ struct TProgramOptions {
   // always.
   std::vector<std::string> Play;
   std::vector<std::string> Files;
+  // A MIDI input port "Flickerbox" (desktop runs only): on MidiApi ("alsa",
+  // "jack"; "" = ALSA's sequencer where it is there, else JACK), connected
+  // to MidiPort when given, driven by the map of MidiMap (a file of [midi]
+  // lines) when given.
+  bool Midi = false;
+  std::string MidiApi;
+  std::string MidiPort;
+  std::string MidiMap;
 };
 
 struct TParsedOptions {

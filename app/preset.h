@@ -8,8 +8,11 @@
 //   filters = false
 //   source = video
 //
-// Lines starting with '#' or ';' and section headers ("[...]") are
-// skipped. Loading sets each value as a person at the controls would (the
+// Lines starting with '#' or ';' are skipped, and so are section headers
+// ("[...]") but one: the lines of a "[midi]" section are the MIDI map
+// (app/midi_map.h), "division = cc 1 7", and loading a preset with that
+// section replaces the map with its lines (one without it leaves the map
+// alone). Loading sets each value as a person at the controls would (the
 // number typed into its box, the check box or radio button clicked), so
 // the boxes' own checks and every chain behind them apply; an unknown key
 // or a bad value is reported, naming the line and the key, and the rest is
@@ -22,12 +25,21 @@
 
 #include "schemes/control_window_scheme.h"
 
-// The preset text of the control window's current values.
-std::string PresetOf(TControlWindowScheme& scheme);
+class TMidiMap;
+
+// The preset text of the control window's current values, and the [midi]
+// section of `midi` when it maps anything.
+std::string PresetOf(TControlWindowScheme& scheme, const TMidiMap* midi = nullptr);
 
 // Applies `text`; answers one line per problem ("line 3: blur_radius: not
-// a whole number: 'abc'"), empty when everything was loaded.
-std::vector<std::string> ApplyPreset(TControlWindowScheme& scheme, const std::string& text);
+// a whole number: 'abc'"), empty when everything was loaded. A [midi]
+// section's lines go to `midi` (checked and dropped without one).
+std::vector<std::string> ApplyPreset(TControlWindowScheme& scheme, const std::string& text,
+                                     TMidiMap* midi = nullptr);
+
+// A MIDI map file (--midi-map): the lines of a [midi] section, the header
+// itself allowed; `midi` becomes its good lines, problems as above.
+std::vector<std::string> ApplyMidiMapText(const std::string& text, TMidiMap* midi);
 
 // The background source the radio buttons show: "picture", "video" or
 // "camera".
@@ -41,6 +53,8 @@ bool ChooseSource(TControlWindowScheme& scheme, const std::string& name);
 // reason otherwise.
 constexpr long kMaxPresetBytes = 64 * 1024;
 bool ReadPresetFile(const std::string& path, std::string* text, std::string* error);
+// The same for a MIDI map file (--midi-map).
+bool ReadMidiMapFile(const std::string& path, std::string* text, std::string* error);
 
 // Writes `text` to `path` whole or not at all (platform/process/
 // file_writer.h: a link is written through, a device or FIFO refused).

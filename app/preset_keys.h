@@ -7,6 +7,7 @@
 //
 // Threads: GUI thread.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,13 @@ extern const char* const kPresetSaveTitle;
 extern const char* const kPresetOpenTitle;
 extern const char* const kPresetFilter;
 
-// Adds the two keys to the scheme's control window.
-void InstallPresetKeys(TControlWindowScheme& scheme);
+class TMidiMap;
+
+// Adds the two keys to the scheme's control window; the presets carry
+// `midi` (app/midi_map.h) in their [midi] section when there is one.
+void InstallPresetKeys(TControlWindowScheme& scheme, std::shared_ptr<TMidiMap> midi = nullptr);
 
 // One stderr line per problem ApplyPreset found in the preset at `path`.
 void ReportPresetProblems(const std::string& path, const std::vector<std::string>& problems);
+// The same for the MIDI map file at `path` (--midi-map).
+void ReportMidiMapProblems(const std::string& path, const std::vector<std::string>& problems);

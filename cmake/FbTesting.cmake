@@ -1,4 +1,4 @@
-# fb_add_test(<target> DIR <dir> LINKS <libs...>)
+# fb_add_test(<target> DIR <dir> LINKS <libs...> [PROPERTIES <test properties...>])
 #
 # One GoogleTest program per tested layer, made of every *_test.cpp in <dir>.
 # Each test case becomes its own CTest test and runs through
@@ -6,7 +6,7 @@
 # and SDL's disk audio driver with its own files, so tests never share state
 # and need no display, sound card or camera.
 function(fb_add_test target)
-  cmake_parse_arguments(ARG "" "DIR" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR" "LINKS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${ARG_DIR}/*_test.cpp)
   if(NOT sources)
     return()
@@ -19,5 +19,5 @@ function(fb_add_test target)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120
-               ENVIRONMENT "FB_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT "FB_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ${ARG_PROPERTIES})
 endfunction()

@@ -97,6 +97,17 @@ TEST(Options, HeadlessPictureAndDump) {
   EXPECT_TRUE(p.Options.DumpLastOnly);
 }
 
+TEST(Options, MidiTakesItsApiPortAndMap) {
+  const TParsedOptions p =
+      Parse({"--midi", "--midi-api", "jack", "--midi-port", "nanoKONTROL2", "--midi-map", "k.map"});
+  ASSERT_EQ(p.Error, "");
+  EXPECT_TRUE(p.Options.Midi);
+  EXPECT_EQ(p.Options.MidiApi, "jack");
+  EXPECT_EQ(p.Options.MidiPort, "nanoKONTROL2");
+  EXPECT_EQ(p.Options.MidiMap, "k.map");
+  EXPECT_FALSE(Parse({}).Options.Midi);
+}
+
 TEST(Options, RenderTakesItsOwnOptions) {
   TParsedOptions p = Parse({"--render", "t.mp3", "--out", "v.MKV", "--size", "7680x4320", "--fps",
                             "120", "--clip", "c.avi", "--seed", "9", "--preset", "p.ini"});
@@ -191,6 +202,12 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--render", "t.mp3", "--out", "v.mp4", "--headless", "--frames", "2"}, "--headless"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--record", "r.mp4"}, "--record"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--screen", "1"}, "no screen"},
+      {{"--midi", "--midi-api", "coreaudio"}, "--midi-api: not alsa or jack: coreaudio"},
+      {{"--midi-port", "x"}, "--midi-port needs --midi"},
+      {{"--midi-api", "jack"}, "--midi-api needs --midi"},
+      {{"--midi-map", "m.txt"}, "--midi-map needs --midi"},
+      {{"--midi", "--headless", "--frames", "2"}, "--midi needs the windows"},
+      {{"--midi", "--render", "t.mp3", "--out", "v.mp4"}, "--midi needs the windows"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -227,7 +244,8 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--dump",         "--picture",        "--help",          "--preset",
                              "--lang",         "--list-screens",   "--screen",        "--render",
                              "--out",          "--size",           "--fps",           "--clip",
-                             "--play"})
+                             "--play",         "--midi",           "--midi-api",      "--midi-port",
+                             "--midi-map"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }
