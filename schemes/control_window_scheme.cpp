@@ -4,6 +4,8 @@
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/label.h"
+#include "elements/controls/panel.h"
+#include "elements/controls/radio_button.h"
 #include "elements/imaging/image.h"
 #include "elements/imaging/img_copy.h"
 #include "elements/imaging/jpeg.h"
@@ -27,6 +29,7 @@
 #include "schemes/output_window_scheme.h"
 #include "schemes/scheme_parts.h"
 #include "schemes/sound_burst_source_scheme.h"
+#include "schemes/sound_events_panel.h"
 #include "schemes/source_memory_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
@@ -216,6 +219,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   PicturesTitle =
       AddLabel(this, form, "Управление 2мя движущимися картинками", 535, 405, 228, 17, 0xFFFF);
   RotationCheck = AddCheck(this, form, "поворот", 625, 430, 65, 20, kTeal, true);
+  AddSoundEventsPanel(*this, form);
 
   Camera = Add<TQVWebCam>();
   Camera->PreviewRate = 33;
@@ -443,6 +447,16 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
                                      OutputWindow, output_window::kStoredTrack);
   // 12. Burst counter
   Connect<&TQVEdit::SetText>(BurstSource->Outputs[sound_burst_source::kBurstCount], BurstCountBox);
+  // The sound events that make the frames, and the tempo heard
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kBeatsChosen],
+                                    BeatEventsRadio);
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kSecondBeatsChosen],
+                                    SecondBeatEventsRadio);
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kHalfBeatsChosen],
+                                    HalfBeatEventsRadio);
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kOnsetsChosen],
+                                    OnsetEventsRadio);
+  Connect<&TQVEdit::SetText>(BurstSource->Outputs[sound_burst_source::kTempo], TempoBox);
   // 13. Keyboard
   Connect<&TQVHub::Send>(KeyboardControl->Outputs[keyboard_control::kAlpha], KeyHub);
   Connect<&TQVMainForm::SetAlphaBlend>(KeyHub->OnOut[0], ControlForm);
@@ -463,8 +477,11 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
            NegativeCheck,     TagDelayLabel,      TagDelayBox,       LoadAviButton,
            LoadJpgButton,     PicturesCheck,      PictureHeightBox,  PictureWidthLabel,
            PictureWidthBox,   StepLabel,          StepBox,           PicturesTitle,
-           RotationCheck})
+           RotationCheck,     SoundEventsTitle,   SoundEventsPanel,  BurstEventsRadio,
+           BeatEventsRadio,   SecondBeatEventsRadio, HalfBeatEventsRadio, OnsetEventsRadio,
+           TempoLabel,        TempoBox})
     w->SetUpHint(nullptr);
+  AddTapKeys(*this);
   for (const TQVMultiElementEx* box :
        {BurstSource, SourceMemory, AudioPlayer, VideoSource, OutputWindow, KeyboardControl,
         FrameTimer, Mosaic, SourceSelector, VideoBuffer})
