@@ -25,6 +25,7 @@
 #include "app/options.h"
 #include "app/preset.h"
 #include "app/preset_keys.h"
+#include "app/beats_run.h"
 #include "app/render_run.h"
 #include "app/run_inputs.h"
 #include "elements/imaging/jpeg.h"
@@ -132,6 +133,7 @@ int RunFlickerbox(int argc, char** argv) {
   const TProgramOptions& o = parsed.Options;
   // Every action below makes a QApplication, which wants a runtime folder;
   // SDL's device list (--list-devices) must find the sound server's own.
+  if (o.Action == TProgramOptions::TAction::Beats) return RunBeats(o.BeatsTrack);
   if (o.Action != TProgramOptions::TAction::Help &&
       o.Action != TProgramOptions::TAction::ListDevices) {
     SweepStaleRuntimeFolders();
@@ -142,6 +144,7 @@ int RunFlickerbox(int argc, char** argv) {
     case TProgramOptions::TAction::ListDevices: return ListDevices();
     case TProgramOptions::TAction::ListScreens: return ListScreens(argc, argv);
     case TProgramOptions::TAction::Info:
+    case TProgramOptions::TAction::Beats:
     case TProgramOptions::TAction::Run: break;
   }
 
