@@ -136,6 +136,7 @@ struct TBeatTracker::Impl {
   TStreamGrid grid;
   int64_t gridNext = 0;  // the grid's next beat's index k
   bool gridHalfToldFor = false;
+  int64_t gridFrom = 0;  // where the grid was given: nothing before it is told
 };
 
 TBeatTracker::Impl::Impl(int r, TSink s, void* u) : rate(r), sink(s), user(u) {
@@ -533,7 +534,8 @@ void TBeatTracker::Impl::TellDue() {
       const int64_t at =
           static_cast<int64_t>(std::llround((grid.Origin + gridNext * 60.0 / grid.Bpm) * rate));
       const int64_t half = at - static_cast<int64_t>(std::llround(beatSamples / 2));
-      if (!gridHalfToldFor && half <= position && lastBeatSample >= 0 && half > lastBeatSample) {
+      if (!gridHalfToldFor && half <= position && half >= gridFrom &&
+          (lastBeatSample < 0 || half > lastBeatSample)) {
         gridHalfToldFor = true;
         Tell(TBeatEvent::TKind::HalfBeat, half);
         continue;
@@ -611,6 +613,7 @@ void TBeatTracker::SetGrid(const TStreamGrid& grid) {
       ++m.gridNext;
   }
   m.gridHalfToldFor = false;
+  m.gridFrom = m.position;
   m.beatDue = m.halfDue = -1;
 }
 

@@ -157,7 +157,7 @@ inline TTrack MakeTrack(const TSong& song, int rate) {
         AddHit(track.Samples, at, hat == 'x' ? 'h' : 'o', level, rate, noise);
     }
   }
-  for (double t = 0; t < song.Seconds; t += beat) track.Beats.push_back(t);
+  for (int k = 0; k * beat < song.Seconds - 1e-6; ++k) track.Beats.push_back(k * beat);
   float peak = 0;
   for (float x : track.Samples) peak = std::max(peak, std::abs(x));
   if (peak > 0.95f)
