@@ -10,6 +10,7 @@
 #include "app/run_inputs.h"
 #include "platform/audio/audio_decoder.h"
 #include "platform/audio/beat_tracker.h"
+#include "platform/media_files/media_file.h"
 
 namespace {
 constexpr int kRate = 44100;
@@ -30,6 +31,8 @@ void Told(void* user, const TBeatEvent& event) {
 }  // namespace
 
 int RunBeats(const std::string& track) {
+  // The one line of a refusal is the program's own; FFmpeg says nothing.
+  SilenceMediaLog();
   std::unique_ptr<AudioFileDecoder> decoder;
   if (std::string why = OpenTrackOption(track, kRate, decoder); !why.empty()) return Refuse(why);
 

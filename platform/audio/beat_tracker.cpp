@@ -292,7 +292,12 @@ void TBeatTracker::Impl::Hop() {
     }
   } else {
     silentFrames = 0;
-    ++heardFrames;
+  }
+  // The gaps between the hits of a sparse beat are listened to as well:
+  // only a silence long enough to drop the tempo stops the count.
+  if (heardFrames > 0 || !silent) {
+    if (silentFrames <= kSilenceUnlock * frameRate) ++heardFrames;
+    else heardFrames = 0;
   }
 
   for (int l = 0; l <= maxLag && l <= frame; ++l)
