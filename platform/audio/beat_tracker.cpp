@@ -33,8 +33,10 @@ constexpr double kTightness = 5;
 // How long a new tempo must stay ahead before it replaces the current one.
 constexpr double kSwitchAfter = 1.0;
 // Where the high bands begin, and their weight in the onset curve.
-double kHighBandsFrom = 3000;
-double kHighBandWeight = 0.15;
+constexpr double kHighBandsFrom = 3000;
+constexpr double kHighBandWeight = 0.15;
+// The width, in octaves, of the tempo's leaning towards 120 BPM.
+constexpr double kPriorOctaves = 1.0;
 // How much more the off-beat grid must carry to take over the beat.
 constexpr double kFlipRatio = 1.3;
 // Tempo estimates a second.
@@ -354,21 +356,23 @@ void TBeatTracker::Impl::Estimate() {
 
   auto prior = [&](double p) {
     const double octaves = std::log2(60 * frameRate / p / 120);
-    return std::exp(-0.5 * octaves * octaves / (1.4 * 1.4));
+    return std::exp(-0.5 * octaves * octaves / (kPriorOctaves * kPriorOctaves));
   };
   double bestP = 0;
   double bestScore = -1e300;
-  for (double p = pMin; p <= pMax; p += 0.5) {
+  for (double p = pMin; p <= pMax; p += 0.1) {
     const double score = (Comb(s, p) - baseline) * prior(p);
     if (score > bestScore) {
       bestScore = score;
       bestP = p;
     }
   }
-  // Octave checks: the comb of a period also rises at its double and its
-  // half. Take the half when its own first peak is nearly as strong (the
-  // beat is faster than the comb thought), the double when the period's own
-  // first peak is weak against the double's.
+  // Octave check: the comb of a period also rises at its double. Take the
+  // double when the period's own first peak is weak against the double's
+  // (the period is a subdivision: hats between the beats). The half is left
+  // to the comb and its prior: dense sixteenths and ghost notes make a
+  // half-beat peak nearly as strong as the beat's in many grooves, and
+  // halving on it doubled their tempo.
   auto peak = [&](double p) {
     double m = 0;
     for (double d = -1; d <= 1; d += 0.5) {
@@ -380,8 +384,7 @@ void TBeatTracker::Impl::Estimate() {
     }
     return m - baseline;
   };
-  if (bestP / 2 >= pMin && peak(bestP / 2) > 0.80 * peak(bestP)) bestP /= 2;
-  else if (bestP * 2 <= pMax && peak(bestP) < 0.35 * peak(bestP * 2)) bestP *= 2;
+  if (bestP * 2 <= pMax && peak(bestP) < 0.35 * peak(bestP * 2)) bestP *= 2;
 
   // The fine period: the comb's maximum near it, its fourth multiple making
   // a frame of error a quarter frame of period.
