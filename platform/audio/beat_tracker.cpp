@@ -17,7 +17,7 @@ constexpr int kMultiples[kHarmonics] = {1, 2, 4};
 // Memory of the tempo's autocorrelation, in seconds.
 constexpr double kTempoMemory = 8;
 // Sound before a tempo may be told.
-constexpr double kWarmUp = 3;
+constexpr double kWarmUp = 2;
 // A hop quieter than this (RMS, full scale 1) is silence.
 constexpr float kSilentRms = 0.001f;
 // Silence after which the tempo is dropped, and after which it is forgotten.

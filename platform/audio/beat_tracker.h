@@ -3,23 +3,28 @@
 // mono samples, with aubio's phase vocoder and onset detector underneath.
 //
 // What it does with the sound, hop by hop (256 samples at 44.1 kHz, 5.8 ms):
-// - An onset curve: the rise of the log-compressed spectrum (aubio's phase
-//   vocoder, 1024-sample window), less its recent mean.
+// - An onset curve: the rise of the log energy in bands a quarter octave
+//   wide (aubio's phase vocoder, 1024-sample window), less its recent mean;
+//   the bands above 3 kHz (hats, cymbals) weigh less, and a second curve of
+//   the low bands alone places the beats.
 // - The tempo: a leaky autocorrelation of that curve (about 8 s of memory,
 //   where aubio's own tracker looks at 6 s at a time), scored by a comb of
-//   four multiples of each candidate period between 60 and 200 BPM, weighed
-//   towards 120 BPM; then octave checks (the half period wins when its own
-//   pulse is nearly as strong, the double when the period's own pulse is
-//   weak), a fine search of the period by its fourth multiple, and a switch
-//   of tempo only when a new one stays ahead for a second.
-// - The beats: a cumulative beat score (each frame's onset strength plus
-//   the best score one period earlier, a beat's neighbours weighed by how
-//   far their gap is from the period), projected half a beat ahead to
-//   predict where the next beat falls. The beat is told when the stream
-//   reaches that sample, not when it is heard, so a frame made on a beat
-//   can be on time. A predicted beat is then drawn towards the onset heard
-//   near it (phase refinement), so the grid follows the music.
-// - "No tempo" (Bpm() is 0, no beats told): before about 3 s of sound, in
+//   one, two and four periods for each candidate between 60 and 200 BPM in
+//   tenths of a frame, weighed towards 120 BPM; an octave check (the double
+//   period wins when the period's own pulse is weak against the double's);
+//   a fine search of the period, its fourth multiple making a frame of error
+//   a quarter frame; and a switch of tempo only when a new one stays ahead
+//   for a second.
+// - The beats: a cumulative beat score (each frame's low-band onset
+//   strength plus the best score one period earlier, a beat's neighbours
+//   weighed by how far their gap is from the period), projected half a beat
+//   ahead to predict where the next beat falls. The beat is told when the
+//   stream reaches that sample, not when it is heard, so a frame made on a
+//   beat can be on time. Phase refinement: when the low bands of the last
+//   eight beats fall clearly more on a grid shifted by a quarter, a third,
+//   half, two thirds or three quarters of a beat (off-beat kicks, swing),
+//   twice in a row, the beats move there.
+// - "No tempo" (Bpm() is 0, no beats told): before about 2 s of sound, in
 //   silence, and whenever the periodicity is too weak (speech, a held chord,
 //   noise): no tempo is better than a wrong one.
 // - Onsets: aubio's onset detector (spectral flux), told as soon as aubio
