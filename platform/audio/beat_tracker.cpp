@@ -39,6 +39,10 @@ constexpr double kHighBandWeight = 0.15;
 constexpr double kPriorOctaves = 1.0;
 // How much more the off-beat grid must carry to take over the beat.
 constexpr double kFlipRatio = 1.3;
+// An onset: strength over its recent mean, the least flux, the least gap.
+constexpr double kOnsetOverMean = 2.0;
+constexpr double kOnsetFloor = 0.02;
+constexpr double kMinOnsetGap = 0.04;
 // Tempo estimates a second.
 constexpr double kEstimatesPerSecond = 8;
 
@@ -80,10 +84,10 @@ struct TBeatTracker::Impl {
   int64_t frameOffset = 0;
 
   aubio_pvoc_t* pvoc = nullptr;
-  aubio_onset_t* onset = nullptr;
   fvec_t* in = nullptr;
   cvec_t* spectrum = nullptr;
-  fvec_t* onsetOut = nullptr;
+  bool onsetArmed = true;
+  int64_t lastOnset = -(int64_t(1) << 40);
   int filled = 0;
   double hopEnergy = 0;
 
@@ -148,13 +152,8 @@ TBeatTracker::Impl::Impl(int r, TSink s, void* u) : rate(r), sink(s), user(u) {
   frameRate = double(rate) / hop;
   frameOffset = -(win / 2) + hop;
   pvoc = new_aubio_pvoc(static_cast<uint_t>(win), static_cast<uint_t>(hop));
-  onset = new_aubio_onset("specflux", static_cast<uint_t>(win), static_cast<uint_t>(hop),
-                          static_cast<uint_t>(rate));
-  aubio_onset_set_minioi_ms(onset, 40);
-  aubio_onset_set_silence(onset, -60);
   in = new_fvec(static_cast<uint_t>(hop));
   spectrum = new_cvec(static_cast<uint_t>(win));
-  onsetOut = new_fvec(1);
   // Bands from 40 Hz to 16 kHz, four an octave, each at least one bin.
   const double binHz = double(rate) / win;
   size_t lastEdge = 1;
@@ -193,10 +192,8 @@ TBeatTracker::Impl::Impl(int r, TSink s, void* u) : rate(r), sink(s), user(u) {
 }
 
 TBeatTracker::Impl::~Impl() {
-  del_fvec(onsetOut);
   del_cvec(spectrum);
   del_fvec(in);
-  del_aubio_onset(onset);
   del_aubio_pvoc(pvoc);
 }
 
@@ -244,16 +241,6 @@ void TBeatTracker::Impl::Hop() {
   ++frame;
   const bool silent = std::sqrt(hopEnergy / hop) < kSilentRms;
 
-  aubio_onset_do(onset, in, onsetOut);
-  if (onsetOut->data[0] > 0) {
-    TBeatEvent e;
-    e.Kind = TBeatEvent::TKind::Onset;
-    e.Sample = std::min<int64_t>(static_cast<int64_t>(aubio_onset_get_last(onset)), position);
-    e.BeatIndex = beats;
-    e.Bpm = locked || hasGrid ? (hasGrid ? grid.Bpm : 60 * frameRate / period) : 0;
-    sink(user, e);
-  }
-
   // The onset curve: how much the log energy of each band rose. Bands of
   // equal width in octaves give a kick's few low bins the weight of a hat's
   // many high ones, so the hats between the beats do not outweigh them.
@@ -285,6 +272,25 @@ void TBeatTracker::Impl::Hop() {
   const double low = std::max(0.0, lowFlux - lowRawSum / rawWindow);
   Odf(frame) = static_cast<float>(o);
   Low(frame) = static_cast<float>(low);
+
+  // An onset: the first hop whose onset strength stands clearly above the
+  // recent mean, told at once rather than at its peak a few hops later (as
+  // a peak picker would, aubio's among them); armed again once the strength
+  // has fallen back, and at most one in kMinOnsetGap.
+  const double mean = rawSum / rawWindow;
+  const bool strong = !silent && o > kOnsetOverMean * mean && flux > kOnsetFloor;
+  if (strong && onsetArmed && position - lastOnset >= kMinOnsetGap * rate) {
+    onsetArmed = false;
+    lastOnset = position;
+    TBeatEvent e;
+    e.Kind = TBeatEvent::TKind::Onset;
+    e.Sample = position;
+    e.BeatIndex = beats;
+    e.Bpm = hasGrid ? grid.Bpm : (locked ? 60 * frameRate / period : 0);
+    sink(user, e);
+  } else if (!strong && o < 0.5 * kOnsetOverMean * mean) {
+    onsetArmed = true;
+  }
 
   if (silent) {
     ++silentFrames;

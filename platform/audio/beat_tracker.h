@@ -1,6 +1,6 @@
 #pragma once
 // TBeatTracker: onsets, beats, tempo and a confidence from a live stream of
-// mono samples, with aubio's phase vocoder and onset detector underneath.
+// mono samples, on aubio's phase vocoder (the spectrum of each hop).
 //
 // What it does with the sound, hop by hop (256 samples at 44.1 kHz, 5.8 ms):
 // - An onset curve: the rise of the log energy in bands a quarter octave
@@ -27,8 +27,10 @@
 // - "No tempo" (Bpm() is 0, no beats told): before about 2 s of sound, in
 //   silence, and whenever the periodicity is too weak (speech, a held chord,
 //   noise): no tempo is better than a wrong one.
-// - Onsets: aubio's onset detector (spectral flux), told as soon as aubio
-//   decides, with the time aubio gives the onset.
+// - Onsets: the first hop whose onset strength stands clearly above its
+//   recent mean, told at once (a peak picker, aubio's among them, waits for
+//   the peak a few hops later: about 20 ms instead of 6), at most one in
+//   40 ms.
 //
 // External grid: SetGrid gives the beats from outside (taps, a shared
 // session): while a grid is set, the beats told are the grid's, its tempo is
