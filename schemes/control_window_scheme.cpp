@@ -22,6 +22,7 @@
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "schemes/audio_player_scheme.h"
+#include "schemes/control_parts.h"
 #include "schemes/control_values.h"
 #include "schemes/frame_budget.h"
 #include "schemes/frame_timer_scheme.h"
@@ -46,20 +47,6 @@ void Place(TQVWin* w, int32_t left, int32_t top, int32_t width, int32_t height) 
   w->Top = top;
   w->Width = width;
   w->Height = height;
-}
-
-TQVLabel* AddLabel(TSchemeBase* s, QWidget* form, const char* caption, int32_t left, int32_t top,
-                   int32_t width, int32_t height, uint32_t color) {
-  TQVLabel* label = s->Add<TQVLabel>(form);
-  Place(label, left, top, width, height);
-  label->Caption = caption;
-  label->Color = color;
-  label->Ctl3D = 1;
-  label->Font = MakeFontRec("MS Sans Serif", 8, 0, 0, 1);
-  label->SetAlignment(0);
-  label->SetAutoSize(true);
-  label->Init();
-  return label;
 }
 
 TQVButton* AddButton(TSchemeBase* s, QWidget* form, const char* caption, const char* hint,
