@@ -290,7 +290,9 @@ TEST_F(ControlWindowTest, TheTapKeysSetAndClearTheTappedTempo) {
   TQVBeatDetector& beats = *Inner<TSoundBurstSourceScheme>(s_->BurstSource)->BeatDetector;
   press(QKeySequence(Qt::Key_T));
   EXPECT_FALSE(beats.Tapped());
-  QTest::qWait(300);
+  // Well within the 2 s after which a tap starts a new count, also on a
+  // loaded machine.
+  QTest::qWait(50);
   press(QKeySequence(Qt::Key_T));
   EXPECT_TRUE(beats.Tapped());
   press(QKeySequence(Qt::SHIFT | Qt::Key_T));
