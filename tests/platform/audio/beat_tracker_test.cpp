@@ -4,9 +4,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "tests/support/drum_tracks.h"
+
+// Allocations made by this thread while `countAllocations` is set.
+namespace {
+thread_local bool countAllocations = false;
+thread_local int allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (countAllocations) ++allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 constexpr int kRate = 44100;
@@ -191,4 +207,28 @@ TEST(BeatTracker, AGridGivenFromOutsideReplacesTheBeatsHeard) {
   // A grid of no tempo is none.
   tracker.SetGrid({0, 1});
   EXPECT_FALSE(tracker.HasGrid());
+}
+
+// Once made, the tracker allocates nothing, whatever it hears and tells.
+TEST(BeatTracker, AllocatesNothingPerBlock) {
+  TTold told;
+  told.Beats.reserve(1000);
+  told.Halves.reserve(1000);
+  told.Onsets.reserve(4000);
+  told.BeatTempi.reserve(1000);
+  TBeatTracker tracker(kRate, &Tell, &told);
+  const drum_tracks::TTrack track = drum_tracks::MakeTrack(drum_tracks::MeasuredSongs()[4], kRate);
+  std::vector<int16_t> pcm(track.Samples.size());
+  for (size_t i = 0; i < pcm.size(); ++i)
+    pcm[i] = static_cast<int16_t>(std::lrint(track.Samples[i] * 32767));
+  countAllocations = true;
+  for (size_t at = 0; at < pcm.size(); at += 256)
+    tracker.Feed(pcm.data() + at, std::min<size_t>(256, pcm.size() - at));
+  tracker.SetGrid({100, 31.0});
+  tracker.Feed(pcm.data(), 44100);
+  tracker.ClearGrid();
+  tracker.Feed(pcm.data(), 44100);
+  countAllocations = false;
+  EXPECT_EQ(allocations, 0);
+  EXPECT_GT(told.Beats.size(), 40u);
 }
