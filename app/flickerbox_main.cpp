@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "app/beats_run.h"
 #include "app/headless_run.h"
 #include "app/options.h"
 #include "app/preset.h"
 #include "app/preset_keys.h"
-#include "app/beats_run.h"
 #include "app/render_run.h"
 #include "app/run_inputs.h"
 #include "elements/imaging/jpeg.h"

@@ -36,7 +36,8 @@ constexpr TOptionRow kOptions[] = {
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
-    {"--beats", "TRACK", "print TRACK's tempo and its beats as the live tracker hears them, and exit"},
+    {"--beats", "TRACK",
+     "print TRACK's tempo and its beats as the live tracker hears them, and exit"},
 };
 
 const TOptionRow* FindOption(const std::string& name) {
@@ -226,8 +227,9 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
   }
   if (o.Action == TProgramOptions::TAction::Beats) {
     if (!o.RenderTrack.empty() || o.Headless || !o.RecordFile.empty() || !o.OutFile.empty())
-      return fail("--beats analyses a track and exits: it cannot be combined with --render, "
-                  "--headless or --record");
+      return fail(
+          "--beats analyses a track and exits: it cannot be combined with --render, "
+          "--headless or --record");
     return parsed;
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;

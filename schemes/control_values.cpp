@@ -11,10 +11,10 @@
 #include "elements/controls/edit.h"
 #include "elements/controls/label.h"
 #include "elements/controls/radio_button.h"
+#include "elements/media/beat_detector.h"
 #include "engine/container.h"
 #include "engine/convert.h"
 #include "platform/desktop/ui_text.h"
-#include "elements/media/beat_detector.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/sound_burst_source_scheme.h"
 #include "schemes/source_selector_scheme.h"
@@ -34,16 +34,17 @@ constexpr TValueChoice kSources[] = {
 };
 
 constexpr TValueChoice kSoundEvents[] = {
-    {"bursts", "всплески", "Кадр в конце каждого всплеска звука (громче 5000, затем 100 тихих отсчётов)",
-     nullptr, &TScheme::BurstEventsRadio},
-    {"beats", "каждая доля", "Кадр на каждой доле такта: темп и доли слышны в музыке",
-     nullptr, &TScheme::BeatEventsRadio},
+    {"bursts", "всплески",
+     "Кадр в конце каждого всплеска звука (громче 5000, затем 100 тихих отсчётов)", nullptr,
+     &TScheme::BurstEventsRadio},
+    {"beats", "каждая доля", "Кадр на каждой доле такта: темп и доли слышны в музыке", nullptr,
+     &TScheme::BeatEventsRadio},
     {"second_beats", "каждая вторая доля", "Кадр на каждой второй доле такта", nullptr,
      &TScheme::SecondBeatEventsRadio},
     {"half_beats", "каждая полудоля", "Кадр на каждой доле и посередине между долями", nullptr,
      &TScheme::HalfBeatEventsRadio},
-    {"onsets", "каждый удар", "Кадр на каждом ударе (начале звука): барабане, ноте, слоге",
-     nullptr, &TScheme::OnsetEventsRadio},
+    {"onsets", "каждый удар", "Кадр на каждом ударе (начале звука): барабане, ноте, слоге", nullptr,
+     &TScheme::OnsetEventsRadio},
 };
 
 // What the sound analysis knows, read from its detector.

@@ -464,9 +464,11 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
            NegativeCheck,     TagDelayLabel,      TagDelayBox,       LoadAviButton,
            LoadJpgButton,     PicturesCheck,      PictureHeightBox,  PictureWidthLabel,
            PictureWidthBox,   StepLabel,          StepBox,           PicturesTitle,
-           RotationCheck,     SoundEventsTitle,   SoundEventsPanel,  BurstEventsRadio,
-           BeatEventsRadio,   SecondBeatEventsRadio, HalfBeatEventsRadio, OnsetEventsRadio,
-           TempoLabel,        TempoBox})
+           RotationCheck})
+    w->SetUpHint(nullptr);
+  for (TQVWin* w : std::initializer_list<TQVWin*>{
+           SoundEventsTitle, SoundEventsPanel, BurstEventsRadio, BeatEventsRadio,
+           SecondBeatEventsRadio, HalfBeatEventsRadio, OnsetEventsRadio, TempoLabel, TempoBox})
     w->SetUpHint(nullptr);
   AddTapKeys(*this);
   for (const TQVMultiElementEx* box :

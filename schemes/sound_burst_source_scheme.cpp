@@ -100,7 +100,6 @@ TClassMultiElementEx_2068630::TClassMultiElementEx_2068630(TQVMultiElementEx* co
   Connect<&TQVBeatDetector::TellTempo>(TempoTimer->OnTimer, BeatDetector);
   Connect<&TQVEditMultiEx::Output>(BeatDetector->OnTempo, Edge, sound_burst_source::kTempo);
   Connect<&TQVBeatDetector::Tap>(Edge->Inputs[sound_burst_source::kTap], BeatDetector);
-  Connect<&TQVBeatDetector::ClearTaps>(Edge->Inputs[sound_burst_source::kClearTaps],
-                                       BeatDetector);
+  Connect<&TQVBeatDetector::ClearTaps>(Edge->Inputs[sound_burst_source::kClearTaps], BeatDetector);
   AttachEdge(container);
 }
