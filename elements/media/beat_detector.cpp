@@ -127,6 +127,9 @@ void TQVBeatDetector::Publish(double bpm, double beatOrigin, bool taps) {
   gridFromTaps_.store(taps, std::memory_order_relaxed);
   gridSequence_.store(sequence + 2, std::memory_order_release);
   tapped_.store(taps && bpm > 0, std::memory_order_relaxed);
+  // Shown at once, also before (or without) a block from the microphone;
+  // the next block says what the tracker makes of it.
+  if (bpm > 0) bpm_.store(std::clamp(bpm, 20.0, 400.0), std::memory_order_relaxed);
 }
 
 void TQVBeatDetector::SetGrid(const TBeatGrid& grid) {

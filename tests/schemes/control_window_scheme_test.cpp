@@ -295,6 +295,11 @@ TEST_F(ControlWindowTest, TheTapKeysSetAndClearTheTappedTempo) {
   QTest::qWait(50);
   press(QKeySequence(Qt::Key_T));
   EXPECT_TRUE(beats.Tapped());
+  // The tapped tempo shows beside the burst counter, microphone or not.
+  TData tell;
+  beats.TellTempo(tell);
+  EXPECT_NE(static_cast<QLineEdit*>(s_->TempoBox->Control())->text().toStdString().find(" BPM"),
+            std::string::npos);
   press(QKeySequence(Qt::SHIFT | Qt::Key_T));
   EXPECT_FALSE(beats.Tapped());
 }
