@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/beats_run.h"
 #include "app/cover_picture.h"
 #include "app/headless_run.h"
 #include "app/midi_control.h"
@@ -151,6 +152,7 @@ int RunFlickerbox(int argc, char** argv) {
   const TProgramOptions& o = parsed.Options;
   // Every action below makes a QApplication, which wants a runtime folder;
   // SDL's device list (--list-devices) must find the sound server's own.
+  if (o.Action == TProgramOptions::TAction::Beats) return RunBeats(o.BeatsTrack);
   if (o.Action != TProgramOptions::TAction::Help &&
       o.Action != TProgramOptions::TAction::ListDevices) {
     SweepStaleRuntimeFolders();
@@ -161,6 +163,7 @@ int RunFlickerbox(int argc, char** argv) {
     case TProgramOptions::TAction::ListDevices: return ListDevices();
     case TProgramOptions::TAction::ListScreens: return ListScreens(argc, argv);
     case TProgramOptions::TAction::Info:
+    case TProgramOptions::TAction::Beats:
     case TProgramOptions::TAction::Run: break;
   }
 

@@ -45,6 +45,8 @@ constexpr TOptionRow kOptions[] = {
     {"--midi-api", "API", "with --midi: alsa or jack (default: ALSA if /dev/snd/seq, else JACK)"},
     {"--midi-port", "NAME", "with --midi: connect the port to the MIDI port NAME at start"},
     {"--midi-map", "FILE", "with --midi: map knobs and pads by FILE's lines (name = cc CH NUM)"},
+    {"--beats", "TRACK",
+     "print TRACK's tempo and its beats as the live tracker hears them, and exit"},
 };
 
 // Qt's own options that take the next word as their value ("-platform
@@ -248,6 +250,9 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.DumpDir = value;
     } else if (name == "--dump-last") {
       o.DumpLastOnly = true;
+    } else if (name == "--beats") {
+      o.BeatsTrack = value;
+      if (o.Action == TProgramOptions::TAction::Run) o.Action = TProgramOptions::TAction::Beats;
     } else if (name == "--render") {
       o.RenderTrack = value;
     } else if (name == "--out") {
@@ -282,6 +287,13 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--midi-map") {
       o.MidiMap = value;
     }
+  }
+  if (o.Action == TProgramOptions::TAction::Beats) {
+    if (!o.RenderTrack.empty() || o.Headless || !o.RecordFile.empty() || !o.OutFile.empty())
+      return fail(
+          "--beats analyses a track and exits: it cannot be combined with --render, "
+          "--headless or --record");
+    return parsed;
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;
 

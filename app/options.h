@@ -13,7 +13,7 @@
 #include <vector>
 
 struct TProgramOptions {
-  enum class TAction { Run, Info, Help, ListDevices, ListScreens };
+  enum class TAction { Run, Info, Help, ListDevices, ListScreens, Beats };
   TAction Action = TAction::Run;
 
   // "" = the system's default device.
@@ -53,6 +53,9 @@ struct TProgramOptions {
 
   // "ru" (the program's own texts) or "en"; "" = FLICKERBOX_LANG, else "ru".
   std::string Language;
+
+  // --beats: the track whose tempo and beats are printed (Action Beats).
+  std::string BeatsTrack;
 
   // "" = the specified defaults; else a preset file loaded at start.
   std::string Preset;

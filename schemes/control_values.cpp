@@ -5,15 +5,18 @@
 #include <QObject>
 
 #include <climits>
+#include <cstdio>
 
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/label.h"
 #include "elements/controls/radio_button.h"
+#include "elements/media/beat_detector.h"
 #include "engine/container.h"
 #include "engine/convert.h"
 #include "platform/desktop/ui_text.h"
 #include "schemes/control_window_scheme.h"
+#include "schemes/sound_burst_source_scheme.h"
 #include "schemes/source_selector_scheme.h"
 
 namespace {
@@ -29,6 +32,32 @@ constexpr TValueChoice kSources[] = {
     {"video", "видео", "Фон — видеоклип (его кадры из окна видео буфера)", &TSelector::VideoRadio},
     {"camera", "Камера", "Фон — первая веб-камера", &TSelector::CameraRadio},
 };
+
+constexpr TValueChoice kSoundEvents[] = {
+    {"bursts", "всплески",
+     "Кадр в конце каждого всплеска звука (громче 5000, затем 100 тихих отсчётов)", nullptr,
+     &TScheme::BurstEventsRadio},
+    {"beats", "каждая доля", "Кадр на каждой доле такта: темп и доли слышны в музыке", nullptr,
+     &TScheme::BeatEventsRadio},
+    {"second_beats", "каждая вторая доля", "Кадр на каждой второй доле такта", nullptr,
+     &TScheme::SecondBeatEventsRadio},
+    {"half_beats", "каждая полудоля", "Кадр на каждой доле и посередине между долями", nullptr,
+     &TScheme::HalfBeatEventsRadio},
+    {"onsets", "каждый удар", "Кадр на каждом ударе (начале звука): барабане, ноте, слоге", nullptr,
+     &TScheme::OnsetEventsRadio},
+};
+
+// What the sound analysis knows, read from its detector.
+TQVBeatDetector& Beats(TScheme& s) {
+  return *static_cast<TSoundBurstSourceScheme*>(s.BurstSource->Current->Scheme)->BeatDetector;
+}
+std::string ReadBeats(TScheme& s) { return std::to_string(Beats(s).Beats()); }
+std::string ReadOnsets(TScheme& s) { return std::to_string(Beats(s).Onsets()); }
+std::string ReadConfidence(TScheme& s) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", Beats(s).Confidence());
+  return text;
+}
 
 constexpr int32_t kAny = INT32_MIN;
 constexpr int32_t kAll = INT32_MAX;
@@ -94,6 +123,9 @@ const TControlValue kValues[] = {
     {"tag_delay_ms", TValueKind::Number, true, "задержка показа тегов в мс",
      "Сколько мс показываются название и исполнитель трека: целое число, в начале 10000", kAny,
      kAll, FB_CONTROL(TagDelayBox), FB_CONTROL(TagDelayLabel), {}},
+    {"sound_events", TValueKind::Choice, true, "события кадров от звука", "", 0,
+     static_cast<int32_t>(std::size(kSoundEvents)) - 1, FB_NO_CONTROL,
+     FB_CONTROL(SoundEventsTitle), kSoundEvents},
     // Last of the settings: choosing a source starts a camera or a clip,
     // which should see the other values already in place.
     {"source", TValueKind::Choice, true, "Источник фонового изображения", "", 0,
@@ -102,6 +134,15 @@ const TControlValue kValues[] = {
     {"burst_count", TValueKind::Number, false, "Счётчик возмущений звука",
      "Сколько всплесков звука услышал микрофон с начала работы", 0, kAll,
      FB_CONTROL(BurstCountBox), FB_CONTROL(BurstCountLabel), {}},
+    {"tempo", TValueKind::Text, false, "темп",
+     "Темп музыки у микрофона в ударах в минуту; «—», пока ровного ритма не слышно. Клавиша T "
+     "отстукивает темп (два удара и больше), Shift+T сбрасывает отстуканное",
+     0, 0, FB_CONTROL(TempoBox), FB_CONTROL(TempoLabel), {}},
+    {"beat", TValueKind::Text, false, "", "", 0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {}, &ReadBeats},
+    {"onset", TValueKind::Text, false, "", "", 0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {},
+     &ReadOnsets},
+    {"confidence", TValueKind::Text, false, "", "", 0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {},
+     &ReadConfidence},
 };
 // clang-format on
 
@@ -187,7 +228,7 @@ const TControlValue* FindControlValue(const std::string& name) {
 QString EnglishLabel(const TControlValue& value) { return UiTextIn("en", value.Label); }
 
 TQVRadioButton* ChoiceRadio(TScheme& scheme, const TValueChoice& choice) {
-  return Selector(scheme).*choice.Radio;
+  return choice.FormRadio ? scheme.*choice.FormRadio : Selector(scheme).*choice.Radio;
 }
 
 std::string ReadControlValue(TScheme& scheme, const TControlValue& value) {
@@ -202,6 +243,9 @@ std::string ReadControlValue(TScheme& scheme, const TControlValue& value) {
       for (const TValueChoice& choice : value.Choices)
         if (Button(ChoiceRadio(scheme, choice))->isChecked()) return choice.Name;
       return "";
+    case TValueKind::Text:
+      if (value.Read) return value.Read(scheme);
+      return Box(value.Control(scheme))->text().toStdString();
   }
   return "";
 }
@@ -218,7 +262,7 @@ std::string CheckControlWord(const TControlValue& value, const std::string& text
 }
 
 std::string SetControlValue(TScheme& scheme, const TControlValue& value, const std::string& text) {
-  if (!value.Settable) return "only shown, never set";
+  if (!value.Settable || value.Kind == TValueKind::Text) return "only shown, never set";
   if (value.Kind == TValueKind::Number)
     return SetNumber(static_cast<TQVEdit*>(value.Control(scheme)), text);
   const std::string why = CheckControlWord(value, text);
@@ -239,6 +283,10 @@ void WatchControlValue(TScheme& scheme, const TControlValue& value, QObject* con
                        std::function<void()> changed) {
   switch (value.Kind) {
     case TValueKind::Number:
+    case TValueKind::Text:
+      // What no box shows changes with every block heard: it is read, not
+      // watched.
+      if (!value.Control(scheme)) return;
       QObject::connect(Box(value.Control(scheme)), &QLineEdit::textChanged, context,
                        [changed](const QString&) { changed(); });
       return;
@@ -291,11 +339,15 @@ std::string ShownText(const std::string& text) {
 }
 
 void SetControlValueHints(TScheme& scheme) {
-  for (const TControlValue& value : kValues)
+  for (const TControlValue& value : kValues) {
     if (TQVWin* control = value.Control(scheme)) control->Hint = value.Hint;
+    for (const TValueChoice& choice : value.Choices)
+      if (choice.FormRadio) (scheme.*choice.FormRadio)->Hint = choice.Hint;
+  }
 }
 
 void SetControlValueHints(TSelector& selector) {
   for (const TControlValue& value : kValues)
-    for (const TValueChoice& choice : value.Choices) (selector.*choice.Radio)->Hint = choice.Hint;
+    for (const TValueChoice& choice : value.Choices)
+      if (choice.Radio) (selector.*choice.Radio)->Hint = choice.Hint;
 }

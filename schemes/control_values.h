@@ -34,6 +34,7 @@ enum class TValueKind {
   Number,  // a whole number typed into a box
   Switch,  // a check box: "true" or "false"
   Choice,  // one of a group of radio buttons, by its name
+  Text,    // a text the window or the program only shows (the tempo): never set
 };
 
 // One radio button of a choice.
@@ -41,7 +42,10 @@ struct TValueChoice {
   const char* Name;   // the word a preset writes: "picture"
   const char* Label;  // the radio button's Russian caption
   const char* Hint;   // its Russian tooltip
+  // The radio button: in the source selector, or (null there) in the
+  // control window itself.
   TQVRadioButton* TClassChildPanelEx_3B55A10::*Radio;
+  TQVRadioButton* TClassMainForm_1FF8B90::*FormRadio = nullptr;
 };
 
 struct TControlValue {
@@ -66,6 +70,10 @@ struct TControlValue {
   TQVWin* (*LabelElement)(TClassMainForm_1FF8B90&);
   // Choice: its radio buttons, in the order the window reads them.
   std::span<const TValueChoice> Choices;
+  // Text: how it is read, when not from a box (what the sound analysis
+  // knows and the window does not show: the beats and onsets heard, the
+  // tempo's confidence). Such a value has no control and no label element.
+  std::string (*Read)(TClassMainForm_1FF8B90&) = nullptr;
 };
 
 // In the order a person reads the control window: the mosaic and the
@@ -81,7 +89,8 @@ const TControlValue* FindControlValue(const std::string& name);
 QString EnglishLabel(const TControlValue& value);
 
 // The value as a preset writes it: "6", "true", "video". A box holding
-// only the beginning of a number ("-") reads 0.
+// only the beginning of a number ("-") reads 0. A text as it is shown
+// ("128.0 BPM").
 std::string ReadControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value);
 
 // Sets the value as a person would: the number typed into its box (the
@@ -102,7 +111,8 @@ std::string CheckControlWord(const TControlValue& value, const std::string& text
 void WatchControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value, QObject* context,
                        std::function<void()> changed);
 
-// The radio button of a choice in the window's source selector.
+// The radio button of a choice (in the window's source selector, or in the
+// window itself).
 TQVRadioButton* ChoiceRadio(TClassMainForm_1FF8B90& scheme, const TValueChoice& choice);
 
 // `text` as a line on a terminal may show it: control characters and

@@ -4,6 +4,8 @@
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/label.h"
+#include "elements/controls/panel.h"
+#include "elements/controls/radio_button.h"
 #include "elements/imaging/image.h"
 #include "elements/imaging/img_copy.h"
 #include "elements/imaging/jpeg.h"
@@ -20,6 +22,7 @@
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "schemes/audio_player_scheme.h"
+#include "schemes/control_parts.h"
 #include "schemes/control_values.h"
 #include "schemes/frame_budget.h"
 #include "schemes/frame_timer_scheme.h"
@@ -27,6 +30,7 @@
 #include "schemes/output_window_scheme.h"
 #include "schemes/scheme_parts.h"
 #include "schemes/sound_burst_source_scheme.h"
+#include "schemes/sound_events_panel.h"
 #include "schemes/source_memory_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
@@ -43,20 +47,6 @@ void Place(TQVWin* w, int32_t left, int32_t top, int32_t width, int32_t height) 
   w->Top = top;
   w->Width = width;
   w->Height = height;
-}
-
-TQVLabel* AddLabel(TSchemeBase* s, QWidget* form, const char* caption, int32_t left, int32_t top,
-                   int32_t width, int32_t height, uint32_t color) {
-  TQVLabel* label = s->Add<TQVLabel>(form);
-  Place(label, left, top, width, height);
-  label->Caption = caption;
-  label->Color = color;
-  label->Ctl3D = 1;
-  label->Font = MakeFontRec("MS Sans Serif", 8, 0, 0, 1);
-  label->SetAlignment(0);
-  label->SetAutoSize(true);
-  label->Init();
-  return label;
 }
 
 TQVButton* AddButton(TSchemeBase* s, QWidget* form, const char* caption, const char* hint,
@@ -216,6 +206,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   PicturesTitle =
       AddLabel(this, form, "Управление 2мя движущимися картинками", 535, 405, 228, 17, 0xFFFF);
   RotationCheck = AddCheck(this, form, "поворот", 625, 430, 65, 20, kTeal, true);
+  AddSoundEventsPanel(*this, form);
 
   Camera = Add<TQVWebCam>();
   Camera->PreviewRate = 33;
@@ -443,6 +434,16 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
                                      OutputWindow, output_window::kStoredTrack);
   // 12. Burst counter
   Connect<&TQVEdit::SetText>(BurstSource->Outputs[sound_burst_source::kBurstCount], BurstCountBox);
+  // The sound events that make the frames, and the tempo heard
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kBeatsChosen],
+                                    BeatEventsRadio);
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kSecondBeatsChosen],
+                                    SecondBeatEventsRadio);
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kHalfBeatsChosen],
+                                    HalfBeatEventsRadio);
+  Connect<&TQVRadioButton::Checked>(BurstSource->Pins[sound_burst_source::kOnsetsChosen],
+                                    OnsetEventsRadio);
+  Connect<&TQVEdit::SetText>(BurstSource->Outputs[sound_burst_source::kTempo], TempoBox);
   // 13. Keyboard
   Connect<&TQVHub::Send>(KeyboardControl->Outputs[keyboard_control::kAlpha], KeyHub);
   Connect<&TQVMainForm::SetAlphaBlend>(KeyHub->OnOut[0], ControlForm);
@@ -465,6 +466,11 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
            PictureWidthBox,   StepLabel,          StepBox,           PicturesTitle,
            RotationCheck})
     w->SetUpHint(nullptr);
+  for (TQVWin* w : std::initializer_list<TQVWin*>{
+           SoundEventsTitle, SoundEventsPanel, BurstEventsRadio, BeatEventsRadio,
+           SecondBeatEventsRadio, HalfBeatEventsRadio, OnsetEventsRadio, TempoLabel, TempoBox})
+    w->SetUpHint(nullptr);
+  AddTapKeys(*this);
   for (const TQVMultiElementEx* box :
        {BurstSource, SourceMemory, AudioPlayer, VideoSource, OutputWindow, KeyboardControl,
         FrameTimer, Mosaic, SourceSelector, VideoBuffer})

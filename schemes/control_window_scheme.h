@@ -37,6 +37,8 @@ class TQVMainForm;
 class TQVMemory;
 class TQVMessage;
 class TQVODialog;
+class TQVPanel;
+class TQVRadioButton;
 class TQVResize;
 class TQVWebCam;
 class TFrameBudget;
@@ -107,6 +109,17 @@ class TClassMainForm_1FF8B90 : public TSchemeBase {
   TQVEdit* StepBox;
   TQVLabel* PicturesTitle;
   TQVCheckBox* RotationCheck;
+  // The sound events that make the frames (sound_events_panel.h), and the
+  // tempo heard beside the burst counter.
+  TQVLabel* SoundEventsTitle;
+  TQVPanel* SoundEventsPanel;
+  TQVRadioButton* BurstEventsRadio;
+  TQVRadioButton* BeatEventsRadio;
+  TQVRadioButton* SecondBeatEventsRadio;
+  TQVRadioButton* HalfBeatEventsRadio;
+  TQVRadioButton* OnsetEventsRadio;
+  TQVLabel* TempoLabel;
+  TQVEdit* TempoBox;
   // --- Elements without a window
   TQVWebCam* Camera;
   TQVBASS_Init* AudioInit;

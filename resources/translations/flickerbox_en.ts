@@ -295,5 +295,57 @@
         <source>Фон — первая веб-камера</source>
         <translation>The background is the first web camera</translation>
     </message>
+    <message>
+        <source>события кадров от звука</source>
+        <translation>frames from sound events</translation>
+    </message>
+    <message>
+        <source>всплески</source>
+        <translation>bursts</translation>
+    </message>
+    <message>
+        <source>каждая доля</source>
+        <translation>every beat</translation>
+    </message>
+    <message>
+        <source>каждая вторая доля</source>
+        <translation>every second beat</translation>
+    </message>
+    <message>
+        <source>каждая полудоля</source>
+        <translation>every half beat</translation>
+    </message>
+    <message>
+        <source>каждый удар</source>
+        <translation>every onset</translation>
+    </message>
+    <message>
+        <source>темп</source>
+        <translation>tempo</translation>
+    </message>
+    <message>
+        <source>Кадр в конце каждого всплеска звука (громче 5000, затем 100 тихих отсчётов)</source>
+        <translation>A frame at the end of every burst of sound (louder than 5000, then 100 quiet samples)</translation>
+    </message>
+    <message>
+        <source>Кадр на каждой доле такта: темп и доли слышны в музыке</source>
+        <translation>A frame on every beat: the tempo and the beats are heard in the music</translation>
+    </message>
+    <message>
+        <source>Кадр на каждой второй доле такта</source>
+        <translation>A frame on every second beat</translation>
+    </message>
+    <message>
+        <source>Кадр на каждой доле и посередине между долями</source>
+        <translation>A frame on every beat and halfway between beats</translation>
+    </message>
+    <message>
+        <source>Кадр на каждом ударе (начале звука): барабане, ноте, слоге</source>
+        <translation>A frame on every onset (the start of a sound): a drum, a note, a syllable</translation>
+    </message>
+    <message>
+        <source>Темп музыки у микрофона в ударах в минуту; «—», пока ровного ритма не слышно. Клавиша T отстукивает темп (два удара и больше), Shift+T сбрасывает отстуканное</source>
+        <translation>The tempo of the music at the microphone in beats per minute; “—” while no steady beat is heard. The T key taps the tempo (two taps or more), Shift+T clears the taps</translation>
+    </message>
 </context>
 </TS>

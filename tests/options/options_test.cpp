@@ -46,6 +46,7 @@ TEST(Options, LinesThatAreUnderstood) {
       {{"--seed", "0XdeadBEEF"}, TAction::Run, "", "", "", 30, 0xDEADBEEFu, 0},
       {{"--seed", "0xFFFFFFFF"}, TAction::Run, "", "", "", 30, 0xFFFFFFFFu, 0},
       {{"--headless", "--frames", "7", "--seed", "3"}, TAction::Run, "", "", "", 30, 3u, 7},
+      {{"--beats", "song.mp3"}, TAction::Beats, "", "", "", 30, std::nullopt, 0},
   };
   // clang-format on
   for (const Row& row : rows) {
@@ -175,6 +176,9 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--screen", "64"}, "not a screen number"},
       {{"--lang", "fr"}, "not ru or en"},
       {{"--render", "t.mp3"}, "needs --out"},
+      {{"--beats"}, "needs a value"},
+      {{"--beats", "t.mp3", "--render", "t.mp3", "--out", "v.mp4"}, "--beats"},
+      {{"--beats", "t.mp3", "--headless", "--frames", "1"}, "--beats"},
       {{"--out", "v.mp4"}, "needs --render"},
       {{"--size", "640x360"}, "--size needs --render"},
       {{"--clip", "c.avi"}, "--clip needs --render"},
@@ -245,7 +249,7 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--lang",         "--list-screens",   "--screen",        "--render",
                              "--out",          "--size",           "--fps",           "--clip",
                              "--play",         "--midi",           "--midi-api",      "--midi-port",
-                             "--midi-map"})
+                             "--midi-map",     "--beats"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }

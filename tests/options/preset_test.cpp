@@ -55,7 +55,7 @@ TEST_F(PresetTest, AFreshWindowWritesTheKnownFile) {
             "random_sampling = true\nfilters = false\nrandom_filters = false\n"
             "blur_radius = 5\nglow = false\nnegative = false\npictures = true\n"
             "rotation = true\npicture_width = 200\npicture_height = 200\nstep = 10\n"
-            "tag_delay_ms = 10000\nsource = video\n");
+            "tag_delay_ms = 10000\nsound_events = bursts\nsource = video\n");
   // What the window only shows is no key.
   const std::vector<std::string> problems = ApplyPreset(*s, "burst_count = 3\n");
   ASSERT_EQ(problems.size(), 1u);
@@ -76,7 +76,8 @@ TEST_F(PresetTest, EveryValueComesBack) {
       "intensity = 7\nframes_from_sound = true\nrandom_placement = false\n"
       "random_sampling = false\nfilters = true\nrandom_filters = true\nblur_radius = 3\n"
       "glow = true\nnegative = true\npictures = false\nrotation = false\npicture_width = 90\n"
-      "picture_height = 80\nstep = 4\ntag_delay_ms = 3000\nsource = picture\n";
+      "picture_height = 80\nstep = 4\ntag_delay_ms = 3000\nsound_events = half_beats\n"
+      "source = picture\n";
   EXPECT_EQ(ApplyPreset(*a, changed), std::vector<std::string>{});
   const std::string saved = PresetOf(*a);
   EXPECT_EQ(saved, "# Flickerbox preset: the control window's values\n" + changed);
@@ -90,6 +91,7 @@ TEST_F(PresetTest, EveryValueComesBack) {
   EXPECT_TRUE(On(b->GlowCheck));
   auto* selector = static_cast<TSourceSelectorScheme*>(b->SourceSelector->Current->Scheme);
   EXPECT_TRUE(On(selector->PictureRadio));
+  EXPECT_TRUE(On(b->HalfBeatEventsRadio));
   DisableDispatch();
 }
 

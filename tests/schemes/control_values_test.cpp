@@ -86,6 +86,16 @@ TEST_F(ControlValuesTest, EachEntryShowsWhatTheWindowShows) {
     SCOPED_TRACE(value.Name);
     EXPECT_TRUE(names.insert(value.Name).second) << "named twice";
     EXPECT_EQ(FindControlValue(value.Name), &value);
+    // What the window does not show is read by its own function, and has
+    // neither a control nor a label.
+    if (value.Read) {
+      EXPECT_EQ(value.Kind, TValueKind::Text);
+      EXPECT_FALSE(value.Settable);
+      EXPECT_EQ(value.Control(s()), nullptr);
+      EXPECT_EQ(value.LabelElement(s()), nullptr);
+      EXPECT_FALSE(ReadControlValue(s(), value).empty());
+      continue;
+    }
     // The label is the text the window shows beside, on or over it.
     TQVWin* label = value.LabelElement(s());
     ASSERT_NE(label, nullptr);
@@ -106,7 +116,8 @@ TEST_F(ControlValuesTest, EachEntryShowsWhatTheWindowShows) {
         }
         break;
       }
-      case TValueKind::Switch: EXPECT_EQ(value.Control(s())->Hint, value.Hint); break;
+      case TValueKind::Switch:
+      case TValueKind::Text: EXPECT_EQ(value.Control(s())->Hint, value.Hint); break;
       case TValueKind::Choice:
         EXPECT_EQ(value.Control(s()), nullptr);
         ASSERT_FALSE(value.Choices.empty());
@@ -142,7 +153,10 @@ TEST_F(ControlValuesTest, EveryValueIsReadSetAndWatched) {
       case TValueKind::Number: other = start == "3" ? "4" : "3"; break;
       case TValueKind::Switch: other = start == "true" ? "false" : "true"; break;
       // The picture: the camera and the clip need devices and files.
-      case TValueKind::Choice: other = start == "picture" ? "video" : "picture"; break;
+      case TValueKind::Choice:
+        other = start == value.Choices[0].Name ? value.Choices[1].Name : value.Choices[0].Name;
+        break;
+      case TValueKind::Text: break;
     }
     ASSERT_EQ(SetControlValue(s(), value, other), "");
     EXPECT_EQ(ReadControlValue(s(), value), other);

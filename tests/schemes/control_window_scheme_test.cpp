@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTest>
 
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include "elements/imaging/resize.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/timer.h"
+#include "elements/media/beat_detector.h"
 #include "elements/media/web_cam.h"
 #include "engine/container.h"
 #include "engine/win/main_form.h"
@@ -44,6 +46,7 @@
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
 #include "schemes/output_window_scheme.h"
+#include "schemes/sound_burst_source_scheme.h"
 #include "schemes/source_memory_scheme.h"
 #include "schemes/source_selector_scheme.h"
 #include "schemes/tile_mosaic_scheme.h"
@@ -269,6 +272,36 @@ TEST_F(ControlWindowTest, KeyOneFlipsTheControlWindowsOpacity) {
   const int settled = flips.Count();
   QTest::qWait(200);
   EXPECT_EQ(flips.Count(), settled);
+}
+
+// T taps the tempo into the sound source's beat detector, Shift+T clears
+// the taps (the shortcuts as the window delivers them).
+TEST_F(ControlWindowTest, TheTapKeysSetAndClearTheTappedTempo) {
+  StartWithPicture();
+  auto press = [this](const QKeySequence& key) {
+    int found = 0;
+    for (QShortcut* shortcut : s_->ControlForm->Control()->findChildren<QShortcut*>())
+      if (shortcut->key() == key) {
+        emit shortcut->activated();
+        ++found;
+      }
+    EXPECT_EQ(found, 1) << key.toString().toStdString();
+  };
+  TQVBeatDetector& beats = *Inner<TSoundBurstSourceScheme>(s_->BurstSource)->BeatDetector;
+  press(QKeySequence(Qt::Key_T));
+  EXPECT_FALSE(beats.Tapped());
+  // Well within the 2 s after which a tap starts a new count, also on a
+  // loaded machine.
+  QTest::qWait(50);
+  press(QKeySequence(Qt::Key_T));
+  EXPECT_TRUE(beats.Tapped());
+  // The tapped tempo shows beside the burst counter, microphone or not.
+  TData tell;
+  beats.TellTempo(tell);
+  EXPECT_NE(static_cast<QLineEdit*>(s_->TempoBox->Control())->text().toStdString().find(" BPM"),
+            std::string::npos);
+  press(QKeySequence(Qt::SHIFT | Qt::Key_T));
+  EXPECT_FALSE(beats.Tapped());
 }
 
 // A click on an empty part of the control window (its background, a
