@@ -3,6 +3,20 @@
 // run-time choice between a plain loop and a vector one. Off x86-64 every
 // answer is false.
 
+#include <cstdlib>
+#include <cstring>
+
+// FLICKERBOX_NO_AVX512 set (to anything but "" or "0") keeps every AVX-512
+// path off, the libraries' included where they can be told: a processor
+// that has it measures, and tests, the path most processors take.
+inline bool Avx512SwitchedOff() {
+  static const bool off = [] {
+    const char* value = std::getenv("FLICKERBOX_NO_AVX512");
+    return value && *value && std::strcmp(value, "0") != 0;
+  }();
+  return off;
+}
+
 inline bool CpuHasSsse3() {
 #if defined(__x86_64__)
   static const bool has = [] {
@@ -31,6 +45,7 @@ inline bool CpuHasAvx2() {
 inline bool CpuHasAvx512Bw() {
 #if defined(__x86_64__)
   static const bool has = [] {
+    if (Avx512SwitchedOff()) return false;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
   }();
