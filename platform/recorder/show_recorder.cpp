@@ -34,9 +34,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPoolFrames = 4;
-// Offline one frame is filled while the other is encoded: at 8K a frame is
-// 130 MB, and the encoder keeps frames of its own.
-constexpr int kOfflinePoolFrames = 2;
+// Offline frames are filled while others are encoded; a few of them let the
+// frame chain and the encoder's threads each go on through the other's
+// slower frames. At 8K a frame's planes are 50 MB, and the encoder keeps
+// frames of its own.
+constexpr int kOfflinePoolFrames = 4;
 constexpr uint64_t kRingFrames = uint64_t(1) << 18;  // about 6 s of stereo at 44.1 kHz
 constexpr int kMaxWidth = 3840;
 constexpr int kMaxHeight = 2160;
