@@ -41,11 +41,11 @@ inline bool CpuHasAvx2() {
 #endif
 }
 
-// AVX-512 foundation and byte/word instructions: 16 pixels of 32 bits a step.
-inline bool CpuHasAvx512Bw() {
+// AVX-512 foundation and byte/word instructions, whether or not they are
+// switched off.
+inline bool CpuOffersAvx512Bw() {
 #if defined(__x86_64__)
   static const bool has = [] {
-    if (Avx512SwitchedOff()) return false;
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0;
   }();
@@ -54,3 +54,7 @@ inline bool CpuHasAvx512Bw() {
   return false;
 #endif
 }
+
+// The same for the choice of a path: 16 pixels of 32 bits a step, unless
+// switched off.
+inline bool CpuHasAvx512Bw() { return CpuOffersAvx512Bw() && !Avx512SwitchedOff(); }

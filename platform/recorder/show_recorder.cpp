@@ -597,7 +597,10 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
     av_opt_set(video->priv_data, "crf", "23", 0);
     // x264 picks its own vector paths: held to AVX2 and below with ours.
-    if (Avx512SwitchedOff()) av_opt_set(video->priv_data, "x264-params", "asm=AVX2", 0);
+    // Its list replaces what it finds, so it is given only to a processor
+    // that has AVX-512 (and so AVX2).
+    if (Avx512SwitchedOff() && CpuOffersAvx512Bw())
+      av_opt_set(video->priv_data, "x264-params", "asm=AVX2", 0);
   } else {
     video->bit_rate = 4000000;
   }
