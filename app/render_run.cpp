@@ -285,6 +285,9 @@ void Prepare(TControlWindowScheme& scheme, const TRenderJob& job) {
   if (QWidget* window = OutputWindowWidget(scheme)) {
     window->showNormal();
     window->setGeometry(0, 0, job.Width, job.Height);
+    // Nobody looks at the window: the recorder reads its surfaces and the
+    // labels' own pictures, so it is never painted.
+    window->setUpdatesEnabled(false);
   }
   SettleEvents();
   SetTheStage(scheme, job);

@@ -6,7 +6,7 @@
 # library and that library's links all the way down. A quoted include of a
 # file of another layer (one above, or one beside it that it does not link),
 # and an include of a library whose headers the compiler would find anyway
-# (FFmpeg, SDL, libjpeg, XCB: they sit in the system's folder), must be
+# (FFmpeg, SDL, libjpeg, XCB, libyuv: they sit in the system's folder), must be
 # covered by a link. Qt's headers need no check here: only a linked Qt
 # module puts its folder on the include path.
 cmake_minimum_required(VERSION 3.25)
@@ -36,6 +36,8 @@ foreach(layer ${fb_layers})
       elseif(line MATCHES "\"[a-z_0-9]+/")
         # tests/, bench/, fuzz/: above every layer.
         set(needs "a folder above the layers")
+      elseif(line MATCHES "<libyuv")
+        set(needs Yuv::Yuv)
       elseif(line MATCHES "<lib(av|sw)[a-z]*/")
         set(needs PkgConfig::FFMPEG)
       elseif(line MATCHES "<(SDL2/)?SDL")

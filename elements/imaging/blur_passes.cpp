@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/pixels/cpu_features.h"
+
 namespace blur_detail {
 
 namespace {
@@ -92,8 +94,9 @@ size_t ColumnPassDoubles(int height, int r) { return size_t(height + 2 * r) * kS
 const TPassSet& BestPasses() {
   static const TPassSet best = [] {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
+    if (!Avx512SwitchedOff() && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq"))
       return Avx512Passes();
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return Avx2Passes();
     return GenericPasses();

@@ -70,3 +70,14 @@ void PaintOverlays(int32_t surface, uint8_t* pixels, int32_t width, int32_t heig
     }
   }
 }
+
+bool OverlaysShown(int32_t surface, int32_t width, int32_t height) {
+  std::lock_guard guard(gLock);
+  for (const TOverlay& o : Overlays()) {
+    if (o.Surface != surface || !o.Visible || !o.Picture || o.Picture->Empty()) continue;
+    if (std::max(o.X, 0) < std::min(o.X + o.Picture->Width(), width) &&
+        std::max(o.Y, 0) < std::min(o.Y + o.Picture->Height(), height))
+      return true;
+  }
+  return false;
+}

@@ -31,3 +31,7 @@ void WithdrawOverlay(const void* key);
 // rows of `width` 32-bit pixels (0x00RRGGBB as a surface holds them), row 0
 // on top, `stride` bytes apart.
 void PaintOverlays(int32_t surface, uint8_t* pixels, int32_t width, int32_t height, size_t stride);
+// Whether PaintOverlays would draw anything over a `width` x `height`
+// picture of window `surface` now: a copier that sees none may read the
+// surface itself.
+bool OverlaysShown(int32_t surface, int32_t width, int32_t height);

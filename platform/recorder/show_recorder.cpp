@@ -27,22 +27,33 @@ extern "C" {
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/surface.h"
 #include "platform/desktop/window_overlays.h"
+#include "platform/pixels/cpu_features.h"
+#include "platform/recorder/picture_to_yuv.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int kPoolFrames = 4;
-// Offline one frame is filled while the other is encoded: at 8K a frame is
-// 130 MB, and the encoder keeps frames of its own.
-constexpr int kOfflinePoolFrames = 2;
+// Offline frames are filled while others are encoded; a few of them let the
+// frame chain and the encoder's threads each go on through the other's
+// slower frames. At 8K a frame's planes are 50 MB, and the encoder keeps
+// frames of its own.
+constexpr int kOfflinePoolFrames = 4;
 constexpr uint64_t kRingFrames = uint64_t(1) << 18;  // about 6 s of stereo at 44.1 kHz
 constexpr int kMaxWidth = 3840;
 constexpr int kMaxHeight = 2160;
 constexpr int kMaxOfflineWidth = 7680;
 constexpr int kMaxOfflineHeight = 4320;
 
+struct FrameFree {
+  void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
 struct Frame {
-  std::vector<uint8_t> pixels;
+  // The picture in the encoder's planes and size, made as it is copied:
+  // a third of the bytes of the window's pixels for the encoder to read.
+  std::unique_ptr<AVFrame, FrameFree> planes;
+  // The window's size when it was copied.
   int width = 0;
   int height = 0;
   int64_t index = 0;
@@ -108,8 +119,11 @@ struct TShowRecorder::Impl {
   AVCodecContext* audio = nullptr;
   AVStream* videoStream = nullptr;
   AVStream* audioStream = nullptr;
+  // Sampler (offline: the thread that adds frames) only: the scaler for a
+  // window of another size than the recording, and the copy of the window
+  // that the overlays are painted over when there are any.
   SwsContext* scaler = nullptr;
-  AVFrame* videoFrame = nullptr;
+  std::vector<uint8_t> scratch;
   AVFrame* audioFrame = nullptr;
   AVPacket* packet = nullptr;
   bool created = false;  // the file was created by Start
@@ -155,8 +169,10 @@ struct TShowRecorder::Impl {
   static void Tap(const float* samples, uint32_t frames, int32_t rate, void* user);
   void Sample();
   // Copies what window `handle` shows, the child windows over it, into
-  // `f`. False when the window is gone; `f` then has no pixels.
-  bool CopyWindow(Frame& f) const;
+  // `f`'s planes. False when the window is gone; `f` then has no size.
+  bool CopyWindow(Frame& f);
+  // `pixels` (the window's size, 32-bit) into `f`'s planes.
+  bool ToPlanes(Frame& f, const uint8_t* pixels, size_t stride);
   void Encode();
   // Makes `frames` frame buffers, creates the file and opens the encoders
   // for `width` x `height`; a failure is left in `error`.
@@ -215,7 +231,7 @@ TShowRecorder::~TShowRecorder() {
 void TShowRecorder::Impl::Release() {
   sws_freeContext(scaler);
   scaler = nullptr;
-  av_frame_free(&videoFrame);
+  std::vector<uint8_t>().swap(scratch);
   av_frame_free(&audioFrame);
   av_packet_free(&packet);
   avcodec_free_context(&video);
@@ -269,9 +285,8 @@ bool TShowRecorder::Open(const std::string& path, int fps, std::string* error) {
   }
   if (refused) return fail("cannot create " + path + ": " + std::strerror(refused));
   r.packet = av_packet_alloc();
-  r.videoFrame = av_frame_alloc();
   r.audioFrame = av_frame_alloc();
-  if (!r.packet || !r.videoFrame || !r.audioFrame) return fail("out of memory");
+  if (!r.packet || !r.audioFrame) return fail("out of memory");
   return true;
 }
 
@@ -392,21 +407,67 @@ void TShowRecorder::Impl::Sample() {
   }
 }
 
-bool TShowRecorder::Impl::CopyWindow(Frame& f) const {
+bool TShowRecorder::Impl::CopyWindow(Frame& f) {
+  f.width = f.height = 0;
+  // The encoders did not open (the error is said): nothing to copy for.
+  if (!headerWritten) return true;
+  if (!f.planes) {
+    AVFrame* made = av_frame_alloc();
+    if (!made) return false;
+    f.planes.reset(made);
+    made->format = video->pix_fmt;
+    made->width = video->width;
+    made->height = video->height;
+    if (av_frame_get_buffer(made, 0) < 0) {
+      f.planes.reset();
+      return false;
+    }
+  }
+  // The encoder lets go of a picture once it has taken it in: this copies
+  // only if it still held on.
+  if (av_frame_make_writable(f.planes.get()) < 0) return false;
+  bool converted = false;
+  bool overlaid = false;
   Frame* target = &f;
-  const bool alive = WithSurface(handle, [target](TBitmap& surface) {
+  const bool alive = WithSurface(handle, [&](TBitmap& surface) {
     target->width = surface.Width();
     target->height = surface.Height();
+    if (target->width <= 0 || target->height <= 0) return;
+    // Most frames: nothing over the picture, which goes into the planes
+    // straight from the surface.
+    overlaid = OverlaysShown(handle, target->width, target->height);
+    if (!overlaid) {
+      converted = ToPlanes(*target, surface.Row(0), size_t(surface.Stride()));
+      return;
+    }
     const size_t rowBytes = size_t(target->width) * 4;
-    target->pixels.resize(rowBytes * size_t(std::max(target->height, 0)));
+    scratch.resize(rowBytes * size_t(target->height));
     for (int y = 0; y < target->height; ++y)
-      std::memcpy(target->pixels.data() + rowBytes * size_t(y), surface.Row(y), rowBytes);
+      std::memcpy(scratch.data() + rowBytes * size_t(y), surface.Row(y), rowBytes);
   });
   if (!alive) return false;
-  // The tag labels and any other child window over the picture.
-  if (f.width > 0 && f.height > 0)
-    PaintOverlays(handle, f.pixels.data(), f.width, f.height, size_t(f.width) * 4);
+  if (overlaid) {
+    // The tag labels and any other child window over the picture.
+    PaintOverlays(handle, scratch.data(), f.width, f.height, size_t(f.width) * 4);
+    converted = ToPlanes(f, scratch.data(), size_t(f.width) * 4);
+  }
+  // A picture that could not be made is no picture.
+  if (!converted) f.width = f.height = 0;
   return true;
+}
+
+bool TShowRecorder::Impl::ToPlanes(Frame& f, const uint8_t* pixels, size_t stride) {
+  AVFrame* out = f.planes.get();
+  if (f.width == out->width && f.height == out->height)
+    return BgraToYuv420(pixels, int(stride), f.width, f.height, out->data, out->linesize);
+  // A window of another size than the recording (not yet maximised, or of
+  // an odd size): scaled to it.
+  scaler = sws_getCachedContext(scaler, f.width, f.height, AV_PIX_FMT_BGR0, out->width, out->height,
+                                AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!scaler) return false;
+  const uint8_t* src[1] = {pixels};
+  const int srcStride[1] = {int(stride)};
+  return sws_scale(scaler, src, srcStride, 0, f.height, out->data, out->linesize) > 0;
 }
 
 bool TShowRecorder::StartOffline(int width, int height, int audioRate) {
@@ -535,6 +596,11 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
   if (std::strcmp(videoCodec->name, "libx264") == 0) {
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
     av_opt_set(video->priv_data, "crf", "23", 0);
+    // x264 picks its own vector paths: held to AVX2 and below with ours.
+    // Its list replaces what it finds, so it is given only to a processor
+    // that has AVX-512 (and so AVX2).
+    if (Avx512SwitchedOff() && CpuOffersAvx512Bw())
+      av_opt_set(video->priv_data, "x264-params", "asm=AVX2", 0);
   } else {
     video->bit_rate = 4000000;
   }
@@ -557,10 +623,6 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
       avcodec_parameters_from_context(audioStream->codecpar, audio) < 0)
     return false;
 
-  videoFrame->format = video->pix_fmt;
-  videoFrame->width = width;
-  videoFrame->height = height;
-  if (av_frame_get_buffer(videoFrame, 0) < 0) return false;
   audioFrame->format = audio->sample_fmt;
   audioFrame->sample_rate = audioRate;
   audioFrame->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
@@ -593,15 +655,8 @@ bool TShowRecorder::Impl::Drain(AVCodecContext* ctx, AVStream* stream) {
 }
 
 bool TShowRecorder::Impl::EncodeVideo(const Frame& f) {
-  scaler =
-      sws_getCachedContext(scaler, f.width, f.height, AV_PIX_FMT_BGR0, video->width, video->height,
-                           AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!scaler || av_frame_make_writable(videoFrame) < 0) return false;
-  const uint8_t* src[1] = {f.pixels.data()};
-  const int srcStride[1] = {f.width * 4};
-  sws_scale(scaler, src, srcStride, 0, f.height, videoFrame->data, videoFrame->linesize);
-  videoFrame->pts = f.index;
-  if (avcodec_send_frame(video, videoFrame) < 0) return false;
+  f.planes->pts = f.index;
+  if (avcodec_send_frame(video, f.planes.get()) < 0) return false;
   return Drain(video, videoStream);
 }
 

@@ -257,6 +257,47 @@ TEST_F(ShowRecorder, MemoryDoesNotGrowWithTheLengthOfARender) {
   EXPECT_EQ(Probe(TempDir() + "long.mp4").videoFrames, 33000);
 }
 
+// The picture's colours reach the file: a window of the recording's size
+// goes into the encoder's planes straight from its surface, one of another
+// size through the scaler. Four colour bars, each read back from the
+// middle of its bar in the first frame.
+TEST_F(ShowRecorder, TheFileShowsTheWindowsColours) {
+  setenv("SDL_DISKAUDIODELAY", "0", 1);
+  const uint32_t bars[] = {0xC02010, 0x20B040, 0x3050D0, 0xE0E0E0};  // 0xBBGGRR
+  for (auto [width, height] : {std::pair{320, 240}, std::pair{250, 170}}) {
+    SCOPED_TRACE(testing::Message() << width << "x" << height);
+    TSurfaceWidget window;
+    window.resize(width, height);
+    window.show();
+    WithSurface(window.Handle(), [&](TBitmap& b) {
+      for (int i = 0; i < 4; ++i)
+        b.FillRect(TRect{b.Width() * i / 4, 0, b.Width() * (i + 1) / 4, b.Height()}, bars[i]);
+    });
+    const std::string path = TempDir() + "bars.mkv";
+    TShowRecorder bars_recorder;
+    std::string error;
+    ASSERT_TRUE(bars_recorder.Open(path, 30, &error)) << error;
+    ASSERT_TRUE(bars_recorder.StartOffline(320, 240, 44100)) << bars_recorder.Error();
+    std::vector<float> music(44100 / 30 * 2, 0.0f);
+    for (int n = 0; n < 3; ++n)
+      ASSERT_TRUE(bars_recorder.AddFrame(window.Handle(), music.data(), int64_t(music.size() / 2)));
+    bars_recorder.Finish();
+    ASSERT_EQ(bars_recorder.Error(), "");
+    const std::string frame = TempDir() + "bars.ppm";
+    ASSERT_EQ(
+        std::system(("ffmpeg -v error -y -i '" + path + "' -frames:v 1 '" + frame + "'").c_str()),
+        0);
+    const jpeg_tools::TPnm shot = jpeg_tools::ReadPnm(frame);
+    ASSERT_EQ(shot.Width, 320);
+    ASSERT_EQ(shot.Height, 240);
+    for (int i = 0; i < 4; ++i) {
+      const uint8_t* p = &shot.Pixels[(size_t(120) * 320 + 320 * i / 4 + 40) * 3];
+      for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(p[ch], int(bars[i] >> (8 * ch) & 0xFF), 6) << "bar " << i << " channel " << ch;
+    }
+  }
+}
+
 // The tag labels are windows of their own over the output picture: the
 // recording shows them where the screen does. A label "Test Title One" (the
 // tag display's style) over a grey picture; a frame of the file has the

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "elements/imaging/blur_kernel.h"
 #include "elements/imaging/blur_workers.h"
+#include "platform/pixels/cpu_features.h"
 #include "tests/elements/imaging/plain_filters.h"
 #include "tests/elements/imaging/test_pictures.h"
 
@@ -27,6 +31,33 @@ std::vector<TPassSet> RunnablePasses() {
       __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq"))
     sets.push_back(blur_detail::Avx512Passes());
   return sets;
+}
+
+// FLICKERBOX_NO_AVX512 turns every AVX-512 path off (the blur's build and
+// the pixel rows'); "0" or empty leaves them as the processor allows. The
+// choice is made once per process, so each setting runs in a child of its
+// own: this test run again with the variable set.
+TEST(CpuFeatures, TheSwitchKeepsTheAvx512PathsOff) {
+  if (const char* want = std::getenv("FB_TEST_EXPECT_AVX512")) {
+    const bool on = std::strcmp(want, "1") == 0;
+    EXPECT_EQ(CpuHasAvx512Bw(), on);
+    EXPECT_EQ(std::string(blur_detail::BestPasses().Name) == "avx512", on);
+    return;
+  }
+  __builtin_cpu_init();
+  const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+  const std::string self = "'/proc/" + std::to_string(getpid()) + "/exe'";
+  const std::string filter =
+      " --gtest_filter=CpuFeatures.TheSwitchKeepsTheAvx512PathsOff >/dev/null";
+  for (const char* value : {"1", "yes", "0", ""}) {
+    SCOPED_TRACE(testing::Message() << "FLICKERBOX_NO_AVX512='" << value << "'");
+    const bool off = *value && std::strcmp(value, "0") != 0;
+    const std::string command = std::string("FLICKERBOX_NO_AVX512='") + value +
+                                "' FB_TEST_EXPECT_AVX512=" + (has && !off ? "1" : "0") + " " +
+                                self + filter;
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
 }
 
 TEST(BlurKernel, RadiusAndWeightsFollowTheTruncationRule) {
