@@ -23,6 +23,7 @@
 
 #include "app/headless_run.h"
 #include "app/options.h"
+#include "app/osc_control.h"
 #include "app/preset.h"
 #include "app/preset_keys.h"
 #include "app/render_run.h"
@@ -192,6 +193,18 @@ int RunFlickerbox(int argc, char** argv) {
     }
     EndRender(*job);
     return code;
+  }
+  // OSC's socket is taken before any window, so that a port in use is
+  // refused like any other line that cannot be followed.
+  if (o.OscPort || o.OscSendPort) {
+    std::string error;
+    std::shared_ptr<TOscControl> osc =
+        TOscControl::Open({o.OscHost, o.OscPort, o.OscSendHost, o.OscSendPort}, &error);
+    if (!osc) return Refuse(error);
+    hooks.ThenAfterStart([osc](TSchemeBase& root) {
+      osc->Attach(static_cast<TControlWindowScheme&>(root));
+      AtProgramEnd([osc] { osc->Stop(); });
+    });
   }
   // The keys that save and load presets come with the control window.
   hooks.ThenAfterStart([screen = o.Screen](TSchemeBase& root) {

@@ -36,6 +36,9 @@ constexpr TOptionRow kOptions[] = {
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
+    {"--osc", "[ADDR:]PORT",
+     "take OSC messages /flickerbox/NAME on UDP PORT (of 127.0.0.1, or of ADDR)"},
+    {"--osc-send", "HOST:PORT", "send OSC events (bursts, frames, read-only values) to HOST:PORT"},
 };
 
 const TOptionRow* FindOption(const std::string& name) {
@@ -86,6 +89,21 @@ bool IsVideoFileName(const std::string& name) {
 // "--lang" or "--lang=...".
 bool IsLanguageOption(const std::string& word) {
   return word == "--lang" || word.rfind("--lang=", 0) == 0;
+}
+
+// "PORT" (with `host` as it is) or "HOST:PORT", the port from 1 to 65535.
+bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
+  const size_t colon = text.rfind(':');
+  uint64_t number = 0;
+  if (!ParseUnsigned(colon == std::string::npos ? text : text.substr(colon + 1), 65535, number) ||
+      number == 0)
+    return false;
+  if (colon != std::string::npos) {
+    host = text.substr(0, colon);
+    if (host.empty()) return false;
+  }
+  port = static_cast<uint16_t>(number);
+  return true;
 }
 
 // Frames a second of a recording or a render: 1 to 120.
@@ -218,6 +236,13 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--lang") {
       if (value != "ru" && value != "en") return fail("--lang: not ru or en: " + value);
       o.Language = value;
+    } else if (name == "--osc") {
+      o.OscHost = "127.0.0.1";
+      if (!ParseHostPort(value, o.OscHost, o.OscPort))
+        return fail("--osc: not PORT or ADDR:PORT (a port from 1 to 65535): " + value);
+    } else if (name == "--osc-send") {
+      if (value.find(':') == std::string::npos || !ParseHostPort(value, o.OscSendHost, o.OscSendPort))
+        return fail("--osc-send: not HOST:PORT (a port from 1 to 65535): " + value);
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;
@@ -235,6 +260,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (o.Screen) return fail("--render shows nothing: no screen can be chosen");
     if (!o.Picture.empty() && !o.Clip.empty())
       return fail("--picture and --clip are two backgrounds: choose one");
+    if (o.OscPort || o.OscSendPort)
+      return fail("--render runs on a clock of its own: --osc and --osc-send cannot be added");
     return parsed;
   }
   if (!o.OutFile.empty()) return fail("--out needs --render");
@@ -278,10 +305,18 @@ std::string ProgramHelpText() {
     text += left + row.Help + "\n";
   }
   text += "  /iq                     show who made the program and exit\n";
+  // What OSC (and any other remote) names beyond the preset's keys.
+  std::string actions, shown;
+  for (const TControlValue& value : ControlValues()) {
+    if (value.Kind == TValueKind::Action) actions += std::string(" ") + value.Name;
+    else if (!value.Settable) shown += std::string(" ") + value.Name;
+  }
+  text += "\nBy name over OSC (see --osc), beside the preset's keys: the actions" + actions +
+          "; read only:" + shown + "\n";
   text += "\nThe keys of a preset file (see --preset):\n";
   std::string line = " ";
   for (const TControlValue& value : ControlValues()) {
-    if (!value.Settable) continue;
+    if (!InPresets(value)) continue;
     const std::string word = std::string(" ") + value.Name;
     if (line.size() + word.size() > 78) {
       text += line + "\n";

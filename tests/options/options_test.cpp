@@ -115,6 +115,29 @@ TEST(Options, RenderTakesItsOwnOptions) {
   EXPECT_EQ(p.Options.Picture, "a.jpg");
 }
 
+TEST(Options, OscAddresses) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string host, sendHost;
+    uint16_t port, sendPort;
+  };
+  const Row rows[] = {
+      {{"--osc", "9000"}, "127.0.0.1", "", 9000, 0},
+      {{"--osc", "0.0.0.0:9000"}, "0.0.0.0", "", 9000, 0},
+      {{"--osc-send", "localhost:9001"}, "", "localhost", 0, 9001},
+      {{"--headless", "--frames", "1", "--osc=7000", "--osc-send", "10.0.0.2:65535"}, "127.0.0.1",
+       "10.0.0.2", 7000, 65535},
+  };
+  for (const Row& row : rows) {
+    const TParsedOptions p = Parse(row.args);
+    ASSERT_EQ(p.Error, "");
+    EXPECT_EQ(p.Options.OscHost, row.host);
+    EXPECT_EQ(p.Options.OscPort, row.port);
+    EXPECT_EQ(p.Options.OscSendHost, row.sendHost);
+    EXPECT_EQ(p.Options.OscSendPort, row.sendPort);
+  }
+}
+
 TEST(Options, LinesThatAreRefusedWithOneLine) {
   struct Row {
     std::vector<std::string> args;
@@ -173,6 +196,13 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--render", "t.mp3", "--out", "v.mp4", "--headless", "--frames", "2"}, "--headless"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--record", "r.mp4"}, "--record"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--screen", "1"}, "no screen"},
+      {{"--osc", "0"}, "--osc: not PORT or ADDR:PORT"},
+      {{"--osc", "65536"}, "--osc: not PORT"},
+      {{"--osc", ":9000"}, "--osc: not PORT"},
+      {{"--osc", "0.0.0.0:port"}, "--osc: not PORT"},
+      {{"--osc-send", "9001"}, "--osc-send: not HOST:PORT"},
+      {{"--osc-send", "localhost:"}, "--osc-send: not HOST:PORT"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--osc", "9000"}, "--osc"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -208,7 +238,8 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--record-fps",   "--seed",           "--frames",        "--headless",
                              "--dump",         "--picture",        "--help",          "--preset",
                              "--lang",         "--list-screens",   "--screen",        "--render",
-                             "--out",          "--size",           "--fps",           "--clip"})
+                             "--out",          "--size",           "--fps",           "--clip",
+                             "--osc",          "--osc-send"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }
@@ -224,8 +255,11 @@ TEST(Options, HelpListsThePresetKeys) {
   for (std::string word; words >> word;) listed.push_back(word);
   std::vector<std::string> settable;
   for (const TControlValue& value : ControlValues())
-    if (value.Settable) settable.push_back(value.Name);
+    if (InPresets(value)) settable.push_back(value.Name);
   EXPECT_EQ(listed, settable);
+  // The actions and what is only shown are named too, for OSC.
+  EXPECT_NE(help.find("the actions restart stop play; read only: burst_count"), std::string::npos)
+      << help;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), "burst_count"), 0);
 }
 }  // namespace
