@@ -20,6 +20,13 @@ uint32_t BigEndian32(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+template <class T>
+T Copied(const void* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 std::string ReadMessage(const uint8_t* data, size_t size, std::vector<TOscMessage>& out) {
   // liblo reads from its own copy and checks every length and padding.
   std::vector<uint8_t> copy(data, data + size);
@@ -36,15 +43,18 @@ std::string ReadMessage(const uint8_t* data, size_t size, std::vector<TOscMessag
   for (int i = 0; i < count; ++i) {
     TOscArg arg;
     arg.Type = types[i];
+    // liblo's arguments lie at 4-byte steps in the message; lo_arg wants
+    // 8: copied out, never read in place.
+    const void* at = argv[i];
     switch (types[i]) {
-      case LO_INT32: arg.Whole = argv[i]->i; break;
-      case LO_INT64: arg.Whole = argv[i]->h; break;
-      case LO_FLOAT: arg.Real = argv[i]->f; break;
-      case LO_DOUBLE: arg.Real = argv[i]->d; break;
+      case LO_INT32: arg.Whole = Copied<int32_t>(at); break;
+      case LO_INT64: arg.Whole = Copied<int64_t>(at); break;
+      case LO_FLOAT: arg.Real = Copied<float>(at); break;
+      case LO_DOUBLE: arg.Real = Copied<double>(at); break;
       case LO_SYMBOL:
       case LO_STRING:
         arg.Type = 's';
-        arg.Text = &argv[i]->s;
+        arg.Text = static_cast<const char*>(at);
         break;
       default: break;
     }

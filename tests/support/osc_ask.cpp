@@ -7,23 +7,32 @@
 // cannot do this: it has no socket to hear a reply on.
 #include <lo/lo.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace {
+// liblo's arguments lie at 4-byte steps; lo_arg wants 8: copied out.
+template <class T>
+T Copied(const lo_arg* at) {
+  T value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
 int Print(const char* path, const char* types, lo_arg** argv, int argc, lo_message, void*) {
   std::printf("%s", path);
   if (argc > 0) std::printf(" %s", types);
   for (int i = 0; i < argc; ++i) {
     switch (types[i]) {
-      case 'i': std::printf(" %d", argv[i]->i); break;
-      case 'h': std::printf(" %lld", static_cast<long long>(argv[i]->h)); break;
-      case 'f': std::printf(" %g", double(argv[i]->f)); break;
-      case 'd': std::printf(" %g", argv[i]->d); break;
+      case 'i': std::printf(" %d", Copied<int32_t>(argv[i])); break;
+      case 'h': std::printf(" %lld", static_cast<long long>(Copied<int64_t>(argv[i]))); break;
+      case 'f': std::printf(" %g", double(Copied<float>(argv[i]))); break;
+      case 'd': std::printf(" %g", Copied<double>(argv[i])); break;
       case 's':
-      case 'S': std::printf(" %s", &argv[i]->s); break;
+      case 'S': std::printf(" %s", reinterpret_cast<const char*>(argv[i])); break;
       default: break;
     }
   }
