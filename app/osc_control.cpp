@@ -30,8 +30,11 @@ std::string AddressText(const sockaddr* address, socklen_t length) {
   char host[NI_MAXHOST] = "?", port[NI_MAXSERV] = "?";
   getnameinfo(address, length, host, sizeof host, port, sizeof port,
               NI_NUMERICHOST | NI_NUMERICSERV);
-  return address->sa_family == AF_INET6 ? "[" + std::string(host) + "]:" + port
-                                        : std::string(host) + ":" + port;
+  std::string text = host;
+  if (address->sa_family == AF_INET6) text = "[" + text + "]";
+  text += ':';
+  text += port;
+  return text;
 }
 
 // The first UDP address of host:port; "" or why not.

@@ -11,7 +11,9 @@
 // - BM_OscSustained: 1000 messages a second for FB_OSC_SECONDS (default
 //   60) of tag_delay_ms, each a new value: how many reached the box, the
 //   frames sent out against the frame timer's pace, and the resident
-//   size, threads and open files after the first 5 s against the end.
+//   size, threads and open files after the first 20 s (the program's
+//   first ~120 frames fill the rotation's kept turns: new memory that is
+//   not the messages') against the end.
 //
 // Runs on SDL's disk driver in a folder of its own (the "microphone" is
 // silence). Offscreen Qt unless QT_QPA_PLATFORM says otherwise.
@@ -209,8 +211,9 @@ BENCHMARK(BM_OscToWindow)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime(
 
 void BM_OscSustained(benchmark::State& state) {
   const char* chosen = std::getenv("FB_OSC_SECONDS");
-  const int seconds = chosen ? std::max(6, std::atoi(chosen)) : 60;
+  const int seconds = chosen ? std::max(10, std::atoi(chosen)) : 60;
   const int messages = seconds * 1000;
+  const int warmUp = std::min(20, seconds / 2);
   for (auto _ : state) {
     Rig rig;
     const TControlValue& delay = *FindControlValue("tag_delay_ms");
@@ -233,7 +236,7 @@ void BM_OscSustained(benchmark::State& state) {
     int threadsWarm = 0, filesWarm = 0;
     rig.RunUntil(
         [&] {
-          if (threadsWarm == 0 && Clock::now() - start >= std::chrono::seconds(5)) {
+          if (threadsWarm == 0 && Clock::now() - start >= std::chrono::seconds(warmUp)) {
             warm = ResidentMb();
             threadsWarm = CountEntries("/proc/self/task");
             filesWarm = CountEntries("/proc/self/fd");
@@ -249,11 +252,11 @@ void BM_OscSustained(benchmark::State& state) {
     state.counters["lost"] = messages - applied;
     // The frame timer asks for one frame every 100 ms.
     state.counters["frames_per_s"] = double(rig.framesOut - framesBefore) / took;
-    state.counters["rss_mb_after_5s"] = warm.Now;
+    state.counters["rss_mb_warm"] = warm.Now;
     state.counters["rss_mb_end"] = end.Now;
-    state.counters["threads_after_5s"] = threadsWarm;
+    state.counters["threads_warm"] = threadsWarm;
     state.counters["threads_end"] = CountEntries("/proc/self/task");
-    state.counters["files_after_5s"] = filesWarm;
+    state.counters["files_warm"] = filesWarm;
     state.counters["files_end"] = CountEntries("/proc/self/fd");
   }
 }
