@@ -189,6 +189,10 @@ std::string SetNumber(TQVEdit* edit, const std::string& text) {
   }
   box->selectAll();
   box->insert(QString::number(wanted));
+  // No undo step is kept: a controller setting the box a thousand times a
+  // second would otherwise grow its history (and the memory) for ever.
+  // The same text again drops the history and changes nothing else.
+  box->setText(box->text());
   int32_t now = 0;
   if (!ParseEditInteger(box->text().toStdString(), now) || now != wanted)
     return "the box does not take " + std::to_string(wanted) + " (it keeps " +

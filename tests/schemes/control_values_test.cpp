@@ -268,6 +268,22 @@ TEST_F(ControlValuesTest, PlayStartsTheStoredTrackOnlyWhenNothingPlays) {
   Audio().Shutdown();
 }
 
+// A number set from outside leaves nothing behind in its box: a remote
+// sends thousands, and an undo step kept for each would grow the memory
+// for ever.
+TEST_F(ControlValuesTest, ANumberSetKeepsNoUndoHistory) {
+  DispatchScope dispatch;
+  const TControlValue& value = *FindControlValue("tag_delay_ms");
+  auto* box = static_cast<QLineEdit*>(value.Control(s())->Control());
+  int changes = 0;
+  QObject context;
+  WatchControlValue(s(), value, &context, [&changes] { ++changes; });
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(SetControlNumber(s(), value, 20000 + i), "");
+  EXPECT_EQ(ReadControlValue(s(), value), "20002");
+  EXPECT_FALSE(box->isUndoAvailable());
+  EXPECT_EQ(changes, 3);
+}
+
 // What a controller sends beyond a value's range is brought into it.
 TEST_F(ControlValuesTest, NumbersAreBroughtIntoTheValuesOwnRange) {
   DispatchScope dispatch;
