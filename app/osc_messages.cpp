@@ -171,6 +171,8 @@ TOscOutcome ApplyOscMessage(TClassMainForm_1FF8B90& scheme, const TOscMessage& m
     if (!action) {
       outcome.Answer = true;
       outcome.Reply = OscValueMessage(scheme, *value);
+      // The asker's own address, in its own case.
+      outcome.Reply.Path = m.Path;
       return outcome;
     }
     why = SetControlValue(scheme, *value, "");

@@ -88,6 +88,8 @@ set_and_read source "s video" s Video
 set_and_read source "s picture" i -4
 set_and_read source "s video" f 1.4
 set_and_read source "s picture" s picture
+got=$("$ask" "$port" /flickerbox/Source)
+[ "$got" = "/flickerbox/Source s picture" ] || fail "a query in other case: '$got'"
 got=$("$ask" "$port" /flickerbox/burst_count)
 [[ $got =~ ^/flickerbox/burst_count\ i\ [0-9]+$ ]] || fail "burst_count: '$got'"
 
