@@ -241,7 +241,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       if (!ParseHostPort(value, o.OscHost, o.OscPort))
         return fail("--osc: not PORT or ADDR:PORT (a port from 1 to 65535): " + value);
     } else if (name == "--osc-send") {
-      if (value.find(':') == std::string::npos || !ParseHostPort(value, o.OscSendHost, o.OscSendPort))
+      if (value.find(':') == std::string::npos ||
+          !ParseHostPort(value, o.OscSendHost, o.OscSendPort))
         return fail("--osc-send: not HOST:PORT (a port from 1 to 65535): " + value);
     }
   }

@@ -195,9 +195,9 @@ void BM_OscToWindow(benchmark::State& state) {
     });
     // A second of frames first: the first ones fill the program's caches.
     rig.RunUntil([] { return false; }, std::chrono::seconds(1));
-    std::thread sender = Sender(rig.osc->Port(), "intensity", kMessages,
-                                std::chrono::microseconds(5000), [](int k) { return 1 + k % 40; },
-                                sentAt);
+    std::thread sender = Sender(
+        rig.osc->Port(), "intensity", kMessages, std::chrono::microseconds(5000),
+        [](int k) { return 1 + k % 40; }, sentAt);
     rig.RunUntil([&] { return seen >= kMessages; }, std::chrono::seconds(60));
     sender.join();
     state.counters["messages"] = kMessages;
@@ -229,9 +229,9 @@ void BM_OscSustained(benchmark::State& state) {
     rig.RunUntil([] { return false; }, std::chrono::seconds(1));
     const int64_t framesBefore = rig.framesOut;
     const auto start = Clock::now();
-    std::thread sender = Sender(rig.osc->Port(), "tag_delay_ms", messages,
-                                std::chrono::microseconds(1000), [](int k) { return 20000 + k; },
-                                sentAt);
+    std::thread sender = Sender(
+        rig.osc->Port(), "tag_delay_ms", messages, std::chrono::microseconds(1000),
+        [](int k) { return 20000 + k; }, sentAt);
     TResidentMb warm;
     int threadsWarm = 0, filesWarm = 0;
     rig.RunUntil(

@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <climits>
 
+#include "elements/controls/button.h"
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/label.h"
 #include "elements/controls/radio_button.h"
+#include "elements/media/bass_stream_create_file.h"
 #include "engine/container.h"
 #include "engine/convert.h"
-#include "elements/controls/button.h"
-#include "elements/media/bass_stream_create_file.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/ui_text.h"
 #include "schemes/audio_player_scheme.h"

@@ -125,8 +125,11 @@ TEST(Options, OscAddresses) {
       {{"--osc", "9000"}, "127.0.0.1", "", 9000, 0},
       {{"--osc", "0.0.0.0:9000"}, "0.0.0.0", "", 9000, 0},
       {{"--osc-send", "localhost:9001"}, "", "localhost", 0, 9001},
-      {{"--headless", "--frames", "1", "--osc=7000", "--osc-send", "10.0.0.2:65535"}, "127.0.0.1",
-       "10.0.0.2", 7000, 65535},
+      {{"--headless", "--frames", "1", "--osc=7000", "--osc-send", "10.0.0.2:65535"},
+       "127.0.0.1",
+       "10.0.0.2",
+       7000,
+       65535},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);

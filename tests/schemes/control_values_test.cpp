@@ -22,9 +22,9 @@
 #include "elements/controls/edit.h"
 #include "elements/controls/label.h"
 #include "elements/controls/radio_button.h"
+#include "elements/media/bass_stream_create_file.h"
 #include "engine/win/main_form.h"
 #include "engine/win/win_element.h"
-#include "elements/media/bass_stream_create_file.h"
 #include "platform/audio/audio_engine.h"
 #include "platform/desktop/ui_text.h"
 #include "schemes/audio_player_scheme.h"
@@ -227,7 +227,8 @@ TEST_F(ControlValuesTest, AnActionIsPressedByAClickAndNeverRead) {
     int presses = 0;
     QObject context;
     WatchControlValue(s(), value, &context, [&presses] { ++presses; });
-    for (const char* press : {"", "true", "1", "ON"}) EXPECT_EQ(SetControlValue(s(), value, press), "");
+    for (const char* press : {"", "true", "1", "ON"})
+      EXPECT_EQ(SetControlValue(s(), value, press), "");
     EXPECT_EQ(presses, 4);
     for (const char* release : {"false", "0"}) EXPECT_EQ(SetControlValue(s(), value, release), "");
     EXPECT_NE(SetControlValue(s(), value, "twice").find("not a press"), std::string::npos);
