@@ -33,6 +33,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+# An answer may be slow on a busy machine or under a sanitizer: the wait
+# for one is generous (it ends when the answer comes).
+export FB_OSC_WAIT_MS=30000
 fb_make_microphone_file "$work/.mic.raw" 90 0.5
 fb_headless_env "$work" "$work/.mic.raw"
 
@@ -45,7 +48,8 @@ for attempt in 1 2 3 4 5; do
   "$program" --osc "$port" --osc-send "127.0.0.1:$events" >"$work/out" 2>"$work/err" &
   pid=$!
   answer=
-  fb_wait_for 'answer=$("$ask" "$port" /flickerbox/intensity); [ -n "$answer" ] ||
+  # A query sent before the port is bound is lost: asked again each second.
+  fb_wait_for 'answer=$(FB_OSC_WAIT_MS=1000 "$ask" "$port" /flickerbox/intensity); [ -n "$answer" ] ||
     ! kill -0 "$pid" 2>/dev/null' 60
   if [ -n "$answer" ] && kill -0 "$dump" 2>/dev/null; then break; fi
   kill "$pid" "$dump" 2>/dev/null
