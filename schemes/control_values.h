@@ -104,9 +104,10 @@ std::string ReadControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue
 // the radio button clicked when it is not chosen. Words (switches, choices)
 // count in either case. An action is pressed for "" or a word that turns
 // a switch on ("true", "1"), and left alone for one that turns it off
-// ("false", "0": a pad let go). Answers "" or one line saying why nothing
-// was set ("not a whole number: 'abc'"), the text shown with control
-// characters escaped.
+// ("false", "0": a pad let go). A number set keeps no undo step in its
+// box, so that thousands of sets from a controller take no memory.
+// Answers "" or one line saying why nothing was set ("not a whole number:
+// 'abc'"), the text shown with control characters escaped.
 std::string SetControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value,
                             const std::string& text);
 
