@@ -312,8 +312,9 @@ std::string ProgramHelpText() {
     if (value.Kind == TValueKind::Action) actions += std::string(" ") + value.Name;
     else if (!value.Settable) shown += std::string(" ") + value.Name;
   }
-  text += "\nBy name over OSC (see --osc), beside the preset's keys: the actions" + actions +
-          "; read only:" + shown + "\n";
+  text += "\nBy name over OSC (see --osc), beside the keys of presets:\n";
+  text += "  actions:" + actions + "\n";
+  text += "  read only:" + shown + "\n";
   text += "\nThe keys of a preset file (see --preset):\n";
   std::string line = " ";
   for (const TControlValue& value : ControlValues()) {

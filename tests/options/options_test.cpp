@@ -261,7 +261,8 @@ TEST(Options, HelpListsThePresetKeys) {
     if (InPresets(value)) settable.push_back(value.Name);
   EXPECT_EQ(listed, settable);
   // The actions and what is only shown are named too, for OSC.
-  EXPECT_NE(help.find("the actions restart stop play; read only: burst_count"), std::string::npos)
+  EXPECT_NE(help.find("  actions: restart stop play\n  read only: burst_count\n"),
+            std::string::npos)
       << help;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), "burst_count"), 0);
 }
