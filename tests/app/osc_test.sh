@@ -9,7 +9,8 @@
 # - actions pressed with and without an argument, and no answer to them;
 # - wrong types, unknown names, bad addresses: nothing changes, and the
 #   lines are at most one a second with every message counted;
-# - the events: frames, bursts and the burst counter.
+# - the events: frames, bursts and the burst counter;
+# - 0.0.0.0 said at start; a port in use refused with status 2.
 # Waits are for conditions with generous ceilings.
 # Usage: osc_test.sh <path to flickerbox> <path to osc_ask>
 set -u
@@ -157,6 +158,20 @@ wait "$pid"
 code=$?
 pid=
 [ "$code" -eq 0 ] || fail "status $code after SIGTERM"
+
+# Every address: said at start, and this machine's messages still taken.
+"$program" --osc "0.0.0.0:$port" >"$work/out" 2>"$work/err3" &
+pid=$!
+fb_wait_for 'answer=$(FB_OSC_WAIT_MS=1000 "$ask" "$port" /flickerbox/glow); [ -n "$answer" ] ||
+  ! kill -0 "$pid" 2>/dev/null' 60
+[ "$answer" = "/flickerbox/glow i 0" ] || fail "0.0.0.0: the answer '$answer'"
+grep -q "^flickerbox: OSC on 0.0.0.0:$port takes messages from the network" "$work/err3" ||
+  fail "0.0.0.0 was not said: $(grep -v CRITICAL "$work/err3")"
+kill -TERM "$pid"
+wait "$pid"
+code=$?
+pid=
+[ "$code" -eq 0 ] || fail "0.0.0.0: status $code after SIGTERM"
 
 # A port that is taken is refused before any window, with status 2.
 "$program" --osc "$events" >"$work/out" 2>"$work/err2"
