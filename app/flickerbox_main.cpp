@@ -28,6 +28,7 @@
 #include "app/midi_map.h"
 #include "app/mpris_service.h"
 #include "app/options.h"
+#include "app/osc_control.h"
 #include "app/playlist.h"
 #include "app/playlist_player.h"
 #include "app/preset.h"
@@ -218,6 +219,18 @@ int RunFlickerbox(int argc, char** argv) {
     }
     EndRender(*job);
     return code;
+  }
+  // OSC's socket is taken before any window, so that a port in use is
+  // refused like any other line that cannot be followed.
+  if (o.OscPort || o.OscSendPort) {
+    std::string error;
+    std::shared_ptr<TOscControl> osc =
+        TOscControl::Open({o.OscHost, o.OscPort, o.OscSendHost, o.OscSendPort}, &error);
+    if (!osc) return Refuse(error);
+    hooks.ThenAfterStart([osc](TSchemeBase& root) {
+      osc->Attach(static_cast<TControlWindowScheme&>(root));
+      AtProgramEnd([osc] { osc->Stop(); });
+    });
   }
   // The keys that save and load presets come with the control window.
   hooks.ThenAfterStart([screen = o.Screen, midiMap](TSchemeBase& root) {

@@ -128,6 +128,9 @@ std::string MidiValueText(const TControlValue& value, const std::string& current
       return std::to_string(Scaled(message.Value, low, high));
     }
     if (value.Kind == TValueKind::Switch) return message.Value >= 64 ? "true" : "false";
+    // A pad sending control changes: pressed on its way down (127), not
+    // again when let go (0).
+    if (value.Kind == TValueKind::Action) return message.Value >= 64 ? "true" : "";
     if (value.Kind == TValueKind::Choice && !value.Choices.empty()) {
       const auto last = static_cast<int64_t>(value.Choices.size()) - 1;
       return value.Choices[static_cast<size_t>(Scaled(message.Value, 0, last))].Name;
@@ -135,8 +138,9 @@ std::string MidiValueText(const TControlValue& value, const std::string& current
     return "";
   }
   if (message.Kind != TMidiMessage::TKind::NoteOn) return "";
-  // A pad: what has two states flips, what has more steps on. (An action
-  // would fire here.)
+  // A pad: what has two states flips, what has more steps on, an action
+  // is pressed.
+  if (value.Kind == TValueKind::Action) return "true";
   if (value.Kind == TValueKind::Switch) return current == "true" ? "false" : "true";
   if (value.Kind == TValueKind::Choice && !value.Choices.empty()) {
     size_t next = 0;

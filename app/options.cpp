@@ -47,6 +47,9 @@ constexpr TOptionRow kOptions[] = {
     {"--midi-map", "FILE", "with --midi: map knobs and pads by FILE's lines (name = cc CH NUM)"},
     {"--beats", "TRACK",
      "print TRACK's tempo and its beats as the live tracker hears them, and exit"},
+    {"--osc", "[ADDR:]PORT",
+     "take OSC messages /flickerbox/NAME on UDP PORT (of 127.0.0.1, or of ADDR)"},
+    {"--osc-send", "HOST:PORT", "send OSC events (bursts, frames, read-only values) to HOST:PORT"},
 };
 
 // Qt's own options that take the next word as their value ("-platform
@@ -133,6 +136,21 @@ bool IsVideoFileName(const std::string& name) {
 // "--lang" or "--lang=...".
 bool IsLanguageOption(const std::string& word) {
   return word == "--lang" || word.rfind("--lang=", 0) == 0;
+}
+
+// "PORT" (with `host` as it is) or "HOST:PORT", the port from 1 to 65535.
+bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
+  const size_t colon = text.rfind(':');
+  uint64_t number = 0;
+  if (!ParseUnsigned(colon == std::string::npos ? text : text.substr(colon + 1), 65535, number) ||
+      number == 0)
+    return false;
+  if (colon != std::string::npos) {
+    host = text.substr(0, colon);
+    if (host.empty()) return false;
+  }
+  port = static_cast<uint16_t>(number);
+  return true;
 }
 
 // Frames a second of a recording or a render: 1 to 120.
@@ -286,6 +304,14 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.MidiPort = value;
     } else if (name == "--midi-map") {
       o.MidiMap = value;
+    } else if (name == "--osc") {
+      o.OscHost = "127.0.0.1";
+      if (!ParseHostPort(value, o.OscHost, o.OscPort))
+        return fail("--osc: not PORT or ADDR:PORT (a port from 1 to 65535): " + value);
+    } else if (name == "--osc-send") {
+      if (value.find(':') == std::string::npos ||
+          !ParseHostPort(value, o.OscSendHost, o.OscSendPort))
+        return fail("--osc-send: not HOST:PORT (a port from 1 to 65535): " + value);
     }
   }
   if (o.Action == TProgramOptions::TAction::Beats) {
@@ -321,6 +347,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (o.Screen) return fail("--render shows nothing: no screen can be chosen");
     if (!o.Picture.empty() && !o.Clip.empty())
       return fail("--picture and --clip are two backgrounds: choose one");
+    if (o.OscPort || o.OscSendPort)
+      return fail("--render runs on a clock of its own: --osc and --osc-send cannot be added");
     return parsed;
   }
   if (!o.OutFile.empty()) return fail("--out needs --render");
@@ -368,10 +396,19 @@ std::string ProgramHelpText() {
     text += left + row.Help + "\n";
   }
   text += "  /iq                     show who made the program and exit\n";
+  // What OSC (and any other remote) names beyond the preset's keys.
+  std::string actions, shown;
+  for (const TControlValue& value : ControlValues()) {
+    if (value.Kind == TValueKind::Action) actions += std::string(" ") + value.Name;
+    else if (!value.Settable) shown += std::string(" ") + value.Name;
+  }
+  text += "\nBy name over OSC (see --osc), beside the keys of presets:\n";
+  text += "  actions:" + actions + "\n";
+  text += "  read only:" + shown + "\n";
   text += "\nThe keys of a preset file (see --preset):\n";
   std::string line = " ";
   for (const TControlValue& value : ControlValues()) {
-    if (!value.Settable) continue;
+    if (!InPresets(value)) continue;
     const std::string word = std::string(" ") + value.Name;
     if (line.size() + word.size() > 78) {
       text += line + "\n";

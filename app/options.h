@@ -74,6 +74,12 @@ struct TProgramOptions {
   std::string MidiApi;
   std::string MidiPort;
   std::string MidiMap;
+  // OSC: the UDP address messages are taken on (--osc; "" = none; a port
+  // alone means 127.0.0.1), and where events go (--osc-send; "" = none).
+  std::string OscHost;
+  uint16_t OscPort = 0;
+  std::string OscSendHost;
+  uint16_t OscSendPort = 0;
 };
 
 struct TParsedOptions {

@@ -65,7 +65,7 @@ std::vector<std::string> ApplyLines(TScheme* scheme, const std::string& text, TM
     const std::string written = Trim(line.substr(0, eq));
     const std::string text = Trim(line.substr(eq + 1));
     const TControlValue* value = FindControlValue(written);
-    if (!value || !value->Settable) {
+    if (!value || !InPresets(*value)) {
       problems.push_back(where + "unknown key '" + ShownText(written) + "' (ignored)");
       continue;
     }
@@ -103,7 +103,7 @@ std::string PresetOf(TScheme& scheme, const TMidiMap* midi) {
   std::ostringstream out;
   out << "# Flickerbox preset: the control window's values\n";
   for (const TControlValue& value : ControlValues())
-    if (value.Settable) out << value.Name << " = " << ReadControlValue(scheme, value) << '\n';
+    if (InPresets(value)) out << value.Name << " = " << ReadControlValue(scheme, value) << '\n';
   if (midi && !midi->Empty()) out << '\n' << kMidiSection << '\n' << midi->Lines();
   return out.str();
 }

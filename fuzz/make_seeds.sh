@@ -8,7 +8,7 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 ff() { ffmpeg -hide_banner -loglevel error -y "$@"; }
 
-mkdir -p corpus/{fuzz_jpeg,fuzz_id3v1,fuzz_audio,fuzz_clip,fuzz_edit_integer}
+mkdir -p corpus/{fuzz_jpeg,fuzz_id3v1,fuzz_audio,fuzz_clip,fuzz_edit_integer,fuzz_osc}
 
 # JPEG: baseline, progressive, greyscale, restart markers, arithmetic-free
 # 4:2:0 and 4:4:4, and the CMYK picture of the tests.
@@ -58,3 +58,23 @@ for t in 0 -7 +12 '$ff' '0x1A' '0X7fffffff' 4294967296 - '$' 0x 12a ''; do
   printf '%s' "$t" > "corpus/fuzz_edit_integer/seed$i"
   i=$((i + 1))
 done
+
+# OSC: each kind of value and argument as liblo's oscsend writes them, a
+# query, and a bundle of two messages inside a bundle.
+i=0
+for m in "/flickerbox/intensity i 200" "/flickerbox/intensity f 2.5" "/flickerbox/step h -5" \
+  "/flickerbox/blur_radius d 3.5" "/flickerbox/glow T" "/flickerbox/negative F" \
+  "/flickerbox/source s video" "/flickerbox/source S camera" "/flickerbox/stop" \
+  "/flickerbox/play N" "/flickerbox/restart i 1" "/flickerbox/intensity" \
+  "/flickerbox/intensity ii 1 2" "/flickerbox/glow m 00904060" "/flickerbox/nope c x"; do
+  rm -f "$tmp/m"
+  oscsend "file://$tmp/m" $m
+  cp "$tmp/m" "corpus/fuzz_osc/seed$i"
+  i=$((i + 1))
+done
+perl -e '
+  sub slurp { local $/; open(my $f, "<:raw", $_[0]) or die; my $d = <$f>; $d }
+  sub bundle { my $b = "#bundle\0" . pack("NN", 0, 1); $b .= pack("N", length $_) . $_ for @_; $b }
+  binmode STDOUT;
+  print bundle(bundle(slurp($ARGV[0]), slurp($ARGV[1])), slurp($ARGV[2]));
+' corpus/fuzz_osc/seed0 corpus/fuzz_osc/seed4 corpus/fuzz_osc/seed6 > corpus/fuzz_osc/bundle

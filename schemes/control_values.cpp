@@ -4,17 +4,22 @@
 #include <QLineEdit>
 #include <QObject>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
+#include "elements/controls/button.h"
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/label.h"
 #include "elements/controls/radio_button.h"
+#include "elements/media/bass_stream_create_file.h"
 #include "elements/media/beat_detector.h"
 #include "engine/container.h"
 #include "engine/convert.h"
+#include "platform/audio/audio_engine.h"
 #include "platform/desktop/ui_text.h"
+#include "schemes/audio_player_scheme.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/sound_burst_source_scheme.h"
 #include "schemes/source_selector_scheme.h"
@@ -61,6 +66,16 @@ std::string ReadConfidence(TScheme& s) {
 
 constexpr int32_t kAny = INT32_MIN;
 constexpr int32_t kAll = INT32_MAX;
+
+// "play": the stored track starts, as "I>" starts it, but only when nothing
+// plays (stopped with "[o]", played to its end, not yet started), so that
+// a controller's play never cuts into the track that plays.
+void PlayWhenSilent(TScheme& s) {
+  auto* player = static_cast<TAudioPlayerScheme*>(s.AudioPlayer->Current->Scheme);
+  const uint32_t stream = player ? player->TrackStream->StreamHandle() : 0;
+  if (stream != 0 && Audio().IsPlaying(stream)) return;
+  static_cast<QAbstractButton*>(s.RestartButton->Control())->click();
+}
 
 // clang-format off
 const TControlValue kValues[] = {
@@ -131,6 +146,13 @@ const TControlValue kValues[] = {
     {"source", TValueKind::Choice, true, "Источник фонового изображения", "", 0,
      static_cast<int32_t>(std::size(kSources)) - 1, FB_NO_CONTROL, FB_CONTROL(BackgroundTitle),
      kSources},
+    {"restart", TValueKind::Action, true, "I>", "рестарт проигрывания внутреннего аудио", 0, 1,
+     FB_CONTROL(RestartButton), FB_CONTROL(RestartButton), {}},
+    {"stop", TValueKind::Action, true, "[o]", "останов проигрывания аудио", 0, 1,
+     FB_CONTROL(StopButton), FB_CONTROL(StopButton), {}},
+    {"play", TValueKind::Action, true, "Управление воспроизведением звука",
+     "старт внутреннего аудио, когда ничего не играет", 0, 1, FB_NO_CONTROL,
+     FB_CONTROL(AudioTitle), {}, nullptr, &PlayWhenSilent},
     {"burst_count", TValueKind::Number, false, "Счётчик возмущений звука",
      "Сколько всплесков звука услышал микрофон с начала работы", 0, kAll,
      FB_CONTROL(BurstCountBox), FB_CONTROL(BurstCountLabel), {}},
@@ -208,6 +230,10 @@ std::string SetNumber(TQVEdit* edit, const std::string& text) {
   }
   box->selectAll();
   box->insert(QString::number(wanted));
+  // No undo step is kept: a controller setting the box a thousand times a
+  // second would otherwise grow its history (and the memory) for ever.
+  // The same text again drops the history and changes nothing else.
+  box->setText(box->text());
   int32_t now = 0;
   if (!ParseEditInteger(box->text().toStdString(), now) || now != wanted)
     return "the box does not take " + std::to_string(wanted) + " (it keeps " +
@@ -246,12 +272,21 @@ std::string ReadControlValue(TScheme& scheme, const TControlValue& value) {
     case TValueKind::Text:
       if (value.Read) return value.Read(scheme);
       return Box(value.Control(scheme))->text().toStdString();
+    case TValueKind::Action: return "";
   }
   return "";
 }
 
+bool InPresets(const TControlValue& value) {
+  return value.Settable && value.Kind != TValueKind::Action;
+}
+
 std::string CheckControlWord(const TControlValue& value, const std::string& text) {
-  if (value.Kind == TValueKind::Switch) {
+  if (value.Kind == TValueKind::Action) {
+    bool on = false;
+    if (!text.empty() && !ParseSwitch(text, on))
+      return "not a press (true) or a release (false): '" + ShownText(text) + "'";
+  } else if (value.Kind == TValueKind::Switch) {
     bool on = false;
     if (!ParseSwitch(text, on)) return "not true or false: '" + ShownText(text) + "'";
   } else if (value.Kind == TValueKind::Choice) {
@@ -267,7 +302,13 @@ std::string SetControlValue(TScheme& scheme, const TControlValue& value, const s
     return SetNumber(static_cast<TQVEdit*>(value.Control(scheme)), text);
   const std::string why = CheckControlWord(value, text);
   if (!why.empty()) return why;
-  if (value.Kind == TValueKind::Switch) {
+  if (value.Kind == TValueKind::Action) {
+    bool pressed = true;
+    if (!text.empty()) ParseSwitch(text, pressed);
+    if (!pressed) return "";
+    if (value.Press) value.Press(scheme);
+    else Button(value.Control(scheme))->click();
+  } else if (value.Kind == TValueKind::Switch) {
     bool on = false;
     ParseSwitch(text, on);
     QAbstractButton* box = Button(value.Control(scheme));
@@ -275,6 +316,24 @@ std::string SetControlValue(TScheme& scheme, const TControlValue& value, const s
   } else {
     QAbstractButton* radio = Button(ChoiceRadio(scheme, *FindChoice(value, text)));
     if (!radio->isChecked()) radio->click();
+  }
+  return "";
+}
+
+int32_t BringIntoRange(const TControlValue& value, int64_t number) {
+  return static_cast<int32_t>(std::clamp<int64_t>(number, value.Min, value.Max));
+}
+
+std::string SetControlNumber(TScheme& scheme, const TControlValue& value, int64_t number) {
+  const int32_t n = BringIntoRange(value, number);
+  switch (value.Kind) {
+    case TValueKind::Number: return SetControlValue(scheme, value, std::to_string(n));
+    case TValueKind::Switch:
+    case TValueKind::Action: return SetControlValue(scheme, value, n ? "true" : "false");
+    case TValueKind::Choice:
+      if (value.Choices.empty()) return "no choices";
+      return SetControlValue(scheme, value, value.Choices[static_cast<size_t>(n)].Name);
+    case TValueKind::Text: return "only shown, never set";
   }
   return "";
 }
@@ -302,6 +361,11 @@ void WatchControlValue(TScheme& scheme, const TControlValue& value, QObject* con
                          [changed](bool on) {
                            if (on) changed();
                          });
+      return;
+    case TValueKind::Action:
+      if (TQVWin* button = value.Control(scheme))
+        QObject::connect(Button(button), &QAbstractButton::clicked, context,
+                         [changed](bool) { changed(); });
       return;
   }
 }

@@ -9,6 +9,12 @@
 // into its box, with the box's own checks; its check box or radio button
 // clicked), and watched for changes.
 //
+// The music's actions ("[o]", "I>", and play) are values too, of their own
+// kind: setting one presses its button; they have nothing to read and are
+// never written to a preset. The buttons that load a file ("загрузка
+// mp3", "загрузка AVI", "загрузка JPG") have no entry on purpose: what
+// speaks to the window by name never names a file.
+//
 // A new box or check box of the window gets one line in kValues
 // (control_values.cpp); the window's test fails naming any control that
 // has none.
@@ -35,6 +41,7 @@ enum class TValueKind {
   Switch,  // a check box: "true" or "false"
   Choice,  // one of a group of radio buttons, by its name
   Text,    // a text the window or the program only shows (the tempo): never set
+  Action,  // a press of a button; reads ""
 };
 
 // One radio button of a choice.
@@ -61,7 +68,8 @@ struct TControlValue {
   // those of its radio buttons.
   const char* Hint;
   // A number: what the box takes (README, Bounds); a switch: 0 to 1; a
-  // choice: the index of its first to its last choice.
+  // choice: the index of its first to its last choice; an action: 0 (let
+  // go) to 1 (pressed).
   int32_t Min;
   int32_t Max;
   // The box or check box (null for a choice), and the element that shows
@@ -74,11 +82,14 @@ struct TControlValue {
   // knows and the window does not show: the beats and onsets heard, the
   // tempo's confidence). Such a value has no control and no label element.
   std::string (*Read)(TClassMainForm_1FF8B90&) = nullptr;
+  // An action without a button of its own (Control null): what a press
+  // does.
+  void (*Press)(TClassMainForm_1FF8B90&) = nullptr;
 };
 
 // In the order a person reads the control window: the mosaic and the
 // frames, the filters, the moving pictures, the tags, the background
-// source; then what the window only shows.
+// source; the music's actions; then what the window only shows.
 std::span<const TControlValue> ControlValues();
 
 // The value of that name, in either case; null for none.
@@ -88,26 +99,45 @@ const TControlValue* FindControlValue(const std::string& name);
 // language the windows speak.
 QString EnglishLabel(const TControlValue& value);
 
-// The value as a preset writes it: "6", "true", "video". A box holding
-// only the beginning of a number ("-") reads 0. A text as it is shown
-// ("128.0 BPM").
+// Whether a preset writes and reads the value: what can be set, but the
+// actions.
+bool InPresets(const TControlValue& value);
+
+// The value as a preset writes it: "6", "true", "video"; "" for an action.
+// A box holding only the beginning of a number ("-") reads 0. A text as it
+// is shown ("128.0 BPM").
 std::string ReadControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value);
 
 // Sets the value as a person would: the number typed into its box (the
 // box's own checks apply), the check box clicked when it should change,
 // the radio button clicked when it is not chosen. Words (switches, choices)
-// count in either case. Answers "" or one line saying why nothing was set
-// ("not a whole number: 'abc'"), the text shown with control characters
-// escaped.
+// count in either case. An action is pressed for "" or a word that turns
+// a switch on ("true", "1"), and left alone for one that turns it off
+// ("false", "0": a pad let go). A number set keeps no undo step in its
+// box, so that thousands of sets from a controller take no memory.
+// Answers "" or one line saying why nothing was set ("not a whole number:
+// 'abc'"), the text shown with control characters escaped.
 std::string SetControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value,
                             const std::string& text);
+
+// `number` brought into the value's own range, Min to Max: what a
+// controller, OSC or a remote page sends beyond the box's bounds.
+int32_t BringIntoRange(const TControlValue& value, int64_t number);
+
+// Sets the value from a number as a controller sends one, brought into
+// range first (BringIntoRange): a number typed into its box, a switch off
+// at 0 and on at 1, a choice by its index, an action pressed at 1. Answers
+// as SetControlValue does.
+std::string SetControlNumber(TClassMainForm_1FF8B90& scheme, const TControlValue& value,
+                             int64_t number);
 
 // Whether `text` is a value SetControlValue would take for a switch or a
 // choice (a number also depends on the box): "" or why not.
 std::string CheckControlWord(const TControlValue& value, const std::string& text);
 
 // Calls `changed` after every change of the value, by a person, a preset
-// or the program, until `context` is destroyed.
+// or the program, until `context` is destroyed; for an action with a
+// button, after every press of it.
 void WatchControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value, QObject* context,
                        std::function<void()> changed);
 

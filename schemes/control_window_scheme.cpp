@@ -25,6 +25,7 @@
 #include "schemes/control_parts.h"
 #include "schemes/control_values.h"
 #include "schemes/frame_budget.h"
+#include "schemes/frame_notice.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/keyboard_control_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -257,7 +258,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   SoundFrameGate = Add<TQVIndexToChanel>();
   SoundFrameGate->SetCount(2);
 
-  FrameHub = AddHub(this, 2, 1);
+  FrameHub = AddHub(this, 2, 2);
   SourceSelector = AddContainer(this, form, source_selector::kPoints);
   PictureChosenHub = AddHub(this, 1, 3);
   CameraChosenHub = AddHub(this, 1, 2);
@@ -279,6 +280,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   JpgAcceptHub = AddHub(this, 1, 2);
   ClipPickedHub = AddHub(this, 1, 2);
   FrameBudget = Add<TFrameBudget>();
+  FrameEnd = Add<TFrameNotice>();
 
   // --- Links
   // 1. Start-up
@@ -369,6 +371,7 @@ TClassMainForm_1FF8B90::TClassMainForm_1FF8B90() {
   Connect<&TQVHub::Send>(SoundFrameGate->OnChannel[1], FrameHub);
   // 9. Frame
   Connect<&TQVImg_Copy::CopyWindow>(FrameHub->OnOut[0], FrameGrab);
+  Connect<&TFrameNotice::Frame>(FrameHub->OnOut[1], FrameEnd);
   Connect<&TQVWin::Handle>(FrameGrab->SourcePin, SourceView);
   Connect<&TQVWin::ActualWidth>(FrameGrab->WidthPin, SourceView);
   Connect<&TQVWin::ActualHeight>(FrameGrab->HeightPin, SourceView);

@@ -42,6 +42,7 @@ class TQVRadioButton;
 class TQVResize;
 class TQVWebCam;
 class TFrameBudget;
+class TFrameNotice;
 
 // The tooltip of "загрузка JPG".
 inline constexpr const char* kLoadJpgHint = "загрузка картинки JPG в окно источника";
@@ -163,6 +164,8 @@ class TClassMainForm_1FF8B90 : public TSchemeBase {
   // Between the intensity box and the mosaic: fewer tiles when they are
   // heavy, so that no frame holds the GUI thread for long (frame_budget.h).
   TFrameBudget* FrameBudget;
+  // Told at the end of every frame.
+  TFrameNotice* FrameEnd;
 };
 
 // The role name the program outside the schemes uses.

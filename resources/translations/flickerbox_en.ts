@@ -88,6 +88,10 @@
         <translation>Play the stored track again from the start</translation>
     </message>
     <message>
+        <source>старт внутреннего аудио, когда ничего не играет</source>
+        <translation>Play the stored track when nothing plays</translation>
+    </message>
+    <message>
         <source>загрузка и старт проигрывания аудио</source>
         <translation>Load a track and play it</translation>
     </message>

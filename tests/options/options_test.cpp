@@ -141,6 +141,32 @@ TEST(Options, PlaylistFileNamesAndTheCover) {
   EXPECT_EQ(p.Options.Picture, "cover");
 }
 
+TEST(Options, OscAddresses) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string host, sendHost;
+    uint16_t port, sendPort;
+  };
+  const Row rows[] = {
+      {{"--osc", "9000"}, "127.0.0.1", "", 9000, 0},
+      {{"--osc", "0.0.0.0:9000"}, "0.0.0.0", "", 9000, 0},
+      {{"--osc-send", "localhost:9001"}, "", "localhost", 0, 9001},
+      {{"--headless", "--frames", "1", "--osc=7000", "--osc-send", "10.0.0.2:65535"},
+       "127.0.0.1",
+       "10.0.0.2",
+       7000,
+       65535},
+  };
+  for (const Row& row : rows) {
+    const TParsedOptions p = Parse(row.args);
+    ASSERT_EQ(p.Error, "");
+    EXPECT_EQ(p.Options.OscHost, row.host);
+    EXPECT_EQ(p.Options.OscPort, row.port);
+    EXPECT_EQ(p.Options.OscSendHost, row.sendHost);
+    EXPECT_EQ(p.Options.OscSendPort, row.sendPort);
+  }
+}
+
 TEST(Options, LinesThatAreRefusedWithOneLine) {
   struct Row {
     std::vector<std::string> args;
@@ -212,6 +238,13 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--midi-map", "m.txt"}, "--midi-map needs --midi"},
       {{"--midi", "--headless", "--frames", "2"}, "--midi needs the windows"},
       {{"--midi", "--render", "t.mp3", "--out", "v.mp4"}, "--midi needs the windows"},
+      {{"--osc", "0"}, "--osc: not PORT or ADDR:PORT"},
+      {{"--osc", "65536"}, "--osc: not PORT"},
+      {{"--osc", ":9000"}, "--osc: not PORT"},
+      {{"--osc", "0.0.0.0:port"}, "--osc: not PORT"},
+      {{"--osc-send", "9001"}, "--osc-send: not HOST:PORT"},
+      {{"--osc-send", "localhost:"}, "--osc-send: not HOST:PORT"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--osc", "9000"}, "--osc"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -249,7 +282,7 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--lang",         "--list-screens",   "--screen",        "--render",
                              "--out",          "--size",           "--fps",           "--clip",
                              "--play",         "--midi",           "--midi-api",      "--midi-port",
-                             "--midi-map",     "--beats"})
+                             "--midi-map",     "--beats",          "--osc",           "--osc-send"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }
@@ -265,8 +298,13 @@ TEST(Options, HelpListsThePresetKeys) {
   for (std::string word; words >> word;) listed.push_back(word);
   std::vector<std::string> settable;
   for (const TControlValue& value : ControlValues())
-    if (value.Settable) settable.push_back(value.Name);
+    if (InPresets(value)) settable.push_back(value.Name);
   EXPECT_EQ(listed, settable);
+  // The actions and what is only shown are named too, for OSC.
+  EXPECT_NE(help.find("  actions: restart stop play\n  read only: burst_count tempo beat onset "
+                      "confidence\n"),
+            std::string::npos)
+      << help;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), "burst_count"), 0);
 }
 }  // namespace
