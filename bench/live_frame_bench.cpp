@@ -146,11 +146,13 @@ struct PaintTimes : QObject {
   int32_t handle = 0;
   uint64_t shown = 0;
   std::vector<double> at;
+  std::vector<double> cpu;  // this thread's CPU time at each, in ms
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() != QEvent::Paint) return false;
     const uint64_t version = SurfaceVersion(handle);
     if (version == shown) return false;
     shown = version;
+    cpu.push_back(ThreadCpuMs());
     at.push_back(std::chrono::duration<double, std::milli>(
                      std::chrono::steady_clock::now().time_since_epoch())
                      .count());
@@ -168,7 +170,7 @@ void BM_FramePace(benchmark::State& state) {
   auto* ticker = static_cast<TFrameTimerScheme*>(s->FrameTimer->Current->Scheme)->FrameTicker;
   PaintTimes paints;
   paints.handle = output->ScreenView->WindowHandle();
-  double fps = 0, p99 = 0, cpu = 0, worst = 0;
+  double fps = 0, p99 = 0, cpu = 0, worst = 0, workMedian = 0, workP99 = 0;
   for (auto _ : state) {
     ticker->SetIntervalProperty(period);
     ticker->SetEnable(1);
@@ -177,6 +179,7 @@ void BM_FramePace(benchmark::State& state) {
     QTimer::singleShot(1000, &settle, &QEventLoop::quit);
     settle.exec();
     paints.at.clear();
+    paints.cpu.clear();
     output->ScreenView->Control()->installEventFilter(&paints);
     const double cpu0 = ProcessCpuS();
     const auto wall0 = std::chrono::steady_clock::now();
@@ -193,6 +196,18 @@ void BM_FramePace(benchmark::State& state) {
       off.push_back(std::fabs(paints.at[i] - paints.at[i - 1] - period));
     if (paints.at.size() > 1)
       fps = double(paints.at.size() - 1) * 1000.0 / (paints.at.back() - paints.at.front());
+    // The GUI thread's CPU from one frame's paint to the next: the frame,
+    // its present and the ticks between. When the intervals stray while
+    // this stays put, the time went to waiting (the display server, the
+    // processors taken by others), not to the work.
+    std::vector<double> work;
+    for (size_t i = 1; i < paints.cpu.size(); ++i)
+      work.push_back(paints.cpu[i] - paints.cpu[i - 1]);
+    std::sort(work.begin(), work.end());
+    if (!work.empty()) {
+      workMedian = work[work.size() / 2];
+      workP99 = work[std::min(work.size() - 1, size_t(std::ceil(0.99 * double(work.size()))) - 1)];
+    }
     std::sort(off.begin(), off.end());
     if (!off.empty()) {
       p99 = off[std::min(off.size() - 1, size_t(std::ceil(0.99 * double(off.size()))) - 1)];
@@ -203,6 +218,8 @@ void BM_FramePace(benchmark::State& state) {
   state.counters["interval_off_ms_p99"] = p99;
   state.counters["interval_off_ms_max"] = worst;
   state.counters["cpu_percent"] = cpu;
+  state.counters["frame_cpu_ms_median"] = workMedian;
+  state.counters["frame_cpu_ms_p99"] = workP99;
 }
 BENCHMARK(BM_FramePace)
     ->ArgNames({"w", "h", "period"})
