@@ -88,18 +88,6 @@ struct PaintCounter : QObject {
   }
 };
 
-double ThreadCpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
-}
-
-double Median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // One memcpy of a width x height 32-bit frame between two blocks that were
 // written once before, as the frames' own blocks are. With `pairs` 1 the
 // same two blocks serve every time, so at 1920 x 1080 they stay in a large

@@ -14,6 +14,9 @@ TClassMultiElementEx_3B53F40::TClassMultiElementEx_3B53F40(TQVMultiElementEx* co
   FrameTicker->SetIntervalProperty(100);
   FrameTicker->SetAutoStop(0);
   FrameTicker->QueueTicks = false;
+  // Frames keep their rhythm at every period, not only at those of 20 ms
+  // and less, where the system keeps every timer precise anyway.
+  FrameTicker->SetPrecise(true);
   FrameTicker->SetEnable(1);
 
   FrameGate = Add<TQVIndexToChanel>();

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "elements/imaging/reuse.h"
+#include "platform/desktop/surface.h"
 #include "platform/pixels/raster.h"
 
 void SmoothFourNeighbours(TBitmap& bmp) {
@@ -17,6 +19,13 @@ void SmoothFourNeighbours(TBitmap& bmp) {
         row[i] = uint8_t((above[i] + below[i] + row[i - 3] + row[i + 3]) / 4);
       }
   }
+}
+
+bool TQVImg_Bmp::AlreadyShown(const TBitmap& picture, int32_t window, int32_t x, int32_t y) const {
+  return ReuseEnabled() && shownSurface_ != 0 && picture.Version() == shownPicture_ &&
+         picture.Width() == shownWidth_ && picture.Height() == shownHeight_ &&
+         window == shownWindow_ && x == shownX_ && y == shownY_ &&
+         SurfaceVersion(window) == shownSurface_;
 }
 
 void TQVImg_Bmp::Draw(TData& v) {
@@ -51,9 +60,27 @@ void TQVImg_Bmp::Draw(TData& v) {
         DrawOnTarget([&](TBitmap& target) {
           DrawTransparent(target, savedX1_, savedY1_, *picture, TransparentColor);
         });
-      } else {
+      } else if (targetBitmap_) {
+        ::Draw(*targetBitmap_, savedX1_, savedY1_, *picture);
+      } else if (!AlreadyShown(*picture, targetWindow_, savedX1_, savedY1_)) {
+        // The video buffer draws its copy of the clip into the picture box
+        // every 10 ms, the clip changes far less often: a drawing of the
+        // same picture over pixels nobody touched since is left out, so the
+        // box keeps its state and the frame's grab and stretch of it are
+        // kept too.
+        uint64_t after = 0;
         DrawOnTarget(AreaAt(savedX1_, savedY1_, picture->Width(), picture->Height()),
-                     [&](TBitmap& target) { ::Draw(target, savedX1_, savedY1_, *picture); });
+                     [&](TBitmap& target) {
+                       ::Draw(target, savedX1_, savedY1_, *picture);
+                       after = target.Version();
+                     });
+        shownPicture_ = picture->Version();
+        shownWidth_ = picture->Width();
+        shownHeight_ = picture->Height();
+        shownWindow_ = targetWindow_;
+        shownX_ = savedX1_;
+        shownY_ = savedY1_;
+        shownSurface_ = after;
       }
     }
   }

@@ -68,6 +68,10 @@ void TQVTimer::SetIntervalProperty(int32_t ms) {
   else if (tickEvent_ != 0) ScheduleTick(render_clock::NowUs());
 }
 
+void TQVTimer::SetPrecise(bool precise) {
+  if (timer_) timer_->setTimerType(precise ? Qt::PreciseTimer : Qt::CoarseTimer);
+}
+
 void TQVTimer::SetEnable(int32_t enable) {
   if (enable == 0) StopPeriod();
   else if (!Active()) StartPeriod();

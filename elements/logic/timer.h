@@ -50,6 +50,11 @@ class TQVTimer : public TElement {
   // without touching the countdown or firing anything. Enabling a running
   // timer keeps its period.
   void SetEnable(int32_t enable);
+  // Keeps each tick within a millisecond of its time, whatever the period
+  // (for a pace a person sees, such as frames). Without it the system may
+  // move a tick of a period over 20 ms by up to 5 % to serve several
+  // timers with one wake-up. No effect on the render clock.
+  void SetPrecise(bool precise);
 
   // --- Points
   // Reloads the countdown and enables the timer; a running timer keeps its

@@ -44,8 +44,14 @@ constexpr int kOutputBufferFrames = 4096;
 constexpr int kDefaultFrequency = 44100;
 constexpr uint64_t kNoEnd = ~uint64_t{0};
 // How often an idle decoder looks whether the mixer made room or reached
-// the end. The mixer never wakes anyone: waking takes a system call.
+// the end, at the most and at the least. The mixer never wakes anyone:
+// waking takes a system call. In between the decoder sleeps until the
+// mixer has taken what it waits for at the output's rate: half the ring
+// (0.37 s are still left then) or the rest of the file, so the end is
+// still seen within kDecoderPoll and a playing track costs ten wake-ups a
+// second, not two hundred.
 constexpr auto kDecoderPoll = std::chrono::milliseconds(5);
+constexpr auto kDecoderRest = std::chrono::milliseconds(100);
 
 constexpr AudioHandle kStreamTag = 0x10000000;
 constexpr AudioHandle kRecordTag = 0x20000000;
@@ -147,6 +153,8 @@ struct Stream {
   bool Fill();
   void Rewind(uint32_t request);
   void CheckEnd();
+  // How long the decoder may sleep when it has nothing to do.
+  std::chrono::milliseconds IdleWait() const;
   void MixInto(float* out, uint64_t frames);
 };
 
@@ -190,12 +198,23 @@ void Stream::Decode() {
     CheckEnd();
     if (!worked) {
       std::unique_lock guard(lock);
-      wake.wait_for(guard, kDecoderPoll, [&] {
+      wake.wait_for(guard, IdleWait(), [&] {
         return stop || seekRequest.load(std::memory_order_acquire) !=
                            seekDone.load(std::memory_order_relaxed);
       });
     }
   }
+}
+
+std::chrono::milliseconds Stream::IdleWait() const {
+  if (!playing.load(std::memory_order_acquire) || rate <= 0) return kDecoderRest;
+  const uint64_t read =
+      std::max(readPos.load(std::memory_order_acquire), discardTo.load(std::memory_order_relaxed));
+  const uint64_t write = writePos.load(std::memory_order_relaxed);
+  uint64_t waitFor = write > read ? write - read : 0;
+  if (!fileEnded) waitFor = waitFor > kRingFrames / 2 ? waitFor - kRingFrames / 2 : 0;
+  const auto ms = std::chrono::milliseconds(int64_t(waitFor * 1000 / uint64_t(rate)));
+  return std::clamp(ms, kDecoderPoll, kDecoderRest);
 }
 
 // Moves decoded frames into the ring; true when it moved any.

@@ -251,7 +251,14 @@ class TSurfaceKeeper : public QObject {
     // little-endian machines.
     const QImage view(pixels.Bits(), pixels.Width(), pixels.Height(), pixels.Stride(),
                       QImage::Format_RGB32);
-    for (const QRect& r : event->region()) painter.drawImage(r, view, r);
+    // One rectangle of the region at a time as the clip: with the whole
+    // region (several tiles) as the clip Qt blends the rows span by span,
+    // handing them to its thread pool, where with one rectangle it copies
+    // them as they are.
+    for (const QRect& r : event->region()) {
+      painter.setClipRect(r);
+      painter.drawImage(r, view, r);
+    }
   }
 
   QWidget* widget_;

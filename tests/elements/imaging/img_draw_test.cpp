@@ -155,6 +155,41 @@ TEST_F(ImgDraw, DrawsIntoAWindowByHandle) {
   EXPECT_EQ(passed.Calls, 2);
 }
 
+// The video buffer draws the same copy of the clip into the picture box
+// every 10 ms: drawing a picture again over pixels nobody touched since
+// leaves the window's state alone, and anything that changed in between
+// (another drawing into the window, a changed picture, another place) is
+// drawn over as always.
+TEST_F(ImgDraw, TheSamePictureOverUntouchedPixelsLeavesTheWindowAlone) {
+  TSurfaceWidget window;
+  window.resize(6, 4);
+  window.show();
+  QApplication::processEvents();
+  TBitmap pic = Filled(2, 2, 0xABCDEF);
+  draw.SetDrawSource(1);
+  target.Value = IntegerValue(window.Handle());
+  MakeBitmap(picture.Value, &pic);
+  // The incoming value is the left edge (no X pin).
+  FireDraw(IntegerValue(0));
+  const uint64_t drawn = SurfaceVersion(window.Handle());
+  FireDraw(IntegerValue(0));
+  EXPECT_EQ(SurfaceVersion(window.Handle()), drawn);
+  EXPECT_EQ(passed.Calls, 2);
+
+  ASSERT_TRUE(WithSurface(window.Handle(), [](TBitmap& s) { s.FillRect(s.Bounds(), 0x111111); }));
+  FireDraw(IntegerValue(0));
+  EXPECT_EQ(WindowPixel(window.Handle(), 1, 1), 0xABCDEFu);
+
+  pic.FillRect(MakeRect(0, 0, 1, 1), 0x222222);
+  FireDraw(IntegerValue(0));
+  EXPECT_EQ(WindowPixel(window.Handle(), 0, 0), 0x222222u);
+
+  FireDraw(IntegerValue(3));
+  EXPECT_EQ(WindowPixel(window.Handle(), 3, 0), 0x222222u);
+  EXPECT_EQ(WindowPixel(window.Handle(), 4, 1), 0xABCDEFu);
+  EXPECT_EQ(passed.Calls, 5);
+}
+
 // DrawSource 2 with the far corner past the 32-bit range: the picture lies
 // outside every window, so no pixel changes (a wrapped corner must not read
 // as a mirrored rectangle that paints a stripe). Positions inside still draw.

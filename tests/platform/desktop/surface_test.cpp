@@ -215,6 +215,32 @@ TEST(SurfaceAttachTest, AnyWidgetCanCarryASurface) {
   EXPECT_EQ(AttachSurface(nullptr), 0);
 }
 
+// A repaint of several parts at once (tiles) presents each part as the
+// surface holds it and nothing between them.
+TEST(SurfaceAttachTest, APaintOfSeveralPartsShowsExactlyThoseParts) {
+  QWidget w;
+  w.resize(20, 10);
+  const int32_t h = AttachSurface(&w);
+  ASSERT_GT(h, 0);
+  ASSERT_TRUE(WithSurface(h, DrawFillAndDot));
+  QImage shown(20, 10, QImage::Format_RGB32);
+  shown.fill(QColor(1, 2, 3));
+  QRegion parts(QRect(0, 0, 4, 3));
+  parts += QRect(5, 6, 3, 2);
+  w.render(&shown, QPoint(), parts);
+  const auto at = [&](int x, int y) {
+    const QRgb c = shown.pixel(x, y);
+    return uint32_t(qRed(c)) | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c)) << 16;
+  };
+  EXPECT_EQ(at(0, 0), kFill);
+  EXPECT_EQ(at(3, 2), kFill);
+  EXPECT_EQ(at(5, 6), kDot);
+  EXPECT_EQ(at(7, 7), kFill);
+  EXPECT_EQ(at(4, 0), 0x030201u);
+  EXPECT_EQ(at(6, 4), 0x030201u);
+  EXPECT_EQ(at(19, 9), 0x030201u);
+}
+
 TEST(SurfaceScreenTest, TheWholeScreenCanBeCopiedButNotDrawnInto) {
   const TScreenSize screen = PrimaryScreenSize();
   ASSERT_GT(screen.Width, 0);
