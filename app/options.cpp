@@ -36,6 +36,9 @@ constexpr TOptionRow kOptions[] = {
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
+    {"--remote", "[ADDR:]PORT",
+     "serve the remote page on PORT at ADDR (default 127.0.0.1); the address is said at start"},
+    {"--remote-token", "FILE", "with --remote: the token is the first line of FILE"},
 };
 
 const TOptionRow* FindOption(const std::string& name) {
@@ -86,6 +89,24 @@ bool IsVideoFileName(const std::string& name) {
 // "--lang" or "--lang=...".
 bool IsLanguageOption(const std::string& word) {
   return word == "--lang" || word.rfind("--lang=", 0) == 0;
+}
+
+// "[ADDR:]PORT": ADDR an IPv4 address, or an IPv6 one in brackets; checked
+// as an address when the server listens.
+bool ParseRemote(const std::string& text, std::string& address, uint16_t& port) {
+  std::string portText = text;
+  if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+    address = text.substr(0, colon);
+    portText = text.substr(colon + 1);
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+      address = address.substr(1, address.size() - 2);
+    else if (address.find(':') != std::string::npos || address.empty())
+      return false;
+  }
+  uint64_t number = 0;
+  if (!ParseUnsigned(portText, 65535, number)) return false;
+  port = static_cast<uint16_t>(number);
+  return true;
 }
 
 // Frames a second of a recording or a render: 1 to 120.
@@ -218,11 +239,20 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--lang") {
       if (value != "ru" && value != "en") return fail("--lang: not ru or en: " + value);
       o.Language = value;
+    } else if (name == "--remote") {
+      uint16_t port = 0;
+      if (!ParseRemote(value, o.RemoteAddress, port))
+        return fail("--remote: not a port, or an address and a port like 127.0.0.1:8080: " +
+                    value);
+      o.RemotePort = port;
+    } else if (name == "--remote-token") {
+      o.RemoteTokenFile = value;
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;
 
   if (fpsGiven && o.RecordFile.empty()) return fail("--record-fps needs --record");
+  if (!o.RemoteTokenFile.empty() && !o.RemotePort) return fail("--remote-token needs --remote");
   if (o.DumpLastOnly && o.DumpDir.empty()) return fail("--dump-last needs --dump");
   if (!o.RenderTrack.empty()) {
     if (o.OutFile.empty()) return fail("--render needs --out");
@@ -235,6 +265,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (o.Screen) return fail("--render shows nothing: no screen can be chosen");
     if (!o.Picture.empty() && !o.Clip.empty())
       return fail("--picture and --clip are two backgrounds: choose one");
+    if (o.RemotePort) return fail("--render runs on a clock of its own: --remote cannot drive it");
     return parsed;
   }
   if (!o.OutFile.empty()) return fail("--out needs --render");

@@ -56,6 +56,12 @@ struct TProgramOptions {
 
   // "" = the specified defaults; else a preset file loaded at start.
   std::string Preset;
+
+  // Unset = no remote page; else its port (0: a free one, said at start) on
+  // RemoteAddress, and "" or the file whose first line is its token.
+  std::optional<uint16_t> RemotePort;
+  std::string RemoteAddress = "127.0.0.1";
+  std::string RemoteTokenFile;
 };
 
 struct TParsedOptions {

@@ -295,5 +295,13 @@
         <source>Фон — первая веб-камера</source>
         <translation>The background is the first web camera</translation>
     </message>
+    <message>
+        <source>Пульт Flickerbox</source>
+        <translation>Flickerbox remote</translation>
+    </message>
+    <message>
+        <source>Нет связи с программой, соединяюсь снова…</source>
+        <translation>No connection to the program, connecting again…</translation>
+    </message>
 </context>
 </TS>
