@@ -105,6 +105,8 @@ bool TRemoteControl::Listen(const std::string& address, uint16_t port, std::stri
 
 void TRemoteControl::Stop() { server_.reset(); }
 
+int TRemoteControl::OpenConnections() const { return server_ ? server_->OpenConnections() : 0; }
+
 uint16_t TRemoteControl::Port() const { return port_; }
 
 std::string TRemoteControl::PageAddress() const {

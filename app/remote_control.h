@@ -37,6 +37,8 @@ class TRemoteControl {
   void Attach(TClassMainForm_1FF8B90& scheme);
   // Ends the server and its thread; every connection closes.
   void Stop();
+  // Connections open now, pages among them.
+  int OpenConnections() const;
 
  private:
   TRemoteSetResult Apply(const std::string& name, const QJsonValue& value);

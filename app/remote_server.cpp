@@ -112,6 +112,21 @@ struct TRemoteServer::TShared {
   std::atomic<int> Open{0};
 };
 
+namespace {
+// One open connection, for as long as its socket lives.
+class TOpenCount : public QObject {
+ public:
+  TOpenCount(QObject* socket, std::shared_ptr<TRemoteServer::TShared> shared)
+      : QObject(socket), shared_(std::move(shared)) {
+    ++shared_->Open;
+  }
+  ~TOpenCount() override { --shared_->Open; }
+
+ private:
+  std::shared_ptr<TRemoteServer::TShared> shared_;
+};
+}  // namespace
+
 class TRemoteServer::TNet {
  public:
   TNet(std::string token, TRemoteApply apply, std::shared_ptr<TShared> shared)
@@ -192,8 +207,9 @@ class TRemoteServer::TNet {
       delete socket;
       return;
     }
-    ++shared_->Open;
-    QObject::connect(socket, &QObject::destroyed, &anchor_, [shared = shared_] { --shared->Open; });
+    // Counted by a child, not a signal: QWebSocketServer cuts every
+    // connection to a socket it is handed.
+    new TOpenCount(socket, shared_);
     auto c = std::make_shared<TConnection>();
     c->Socket = socket;
     c->Context = new QObject(socket);
@@ -295,24 +311,13 @@ class TRemoteServer::TNet {
     ws->setMaxAllowedIncomingMessageSize(kMaxRequestBody);
     ws->setMaxAllowedIncomingFrameSize(kMaxRequestBody);
     ws->setOutgoingFrameSize(kMaxRequestBody);
-    // The handed socket that became this page dies with it.
-    QPointer<QTcpSocket> socket;
-    for (auto it = handed_.begin(); it != handed_.end();) {
-      if (!*it) {
-        it = handed_.erase(it);
-        continue;
-      }
-      if ((*it)->peerPort() == ws->peerPort() && (*it)->peerAddress() == ws->peerAddress()) {
-        socket = *it;
-        it = handed_.erase(it);
-        continue;
-      }
-      ++it;
-    }
+    // The handed socket that became this page is the page's now.
+    for (auto it = handed_.begin(); it != handed_.end();)
+      it =
+          !*it || ((*it)->peerPort() == ws->peerPort() && (*it)->peerAddress() == ws->peerAddress())
+              ? handed_.erase(it)
+              : it + 1;
     pages_.push_back(ws);
-    QObject::connect(ws, &QObject::destroyed, &anchor_, [socket] {
-      if (socket) socket->deleteLater();
-    });
     QObject::connect(ws, &QWebSocket::disconnected, &anchor_, [this, ws] { Drop(ws); });
     QObject::connect(ws, &QWebSocket::textMessageReceived, &anchor_,
                      [this, ws](const QString& text) { Received(ws, text.toUtf8()); });
