@@ -118,4 +118,6 @@ try {
   say("FINISHED");
 } finally {
   await browser.close();
+  // The test's end of stdin stays open: nothing else would end the loop.
+  input.close();
 }
