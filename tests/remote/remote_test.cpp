@@ -14,6 +14,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "app/remote_messages.h"
 #include "app/remote_server.h"
 #include "app/remote_token.h"
+#include "fuzz/fuzz_remote.h"
 #include "tests/remote/remote_fixture.h"
 #include "tests/support/stderr_capture.h"
 #include "tests/support/test_support.h"
@@ -166,6 +168,20 @@ TEST(RemoteMessages, ValuesAreReadAsTheirKindAndBroughtIntoRange) {
   }
   EXPECT_TRUE(ReadSetBody(R"({"value": 3})", &value, &why));
   EXPECT_FALSE(ReadSetBody(R"({"valu": 3})", &value, &why));
+}
+
+// What fuzzing keeps (fuzz/corpus/fuzz_remote/) read again by every run.
+TEST(RemoteMessages, TheFuzzersCorpusIsReadWithItsPromisesKept) {
+  int files = 0;
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(SourceDir() + "/fuzz/corpus/fuzz_remote", ec)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    FuzzRemoteInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    ++files;
+  }
+  EXPECT_GT(files, 0);
 }
 
 TEST_F(RemoteTest, WithoutTheTokenEveryRequestIsRefusedAndToldNothing) {
