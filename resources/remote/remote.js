@@ -45,7 +45,12 @@
     };
     span(value);
     slider.value = value;
+    // While a hand is on the slider or typing in the box, what comes in
+    // moves neither; the value a change brings back (a number brought into
+    // range) shows once the hand is off.
     let dragging = false;
+    let typing = false;
+    number.addEventListener("input", () => (typing = true));
     slider.addEventListener("pointerdown", () => (dragging = true));
     slider.addEventListener("pointerup", () => (dragging = false));
     slider.addEventListener("input", () => {
@@ -53,6 +58,7 @@
       send(c.name, Number(slider.value));
     });
     number.addEventListener("change", () => {
+      typing = false;
       if (number.value !== "") send(c.name, Number(number.value));
     });
     const id = "n-" + c.name;
@@ -60,7 +66,7 @@
     box.append(element("label", { htmlFor: id, textContent: c.label }), element("div", { className: "row" }, slider, number));
     main.append(box);
     return (v) => {
-      if (document.activeElement !== number) number.value = v;
+      if (!typing) number.value = v;
       span(v);
       if (!dragging) slider.value = v;
     };

@@ -81,6 +81,12 @@ try {
   await width.fill("99999");
   await width.press("Enter");
   await told("CHANGED picture_width 1024");
+  // What the window kept shows on the page, in the box still focused.
+  await page.waitForFunction(
+    () => document.querySelector("#value-picture_width input[type=number]").value === "1024",
+    null,
+    { timeout: 60000 },
+  );
 
   // Window -> page: the test changes the window; the page follows.
   for (;;) {
