@@ -13,8 +13,8 @@
 //   frames a second and the worst gap between frames, and the resident
 //   memory, threads and open files at the start and the end.
 //
-// The client runs on the GUI thread, so its own sending is part of what is
-// measured. Offscreen Qt unless QT_QPA_PLATFORM says otherwise.
+// The client runs on a thread of its own, as a page runs in a browser of
+// its own. Offscreen Qt unless QT_QPA_PLATFORM says otherwise.
 
 #include <benchmark/benchmark.h>
 
@@ -23,16 +23,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocket>
 
 #include <dirent.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,22 +85,122 @@ int OpenFiles() {
 struct TFrameClock {
   TLink Next;
   std::vector<Clock::time_point> Ticks;
+  std::vector<double> FrameMs;
   void Take(TData& v) {
-    Ticks.push_back(Clock::now());
+    const auto begin = Clock::now();
+    Ticks.push_back(begin);
     FireEvent(Next, v);
+    FrameMs.push_back(Ms(Clock::now() - begin));
   }
+};
+
+// Serves the GUI thread's events until `done` or the ceiling, sleeping
+// between them as the program's loop does.
+template <typename F>
+void Serve(F done, Clock::duration ceiling) {
+  const auto until = Clock::now() + ceiling;
+  if (done()) return;
+  QEventLoop loop;
+  QTimer check;
+  check.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done() || Clock::now() >= until) loop.quit();
+  });
+  check.start(1);
+  loop.exec();
+}
+void Sleep(Clock::duration d) {
+  const auto until = Clock::now() + d;
+  Serve([&] { return Clock::now() >= until; }, d);
+}
+
+// A page's WebSocket on a thread of its own. What it hears is kept with
+// the time it came; Send and Pace may be called from any thread.
+class TClient : public QThread {
+ public:
+  struct THeard {
+    std::string Name;
+    int Value;
+    Clock::time_point At;
+  };
+  explicit TClient(uint16_t port) : port_(port) {}
+  ~TClient() override {
+    quit();
+    wait();
+  }
+  bool Ready() const { return ready_; }
+  void Send(const char* name, int value) {
+    const QString text = QString::fromStdString(std::string("{\"name\":\"") + name +
+                                                "\",\"value\":" + std::to_string(value) + "}");
+    QMetaObject::invokeMethod(
+        ws_, [ws = ws_, text] { ws->sendTextMessage(text); }, Qt::QueuedConnection);
+  }
+  // Sends `name` every 10 ms, a new value each time, until stopped.
+  void Pace(const char* name, bool on) {
+    QMetaObject::invokeMethod(
+        ws_,
+        [this, name, on] {
+          if (!on) return pacer_->stop();
+          QObject::disconnect(pacer_, nullptr, nullptr, nullptr);
+          QObject::connect(pacer_, &QTimer::timeout, [this, name] {
+            const int n = sent_++;
+            ws_->sendTextMessage(
+                QString::fromStdString(std::string("{\"name\":\"") + name +
+                                       "\",\"value\":" + std::to_string(1 + n % 999) + "}"));
+          });
+          pacer_->start(10);
+        },
+        Qt::BlockingQueuedConnection);
+  }
+  int Sent() const { return sent_; }
+  std::vector<THeard> Heard() {
+    std::lock_guard lock(lock_);
+    return heard_;
+  }
+
+ protected:
+  void run() override {
+    QWebSocket ws(QString::fromStdString("http://127.0.0.1:" + std::to_string(port_)));
+    QTimer pacer;
+    pacer.setTimerType(Qt::PreciseTimer);
+    ws_ = &ws;
+    pacer_ = &pacer;
+    QNetworkRequest request(
+        QUrl(QString::fromStdString("ws://127.0.0.1:" + std::to_string(port_) + "/ws")));
+    request.setRawHeader("Cookie", QByteArray::fromStdString("flickerbox_token=" + kToken));
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString& m) {
+      const auto at = Clock::now();
+      const QJsonObject o = QJsonDocument::fromJson(m.toUtf8()).object();
+      if (o.value("type") == "controls") {
+        ready_ = true;
+        return;
+      }
+      std::lock_guard lock(lock_);
+      heard_.push_back({o.value("name").toString().toStdString(), o.value("value").toInt(), at});
+    });
+    ws.open(request);
+    exec();
+    ws.close();
+  }
+
+ private:
+  uint16_t port_;
+  QWebSocket* ws_ = nullptr;
+  QTimer* pacer_ = nullptr;
+  std::atomic<bool> ready_{false};
+  std::atomic<int> sent_{0};
+  std::mutex lock_;
+  std::vector<THeard> heard_;
 };
 
 // The running window, its remote and a connected client.
 struct TShow {
   std::unique_ptr<TControlWindowScheme> Scheme;
   std::unique_ptr<TRemoteControl> Remote;
-  QWebSocket Client{QString()};
+  std::unique_ptr<TClient> Client;
   TFrameClock Frames;
-  std::vector<QJsonObject> Received;
-  std::function<void(const QJsonObject&)> OnMessage;
 
-  TShow() {
+  explicit TShow(bool frames = true) {
     Scheme = std::make_unique<TControlWindowScheme>();
     program_controls::ChoosePicture(*Scheme);
     auto* timer = static_cast<TFrameTimerScheme*>(Scheme->FrameTimer->Current->Scheme);
@@ -105,54 +208,30 @@ struct TShow {
     Connect<&TFrameClock::Take>(timer->FrameTicker->OnTimer, &Frames);
     Scheme->ControlForm->Start();
     SetControlValue(*Scheme, *FindControlValue("frame_period_ms"), "40");
+    if (!frames) program_controls::StopFrameTimer(*Scheme);
     Remote = std::make_unique<TRemoteControl>(kToken);
     std::string error;
     if (!Remote->Listen("127.0.0.1", 0, &error)) std::fprintf(stderr, "%s\n", error.c_str());
     Remote->Attach(*Scheme);
-    const std::string origin = "http://127.0.0.1:" + std::to_string(Remote->Port());
-    Client.~QWebSocket();
-    new (&Client) QWebSocket(QString::fromStdString(origin));
-    QNetworkRequest request(QUrl(QString::fromStdString(
-        "ws://127.0.0.1:" + std::to_string(Remote->Port()) + "/ws")));
-    request.setRawHeader("Cookie", QByteArray::fromStdString("flickerbox_token=" + kToken));
-    bool ready = false;
-    QObject::connect(&Client, &QWebSocket::textMessageReceived, [this, &ready](const QString& m) {
-      const QJsonObject o = QJsonDocument::fromJson(m.toUtf8()).object();
-      if (o.value("type") == "controls") ready = true;
-      else if (OnMessage) OnMessage(o);
-    });
-    Client.open(request);
-    Serve([&] { return ready; }, std::chrono::seconds(30));
-    OnMessage = nullptr;
+    Client = std::make_unique<TClient>(Remote->Port());
+    Client->start();
+    Serve([&] { return Client->Ready(); }, std::chrono::seconds(30));
   }
   ~TShow() {
-    Client.close();
+    Client.reset();
     Remote.reset();
     Scheme->ControlForm->RequestClose(true);
     Scheme.reset();
-  }
-
-  template <typename F>
-  static void Serve(F done, Clock::duration ceiling) {
-    const auto until = Clock::now() + ceiling;
-    while (!done() && Clock::now() < until)
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
-  }
-  static void Sleep(Clock::duration d) {
-    const auto until = Clock::now() + d;
-    Serve([&] { return Clock::now() >= until; }, d);
-  }
-  void Send(const char* name, int value) {
-    Client.sendTextMessage(QString::fromStdString(std::string("{\"name\":\"") + name +
-                                                  "\",\"value\":" + std::to_string(value) + "}"));
   }
 };
 
 constexpr int kSamples = 500;
 
+// Argument 1: the frames run; 0: the frame timer stopped, the remote's
+// own path alone.
 void BM_PageToValue(benchmark::State& state) {
   for (auto _ : state) {
-    TShow show;
+    TShow show(state.range(0) != 0);
     const TControlValue& intensity = *FindControlValue("intensity");
     QObject context;
     Clock::time_point changed;
@@ -165,47 +244,47 @@ void BM_PageToValue(benchmark::State& state) {
     for (int i = 0; i < kSamples; ++i) {
       const int before = changes;
       const auto sent = Clock::now();
-      show.Send("intensity", 100 + i % 800);
-      TShow::Serve([&] { return changes > before; }, std::chrono::seconds(5));
+      show.Client->Send("intensity", 100 + i % 800);
+      Serve([&] { return changes > before; }, std::chrono::seconds(5));
       if (changes > before) ms.push_back(Ms(changed - sent));
-      TShow::Sleep(std::chrono::milliseconds(10));
+      Sleep(std::chrono::milliseconds(10));
     }
     state.counters["changes"] = double(ms.size());
     state.counters["page_to_value_ms_median"] = Percentile(ms, 0.5);
     state.counters["page_to_value_ms_p99"] = Percentile(ms, 0.99);
+    state.counters["frame_ms_p99"] = Percentile(show.Frames.FrameMs, 0.99);
   }
 }
-BENCHMARK(BM_PageToValue)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PageToValue)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_WindowToPage(benchmark::State& state) {
   for (auto _ : state) {
-    TShow show;
+    TShow show(state.range(0) != 0);
     const TControlValue& step = *FindControlValue("step");
-    Clock::time_point seen;
-    int wanted = -1;
-    bool got = false;
-    show.OnMessage = [&](const QJsonObject& o) {
-      if (o.value("name") == "step" && o.value("value").toInt() == wanted) {
-        seen = Clock::now();
-        got = true;
-      }
-    };
     std::vector<double> ms;
     for (int i = 0; i < kSamples; ++i) {
-      wanted = 20 + i % 900;
-      got = false;
+      const int wanted = 20 + i % 900;
+      const size_t before = show.Client->Heard().size();
       const auto set = Clock::now();
       SetControlValue(*show.Scheme, step, std::to_string(wanted));
-      TShow::Serve([&] { return got; }, std::chrono::seconds(5));
-      if (got) ms.push_back(Ms(seen - set));
-      TShow::Sleep(std::chrono::milliseconds(10));
+      Clock::time_point seen{};
+      Serve(
+          [&] {
+            const auto heard = show.Client->Heard();
+            for (size_t k = before; k < heard.size(); ++k)
+              if (heard[k].Name == "step" && heard[k].Value == wanted) seen = heard[k].At;
+            return seen != Clock::time_point{};
+          },
+          std::chrono::seconds(5));
+      if (seen != Clock::time_point{}) ms.push_back(Ms(seen - set));
+      Sleep(std::chrono::milliseconds(10));
     }
     state.counters["changes"] = double(ms.size());
     state.counters["window_to_page_ms_median"] = Percentile(ms, 0.5);
     state.counters["window_to_page_ms_p99"] = Percentile(ms, 0.99);
   }
 }
-BENCHMARK(BM_WindowToPage)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_WindowToPage)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_HundredChangesASecond(benchmark::State& state) {
   const char* chosen = std::getenv("FB_REMOTE_SECONDS");
@@ -217,22 +296,17 @@ void BM_HundredChangesASecond(benchmark::State& state) {
     int changes = 0;
     WatchControlValue(*show.Scheme, intensity, &context, [&] { ++changes; });
     // Settled first: the frames' own first memory is not the remote's.
-    TShow::Sleep(std::chrono::seconds(2));
+    Sleep(std::chrono::seconds(2));
     const TResidentMb memory0 = ResidentMb();
     const int threads0 = Threads(), files0 = OpenFiles();
     const size_t frames0 = show.Frames.Ticks.size();
-    int sent = 0;
-    QTimer sender;
-    QObject::connect(&sender, &QTimer::timeout, [&] {
-      // Each a new value, so that each is a change of the box.
-      show.Send("intensity", 1 + sent % 999);
-      ++sent;
-    });
+    // Each a new value, so that each is a change of the box.
     const auto start = Clock::now();
-    sender.start(10);
-    TShow::Sleep(std::chrono::seconds(seconds));
-    sender.stop();
-    TShow::Serve([&] { return changes >= sent; }, std::chrono::seconds(10));
+    show.Client->Pace("intensity", true);
+    Sleep(std::chrono::seconds(seconds));
+    show.Client->Pace("intensity", false);
+    const int sent = show.Client->Sent();
+    Serve([&] { return changes >= sent; }, std::chrono::seconds(10));
     const double elapsed = Ms(Clock::now() - start) / 1000.0;
     std::vector<double> gaps;
     for (size_t i = frames0 + 1; i < show.Frames.Ticks.size(); ++i)
@@ -245,6 +319,8 @@ void BM_HundredChangesASecond(benchmark::State& state) {
     state.counters["frames_per_s"] = double(show.Frames.Ticks.size() - frames0) / elapsed;
     state.counters["frame_gap_ms_p99"] = Percentile(gaps, 0.99);
     state.counters["frame_gap_ms_max"] = Percentile(gaps, 1.0);
+    state.counters["frame_ms_median"] = Percentile(show.Frames.FrameMs, 0.5);
+    state.counters["frame_ms_p99"] = Percentile(show.Frames.FrameMs, 0.99);
     state.counters["rss_mb_start"] = memory0.Now;
     state.counters["rss_mb_end"] = memory1.Now;
     state.counters["threads_start"] = threads0;
