@@ -292,9 +292,10 @@ class TRemoteServer::TNet {
     // Ours no longer: every connection of ours to it goes with Context.
     delete c->Context;
     c->Context = nullptr;
-    handed_.push_back(socket);
-    QObject::connect(socket, &QTcpSocket::disconnected, &anchor_, [this, s = QPointer(socket)] {
-      // A handshake QWebSocketServer refused leaves the socket with us.
+    // QWebSocketServer cuts every connection to the socket; one whose
+    // handshake it refuses is left to us, so it is looked at once the
+    // handshake's time is up.
+    QTimer::singleShot(kRequestSeconds * 1000 + 1000, &anchor_, [this, s = QPointer(socket)] {
       if (s && !Claimed(s)) s->deleteLater();
     });
     sockets_.handleConnection(socket);
@@ -311,12 +312,6 @@ class TRemoteServer::TNet {
     ws->setMaxAllowedIncomingMessageSize(kMaxRequestBody);
     ws->setMaxAllowedIncomingFrameSize(kMaxRequestBody);
     ws->setOutgoingFrameSize(kMaxRequestBody);
-    // The handed socket that became this page is the page's now.
-    for (auto it = handed_.begin(); it != handed_.end();)
-      it =
-          !*it || ((*it)->peerPort() == ws->peerPort() && (*it)->peerAddress() == ws->peerAddress())
-              ? handed_.erase(it)
-              : it + 1;
     pages_.push_back(ws);
     QObject::connect(ws, &QWebSocket::disconnected, &anchor_, [this, ws] { Drop(ws); });
     QObject::connect(ws, &QWebSocket::textMessageReceived, &anchor_,
@@ -463,7 +458,6 @@ class TRemoteServer::TNet {
   TListener listener_;
   QWebSocketServer sockets_;
   std::vector<QWebSocket*> pages_;
-  std::vector<QPointer<QTcpSocket>> handed_;
   QByteArray page_, script_;
   QJsonObject controls_, values_;
   bool ready_ = false;
