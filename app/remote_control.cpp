@@ -16,6 +16,7 @@
 #include "elements/controls/edit.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/ui_text.h"
+#include "platform/process/gui_thread.h"
 #include "schemes/control_values.h"
 #include "schemes/control_window_scheme.h"
 
@@ -78,7 +79,9 @@ QJsonObject Describe(TClassMainForm_1FF8B90& scheme, QJsonObject* values) {
 }  // namespace
 
 TRemoteControl::TRemoteControl(std::string token)
-    : token_(std::move(token)), gui_(std::make_unique<QObject>()) {}
+    : token_(std::move(token)),
+      gui_(std::make_unique<QObject>()),
+      alive_(std::make_shared<char>()) {}
 
 TRemoteControl::~TRemoteControl() {
   // The server's thread ends first: nothing is handed to gui_ after.
@@ -86,12 +89,15 @@ TRemoteControl::~TRemoteControl() {
 }
 
 bool TRemoteControl::Listen(const std::string& address, uint16_t port, std::string* error) {
-  QObject* gui = gui_.get();
+  // Through the GUI thread's own queue (platform/process/gui_thread.h);
+  // a call that comes after this is gone finds `alive` expired.
+  std::weak_ptr<char> alive = alive_;
   server_ = std::make_unique<TRemoteServer>(
-      token_, [this, gui](const std::string& name, const QJsonValue& value,
-                          std::function<void(TRemoteSetResult)> done) {
-        QMetaObject::invokeMethod(
-            gui, [this, name, value, done] { done(Apply(name, value)); }, Qt::QueuedConnection);
+      token_, [this, alive](const std::string& name, const QJsonValue& value,
+                            std::function<void(TRemoteSetResult)> done) {
+        PostToGuiThread([this, alive, name, value, done] {
+          if (!alive.expired()) done(Apply(name, value));
+        });
       });
   address_ = address;
   if (server_->Listen(address, port, error)) {

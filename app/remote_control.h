@@ -45,7 +45,8 @@ class TRemoteControl {
 
   std::string token_;
   std::string address_;
-  std::unique_ptr<QObject> gui_;  // the GUI thread's end of the hand-over
+  std::unique_ptr<QObject> gui_;  // the watches' context
+  std::shared_ptr<char> alive_;   // expires with this
   TClassMainForm_1FF8B90* scheme_ = nullptr;
   uint16_t port_ = 0;
   std::unique_ptr<TRemoteServer> server_;

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <QWebSocket>
 #include <QWebSocketServer>
 
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -134,6 +136,8 @@ class TRemoteServer::TNet {
         apply_(std::move(apply)),
         shared_(std::move(shared)),
         sockets_(QStringLiteral("Flickerbox"), QWebSocketServer::NonSecureMode) {
+    mailbox_ = new QSocketNotifier(mailFd_, QSocketNotifier::Read, &anchor_);
+    QObject::connect(mailbox_, &QSocketNotifier::activated, &anchor_, [this] { Deliver(); });
     page_ = Resource(":/remote/index.html");
     script_ = Resource(":/remote/remote.js");
     listener_.Incoming = [this](qintptr d) { Accept(d); };
@@ -148,9 +152,25 @@ class TRemoteServer::TNet {
   ~TNet() {
     // The pages first: their sockets die with them.
     for (QWebSocket* ws : pages_) delete ws;
+    delete mailbox_;
+    ::close(mailFd_);
   }
 
-  QObject& Anchor() { return anchor_; }
+  // Runs `work` on the server's thread, in the order pushed. Any thread,
+  // holding TShared::Lock with TShared::Net set (so that the server
+  // outlives the call). The hand-over is a lock and an eventfd of our own,
+  // not Qt's event queue: ThreadSanitizer follows ours, and Qt's locks are
+  // futexes it cannot see.
+  void Push(std::function<void()> work) {
+    {
+      std::lock_guard lock(mailLock_);
+      mail_.push_back(std::move(work));
+    }
+    const uint64_t one = 1;
+    if (::write(mailFd_, &one, sizeof one) < 0) {
+      // Only a full counter (2^64 wake-ups unread) fails: one is pending.
+    }
+  }
 
   bool Listen(const QHostAddress& address, uint16_t port, std::string* error, uint16_t* bound) {
     listener_.setMaxPendingConnections(kMaxConnections);
@@ -222,6 +242,17 @@ class TRemoteServer::TNet {
     QObject::connect(socket, &QTcpSocket::disconnected, c->Context,
                      [socket] { socket->deleteLater(); });
     c->Deadline->start();
+  }
+
+  void Deliver() {
+    uint64_t count = 0;
+    if (::read(mailFd_, &count, sizeof count) < 0) return;
+    std::vector<std::function<void()>> mail;
+    {
+      std::lock_guard lock(mailLock_);
+      mail.swap(mail_);
+    }
+    for (auto& work : mail) work();
   }
 
   void TimedOut(const TConnectionPtr& c) {
@@ -373,9 +404,7 @@ class TRemoteServer::TNet {
       if (!s) return;
       std::lock_guard lock(s->Lock);
       if (!s->Net) return;
-      QMetaObject::invokeMethod(
-          &s->Net->anchor_, [done, result = std::move(result)] { done(result); },
-          Qt::QueuedConnection);
+      s->Net->Push([done, result = std::move(result)] { done(result); });
     });
   }
 
@@ -454,7 +483,11 @@ class TRemoteServer::TNet {
   std::string token_;
   TRemoteApply apply_;
   std::shared_ptr<TShared> shared_;
+  int mailFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  std::mutex mailLock_;
+  std::vector<std::function<void()>> mail_;
   QObject anchor_;
+  QSocketNotifier* mailbox_ = nullptr;
   TListener listener_;
   QWebSocketServer sockets_;
   std::vector<QWebSocket*> pages_;
@@ -543,9 +576,7 @@ bool TRemoteServer::Listen(const std::string& address, uint16_t port, std::strin
 
 void TRemoteServer::Post(std::function<void(TNet&)> work) const {
   std::lock_guard lock(shared_->Lock);
-  if (TNet* net = shared_->Net)
-    QMetaObject::invokeMethod(
-        &net->Anchor(), [net, work = std::move(work)] { work(*net); }, Qt::QueuedConnection);
+  if (TNet* net = shared_->Net) net->Push([net, work = std::move(work)] { work(*net); });
 }
 
 void TRemoteServer::SetControls(const QJsonObject& controls, const QJsonObject& values) {
