@@ -140,6 +140,7 @@ class TClient : public QThread {
     QMetaObject::invokeMethod(
         ws_,
         [this, name, on] {
+          pacing_ = on;
           if (!on) return pacer_->stop();
           QObject::disconnect(pacer_, nullptr, nullptr, nullptr);
           QObject::connect(pacer_, &QTimer::timeout, [this, name] {
@@ -153,6 +154,7 @@ class TClient : public QThread {
         Qt::BlockingQueuedConnection);
   }
   int Sent() const { return sent_; }
+  int HeardCount() const { return heardCount_; }
   std::vector<THeard> Heard() {
     std::lock_guard lock(lock_);
     return heard_;
@@ -175,6 +177,9 @@ class TClient : public QThread {
         ready_ = true;
         return;
       }
+      ++heardCount_;
+      // Not kept while pacing: the long run's memory is the program's.
+      if (pacing_) return;
       std::lock_guard lock(lock_);
       heard_.push_back({o.value("name").toString().toStdString(), o.value("value").toInt(), at});
     });
@@ -189,6 +194,8 @@ class TClient : public QThread {
   QTimer* pacer_ = nullptr;
   std::atomic<bool> ready_{false};
   std::atomic<int> sent_{0};
+  std::atomic<int> heardCount_{0};
+  std::atomic<bool> pacing_{false};
   std::mutex lock_;
   std::vector<THeard> heard_;
 };
@@ -303,7 +310,11 @@ void BM_HundredChangesASecond(benchmark::State& state) {
     // Each a new value, so that each is a change of the box.
     const auto start = Clock::now();
     show.Client->Pace("intensity", true);
-    Sleep(std::chrono::seconds(seconds));
+    // The memory a third of the way in: growth that stops is the heap
+    // settling, growth that goes on is a leak.
+    Sleep(std::chrono::seconds(seconds / 3));
+    const TResidentMb memoryThird = ResidentMb();
+    Sleep(std::chrono::seconds(seconds - seconds / 3));
     show.Client->Pace("intensity", false);
     const int sent = show.Client->Sent();
     Serve([&] { return changes >= sent; }, std::chrono::seconds(10));
@@ -322,7 +333,9 @@ void BM_HundredChangesASecond(benchmark::State& state) {
     state.counters["frame_ms_median"] = Percentile(show.Frames.FrameMs, 0.5);
     state.counters["frame_ms_p99"] = Percentile(show.Frames.FrameMs, 0.99);
     state.counters["rss_mb_start"] = memory0.Now;
+    state.counters["rss_mb_third"] = memoryThird.Now;
     state.counters["rss_mb_end"] = memory1.Now;
+    state.counters["heard_by_page"] = show.Client->HeardCount();
     state.counters["threads_start"] = threads0;
     state.counters["threads_end"] = Threads();
     state.counters["files_start"] = files0;
