@@ -16,6 +16,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,25 @@ TEST(RemoteToken, MadeFromTheSystemsRandomnessReadFromAFileComparedWhole) {
       EXPECT_NE(error.find(c.Why), std::string::npos) << error;
     }
   }
+}
+
+// The address as a QR code for a terminal: a square of modules with its
+// quiet zone, two rows a line, the three finder patterns in its corners.
+TEST(RemoteToken, TheAddressAsAQrCodeForATerminal) {
+  const std::string code = TerminalQrCode("http://127.0.0.1:8080/?token=" + kToken);
+  std::vector<std::string> lines;
+  std::istringstream in(code);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_FALSE(lines.empty());
+  // Every line is as wide as the code is tall (in modules).
+  const QString first = QString::fromStdString(lines[0]);
+  for (const std::string& line : lines)
+    EXPECT_EQ(QString::fromStdString(line).size(), first.size());
+  EXPECT_EQ(qsizetype(lines.size()), (first.size() + 1) / 2);
+  // Version 3 or more for this length: at least 29 modules and the zone.
+  EXPECT_GE(first.size(), 33);
+  // The quiet zone is light all round the first line.
+  EXPECT_EQ(first, QString(first.size(), QChar(0x2588)));
 }
 
 TEST(RemoteHttp, HeadsAreReadWithinTheirBounds) {
