@@ -150,6 +150,7 @@ TRemoteSetResult TRemoteControl::Apply(const std::string& name, const QJsonValue
   const TControlValue* value = FindControlValue(name);
   if (!value) return {404, "no value named '" + ShownText(name) + "'", {}, {}};
   result.Name = value->Name;
+  const std::string before = ReadControlValue(*scheme_, *value);
   std::string text, why;
   if (!value->Settable) why = std::string(value->Name) + " is only shown, never set";
   else if (ValueText(*value, json, RangeOf(*scheme_, *value), &text, &why))
@@ -158,7 +159,9 @@ TRemoteSetResult TRemoteControl::Apply(const std::string& name, const QJsonValue
     result.Status = 400;
     result.Error = why.rfind(value->Name, 0) == 0 ? why : std::string(value->Name) + ": " + why;
   }
-  result.Value = ValueJson(*value, ReadControlValue(*scheme_, *value));
+  const std::string now = ReadControlValue(*scheme_, *value);
+  result.Changed = now != before;
+  result.Value = ValueJson(*value, now);
   return result;
 }
 

@@ -385,10 +385,11 @@ class TRemoteServer::TNet {
     QPointer<QWebSocket> page(ws);
     Apply(name, value, [this, page](TRemoteSetResult result) {
       if (!result.Error.empty()) drops_.Say(result.Error);
-      // The sender hears the value as it stands, also when nothing
-      // changed (a number brought into range, a refusal), so that its
-      // control shows the truth.
-      if (page && !result.Name.isEmpty())
+      // A change has been told to every page, the sender too (before
+      // this, through the same queue). When nothing changed (a refusal, a
+      // number brought to the value it had) the sender still hears the
+      // value as it stands, so that its control shows the truth.
+      if (page && !result.Name.isEmpty() && !result.Changed)
         SendTo(page, Json({{QStringLiteral("type"), QStringLiteral("value")},
                            {QStringLiteral("name"), result.Name},
                            {QStringLiteral("value"), result.Value}}));

@@ -43,10 +43,12 @@ inline constexpr int kRequestSeconds = 10;
 inline constexpr int64_t kMaxUnsent = 1 << 20;
 
 struct TRemoteSetResult {
-  int Status = 200;   // 200, 400 or 404 (what PUT answers)
+  int Status = 200;   // 200, 400, 404 or 503 (what PUT answers)
   std::string Error;  // "" when set
   QString Name;       // the value's name, as the registry spells it
   QJsonValue Value;   // its value now (also when refused: what it kept)
+  // Whether the set changed it: every page has been told then already.
+  bool Changed = false;
 };
 
 using TRemoteApply = std::function<void(const std::string& name, const QJsonValue& value,
