@@ -33,6 +33,8 @@
 #include "app/playlist_player.h"
 #include "app/preset.h"
 #include "app/preset_keys.h"
+#include "app/remote_control.h"
+#include "app/remote_token.h"
 #include "app/render_run.h"
 #include "app/run_inputs.h"
 #include "elements/imaging/jpeg.h"
@@ -141,6 +143,39 @@ void StartMusic(TControlWindowScheme& scheme, const std::vector<std::string>& tr
   QObject::connect(window, &QObject::destroyed, [player] {});
   player->Start();
 }
+
+// The remote page listens before the windows are made (a port in use ends
+// the start like any line that cannot be followed), serves the control
+// window once it runs, and stops with the program's end steps.
+int AddRemotePage(const TProgramOptions& o, TProgramHooks& hooks) {
+  std::string token;
+  if (!o.RemoteTokenFile.empty()) {
+    std::string error;
+    if (!ReadRemoteTokenFile(o.RemoteTokenFile, &token, &error)) return Refuse(error);
+  } else if ((token = MakeRemoteToken()).empty()) {
+    return Refuse("--remote: the system gives no random numbers to make a token of");
+  }
+  auto remote = std::make_shared<TRemoteControl>(token);
+  hooks.BeforeBuild = [before = hooks.BeforeBuild, remote, address = o.RemoteAddress,
+                       port = *o.RemotePort] {
+    if (int code = before ? before() : 0) return code;
+    std::string error;
+    if (!remote->Listen(address, port, &error)) return Refuse(error);
+    AtProgramEnd([remote] { remote->Stop(); });
+    const std::string page = remote->PageAddress();
+    if (address == "0.0.0.0" || address == "::")
+      std::fprintf(stderr,
+                   "flickerbox: the remote page listens on every interface (%s): whoever on the "
+                   "network holds the token can drive the show\n",
+                   address.c_str());
+    std::fprintf(stderr, "flickerbox: the remote page: %s\n", page.c_str());
+    if (isatty(STDERR_FILENO)) std::fputs(TerminalQrCode(page).c_str(), stderr);
+    return 0;
+  };
+  hooks.ThenAfterStart(
+      [remote](TSchemeBase& root) { remote->Attach(static_cast<TControlWindowScheme&>(root)); });
+  return 0;
+}
 }  // namespace
 
 int RunFlickerbox(int argc, char** argv) {
@@ -231,6 +266,9 @@ int RunFlickerbox(int argc, char** argv) {
       osc->Attach(static_cast<TControlWindowScheme&>(root));
       AtProgramEnd([osc] { osc->Stop(); });
     });
+  }
+  if (o.RemotePort) {
+    if (int code = AddRemotePage(o, hooks)) return code;
   }
   // The keys that save and load presets come with the control window.
   hooks.ThenAfterStart([screen = o.Screen, midiMap](TSchemeBase& root) {

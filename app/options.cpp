@@ -50,6 +50,9 @@ constexpr TOptionRow kOptions[] = {
     {"--osc", "[ADDR:]PORT",
      "take OSC messages /flickerbox/NAME on UDP PORT (of 127.0.0.1, or of ADDR)"},
     {"--osc-send", "HOST:PORT", "send OSC events (bursts, frames, read-only values) to HOST:PORT"},
+    {"--remote", "[ADDR:]PORT",
+     "serve the remote page on PORT at ADDR (default 127.0.0.1); the address is said at start"},
+    {"--remote-token", "FILE", "with --remote: the token is the first line of FILE"},
 };
 
 // Qt's own options that take the next word as their value ("-platform
@@ -149,6 +152,23 @@ bool ParseHostPort(const std::string& text, std::string& host, uint16_t& port) {
     host = text.substr(0, colon);
     if (host.empty()) return false;
   }
+  port = static_cast<uint16_t>(number);
+  return true;
+}
+
+// "[ADDR:]PORT": ADDR an IPv4 address, or an IPv6 one in brackets; checked
+// as an address when the server listens.
+bool ParseRemote(const std::string& text, std::string& address, uint16_t& port) {
+  std::string portText = text;
+  if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+    address = text.substr(0, colon);
+    portText = text.substr(colon + 1);
+    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
+      address = address.substr(1, address.size() - 2);
+    else if (address.find(':') != std::string::npos || address.empty()) return false;
+  }
+  uint64_t number = 0;
+  if (!ParseUnsigned(portText, 65535, number)) return false;
   port = static_cast<uint16_t>(number);
   return true;
 }
@@ -312,6 +332,13 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       if (value.find(':') == std::string::npos ||
           !ParseHostPort(value, o.OscSendHost, o.OscSendPort))
         return fail("--osc-send: not HOST:PORT (a port from 1 to 65535): " + value);
+    } else if (name == "--remote") {
+      uint16_t port = 0;
+      if (!ParseRemote(value, o.RemoteAddress, port))
+        return fail("--remote: not a port, or an address and a port like 127.0.0.1:8080: " + value);
+      o.RemotePort = port;
+    } else if (name == "--remote-token") {
+      o.RemoteTokenFile = value;
     }
   }
   if (o.Action == TProgramOptions::TAction::Beats) {
@@ -332,6 +359,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     return fail("--midi needs the windows: not with --headless or --render");
   }
   if (fpsGiven && o.RecordFile.empty()) return fail("--record-fps needs --record");
+  if (!o.RemoteTokenFile.empty() && !o.RemotePort) return fail("--remote-token needs --remote");
   if (o.DumpLastOnly && o.DumpDir.empty()) return fail("--dump-last needs --dump");
   const bool cover = o.Picture == kCoverPictureWord;
   if (!o.Play.empty() && (o.Headless || !o.RenderTrack.empty()))
@@ -349,6 +377,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       return fail("--picture and --clip are two backgrounds: choose one");
     if (o.OscPort || o.OscSendPort)
       return fail("--render runs on a clock of its own: --osc and --osc-send cannot be added");
+    if (o.RemotePort) return fail("--render runs on a clock of its own: --remote cannot drive it");
     return parsed;
   }
   if (!o.OutFile.empty()) return fail("--out needs --render");

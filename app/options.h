@@ -80,6 +80,11 @@ struct TProgramOptions {
   uint16_t OscPort = 0;
   std::string OscSendHost;
   uint16_t OscSendPort = 0;
+  // Unset = no remote page; else its port (0: a free one, said at start) on
+  // RemoteAddress, and "" or the file whose first line is its token.
+  std::optional<uint16_t> RemotePort;
+  std::string RemoteAddress = "127.0.0.1";
+  std::string RemoteTokenFile;
 };
 
 struct TParsedOptions {

@@ -351,5 +351,13 @@
         <source>Темп музыки у микрофона в ударах в минуту; «—», пока ровного ритма не слышно. Клавиша T отстукивает темп (два удара и больше), Shift+T сбрасывает отстуканное</source>
         <translation>The tempo of the music at the microphone in beats per minute; “—” while no steady beat is heard. The T key taps the tempo (two taps or more), Shift+T clears the taps</translation>
     </message>
+    <message>
+        <source>Пульт Flickerbox</source>
+        <translation>Flickerbox remote</translation>
+    </message>
+    <message>
+        <source>Нет связи с программой, соединяюсь снова…</source>
+        <translation>No connection to the program, connecting again…</translation>
+    </message>
 </context>
 </TS>

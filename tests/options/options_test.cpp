@@ -245,6 +245,12 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--osc-send", "9001"}, "--osc-send: not HOST:PORT"},
       {{"--osc-send", "localhost:"}, "--osc-send: not HOST:PORT"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--osc", "9000"}, "--osc"},
+      {{"--remote", "65536"}, "--remote: not a port"},
+      {{"--remote", "::1:8080"}, "--remote: not a port"},
+      {{"--remote", ":8080"}, "--remote: not a port"},
+      {{"--remote", "127.0.0.1:"}, "--remote: not a port"},
+      {{"--remote-token", "t"}, "--remote-token needs --remote"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--remote", "8080"}, "--remote cannot drive it"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -282,9 +288,31 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--lang",         "--list-screens",   "--screen",        "--render",
                              "--out",          "--size",           "--fps",           "--clip",
                              "--play",         "--midi",           "--midi-api",      "--midi-port",
-                             "--midi-map",     "--beats",          "--osc",           "--osc-send"})
+                             "--midi-map",     "--beats",          "--osc",           "--osc-send",
+                             "--remote",       "--remote-token"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
+}
+
+// The remote page's address: a port alone is the loopback's.
+TEST(Options, TheRemotePagesAddress) {
+  struct Row {
+    std::string value, address;
+    uint16_t port;
+  };
+  const Row rows[] = {
+      {"8080", "127.0.0.1", 8080},
+      {"0", "127.0.0.1", 0},
+      {"0.0.0.0:9000", "0.0.0.0", 9000},
+      {"[::1]:8080", "::1", 8080},
+  };
+  for (const Row& row : rows) {
+    const TParsedOptions p = Parse({"--remote", row.value});
+    ASSERT_EQ(p.Error, "") << row.value;
+    EXPECT_EQ(p.Options.RemoteAddress, row.address);
+    EXPECT_EQ(p.Options.RemotePort, row.port);
+  }
+  EXPECT_FALSE(Parse({}).Options.RemotePort);
 }
 
 // The keys a preset takes, as the list of the control window's values has
