@@ -150,6 +150,16 @@ void TOscControl::Attach(TClassMainForm_1FF8B90& scheme) {
         SendEvent(now);
       });
     }
+    // Beats are heard on the recording thread: sent from the GUI thread,
+    // as every other event.
+    BeatDetectorOf(scheme).SetBeatListener([this, live = live_](uint64_t beats) {
+      TOscMessage m;
+      m.Path = std::string(kOscPrefix) + "beat";
+      m.Args.push_back({'i', static_cast<int64_t>(static_cast<int32_t>(beats)), 0, {}});
+      PostToGuiThread([this, live, m] {
+        if (live->load()) SendEvent(m);
+      });
+    });
     scheme.FrameEnd->SetListener([this, live = live_](uint64_t frame) {
       TOscMessage m;
       m.Path = std::string(kOscPrefix) + "frame";

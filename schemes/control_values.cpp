@@ -52,10 +52,7 @@ constexpr TValueChoice kSoundEvents[] = {
      &TScheme::OnsetEventsRadio},
 };
 
-// What the sound analysis knows, read from its detector.
-TQVBeatDetector& Beats(TScheme& s) {
-  return *static_cast<TSoundBurstSourceScheme*>(s.BurstSource->Current->Scheme)->BeatDetector;
-}
+TQVBeatDetector& Beats(TScheme& s) { return BeatDetectorOf(s); }
 std::string ReadBeats(TScheme& s) { return std::to_string(Beats(s).Beats()); }
 std::string ReadOnsets(TScheme& s) { return std::to_string(Beats(s).Onsets()); }
 std::string ReadConfidence(TScheme& s) {
@@ -252,6 +249,10 @@ const TControlValue* FindControlValue(const std::string& name) {
 }
 
 QString EnglishLabel(const TControlValue& value) { return UiTextIn("en", value.Label); }
+
+TQVBeatDetector& BeatDetectorOf(TScheme& scheme) {
+  return *static_cast<TSoundBurstSourceScheme*>(scheme.BurstSource->Current->Scheme)->BeatDetector;
+}
 
 TQVRadioButton* ChoiceRadio(TScheme& scheme, const TValueChoice& choice) {
   return choice.FormRadio ? scheme.*choice.FormRadio : Selector(scheme).*choice.Radio;

@@ -31,6 +31,7 @@
 #include <string>
 
 class QObject;
+class TQVBeatDetector;
 class TQVRadioButton;
 class TQVWin;
 class TClassChildPanelEx_3B55A10;

@@ -40,14 +40,24 @@ void TQVBeatDetector::Event(void* user, const TBeatEvent& event) {
       self->onsets_.fetch_add(1, std::memory_order_relaxed);
       fire = self->chosen_ == TSoundEvents::Onsets;
       break;
-    case TBeatEvent::TKind::Beat:
-      self->beats_.fetch_add(1, std::memory_order_relaxed);
+    case TBeatEvent::TKind::Beat: {
+      const uint64_t beats = self->beats_.fetch_add(1, std::memory_order_relaxed) + 1;
+      {
+        std::lock_guard<std::mutex> hold(self->listenerLock_);
+        if (self->beatListener_) self->beatListener_(beats);
+      }
       fire = self->chosen_ == TSoundEvents::Beats || self->chosen_ == TSoundEvents::HalfBeats ||
              (self->chosen_ == TSoundEvents::SecondBeats && event.BeatIndex % 2 == 0);
       break;
+    }
     case TBeatEvent::TKind::HalfBeat: fire = self->chosen_ == TSoundEvents::HalfBeats; break;
   }
   if (fire) FireEmpty(self->OnEvent);
+}
+
+void TQVBeatDetector::SetBeatListener(std::function<void(uint64_t)> listener) {
+  std::lock_guard<std::mutex> hold(listenerLock_);
+  beatListener_ = std::move(listener);
 }
 
 void TQVBeatDetector::Analyze(TData& v) {

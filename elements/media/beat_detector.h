@@ -28,7 +28,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,11 @@ class TQVBeatDetector : public TElement {
   // The beats from outside (Bpm 0 or below clears it).
   void SetGrid(const TBeatGrid& grid);
   void ClearGrid();
+  // Called on the recording thread after every beat with the beats so far,
+  // under this element's lock (short, and never SetBeatListener itself);
+  // null for none. Any thread. For what follows the beats outside the
+  // schemes (OSC's /flickerbox/beat).
+  void SetBeatListener(std::function<void(uint64_t beats)> listener);
 
   TSoundEvents Chosen() const;
   double Bpm() const { return bpm_.load(std::memory_order_relaxed); }
@@ -103,6 +110,8 @@ class TQVBeatDetector : public TElement {
 
   std::unique_ptr<TBeatTracker> tracker_;
   std::vector<int16_t> scratch_;
+  std::mutex listenerLock_;
+  std::function<void(uint64_t)> beatListener_;
   TSoundEvents chosen_ = TSoundEvents::Bursts;
 
   // The grid, GUI thread to recording thread: a sequence count (odd while
