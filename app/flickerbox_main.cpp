@@ -34,6 +34,7 @@
 #include "engine/win/program.h"
 #include "platform/audio/audio_devices.h"
 #include "platform/audio/audio_engine.h"
+#include "platform/audio/link_session.h"
 #include "platform/desktop/app.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
@@ -119,6 +120,25 @@ void MaximiseOutputOn(TControlWindowScheme& scheme, QScreen* screen) {
   if (window->windowHandle()) window->windowHandle()->setScreen(screen);
   window->setGeometry(screen->availableGeometry());
   window->showMaximized();
+}
+
+// One line when the tempo, as shown, or the number of peers changes (on
+// Link's thread: stderr only, nothing of Qt's).
+std::unique_ptr<TLinkSession> JoinLinkSession() {
+  auto session = std::make_unique<TLinkSession>();
+  auto said = std::make_shared<std::string>();
+  const auto say = [said](double bpm, size_t peers) {
+    char line[96];
+    std::snprintf(line, sizeof line, "flickerbox: link: %.1f BPM, %zu peer%s\n", bpm, peers,
+                  peers == 1 ? "" : "s");
+    if (*said == line) return;
+    *said = line;
+    std::fputs(line, stderr);
+  };
+  // Before the callback is set, so the two cannot run at once.
+  say(session->Grid().Bpm, session->Peers());
+  session->SetChangeCallback(say);
+  return session;
 }
 }  // namespace
 
@@ -253,6 +273,10 @@ int RunFlickerbox(int argc, char** argv) {
       });
     });
   }
+  // In the session for the whole run; the beats it shares are said on
+  // stderr as they change.
+  std::unique_ptr<TLinkSession> link;
+  if (o.Link) link = JoinLinkSession();
   const int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);
   // A recording that failed is a run that did not do what it was asked.
   if (code == 0 && recorder && !recorder->Error().empty()) return 1;

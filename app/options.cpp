@@ -36,6 +36,7 @@ constexpr TOptionRow kOptions[] = {
     {"--list-screens", nullptr, "list the screens (number, name, geometry) and exit"},
     {"--screen", "N", "maximise the output window on screen N (0 = the primary screen)"},
     {"--lang", "LANG", "the windows' texts: ru (the program's own, the default) or en"},
+    {"--link", nullptr, "join the Ableton Link session on the local network (shared tempo)"},
 };
 
 const TOptionRow* FindOption(const std::string& name) {
@@ -218,6 +219,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     } else if (name == "--lang") {
       if (value != "ru" && value != "en") return fail("--lang: not ru or en: " + value);
       o.Language = value;
+    } else if (name == "--link") {
+      o.Link = true;
     }
   }
   if (o.Action != TProgramOptions::TAction::Run) return parsed;
@@ -233,6 +236,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (!o.CaptureDevice.empty() || !o.OutputDevice.empty())
       return fail("--render plays and hears nothing: no device can be chosen");
     if (o.Screen) return fail("--render shows nothing: no screen can be chosen");
+    if (o.Link) return fail("--render keeps its own clock: it cannot follow --link");
     if (!o.Picture.empty() && !o.Clip.empty())
       return fail("--picture and --clip are two backgrounds: choose one");
     return parsed;
@@ -245,6 +249,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (!o.CaptureDevice.empty() || !o.OutputDevice.empty())
       return fail("--headless plays and hears nothing: no device can be chosen");
     if (o.Screen) return fail("--headless shows nothing: no screen can be chosen");
+    if (o.Link) return fail("--headless keeps its own clock: it cannot follow --link");
   } else {
     if (o.Frames != 0) return fail("--frames needs --headless");
     if (!o.Picture.empty()) return fail("--picture needs --headless or --render");

@@ -56,6 +56,10 @@ struct TProgramOptions {
 
   // "" = the specified defaults; else a preset file loaded at start.
   std::string Preset;
+
+  // Join the Ableton Link session on the local network (the desktop run
+  // only: a render and a headless run keep clocks of their own).
+  bool Link = false;
 };
 
 struct TParsedOptions {

@@ -115,6 +115,13 @@ TEST(Options, RenderTakesItsOwnOptions) {
   EXPECT_EQ(p.Options.Picture, "a.jpg");
 }
 
+TEST(Options, LinkIsForTheDesktopRun) {
+  EXPECT_FALSE(Parse({}).Options.Link);
+  const TParsedOptions p = Parse({"--link", "--record", "a.mp4", "--screen", "1"});
+  EXPECT_EQ(p.Error, "");
+  EXPECT_TRUE(p.Options.Link);
+}
+
 TEST(Options, LinesThatAreRefusedWithOneLine) {
   struct Row {
     std::vector<std::string> args;
@@ -173,6 +180,9 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--render", "t.mp3", "--out", "v.mp4", "--headless", "--frames", "2"}, "--headless"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--record", "r.mp4"}, "--record"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--screen", "1"}, "no screen"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--link"}, "cannot follow --link"},
+      {{"--headless", "--frames", "1", "--link"}, "cannot follow --link"},
+      {{"--link=yes"}, "takes no value"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -208,7 +218,8 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--record-fps",   "--seed",           "--frames",        "--headless",
                              "--dump",         "--picture",        "--help",          "--preset",
                              "--lang",         "--list-screens",   "--screen",        "--render",
-                             "--out",          "--size",           "--fps",           "--clip"})
+                             "--out",          "--size",           "--fps",           "--clip",
+                             "--link"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }
