@@ -120,6 +120,13 @@ void MaximiseOutputOn(TControlWindowScheme& scheme, QScreen* screen) {
   if (window->windowHandle()) window->windowHandle()->setScreen(screen);
   window->setGeometry(screen->availableGeometry());
   window->showMaximized();
+  // Wayland leaves a maximised window's screen to the compositor: asked
+  // for, not promised.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+      QGuiApplication::screens().size() > 1)
+    std::fprintf(stderr,
+                 "flickerbox: on Wayland the compositor chooses the output window's "
+                 "screen; --screen is only a wish\n");
 }
 
 // One line when the tempo, as shown, or the number of peers changes (on

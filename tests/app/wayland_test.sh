@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# The real program on a Wayland desktop with no X server at all (weston's
+# headless backend, no XWayland, no DISPLAY): it opens its windows through
+# Qt's Wayland plugin, the control, output and video buffer windows map
+# (each gets a buffer on its surface after the compositor's first
+# configure), Qt's warnings left on it says nothing more than once, the
+# start-up check takes the Wayland display also when QT_QPA_PLATFORM is
+# not set, and SIGTERM ends it with status 0 and no temporary file left.
+# Skipped (exit 77) where weston, its headless backend or Qt's Wayland
+# plugin is missing. Every wait is for a condition, with a generous ceiling.
+# Usage: wayland_test.sh <path to flickerbox>
+set -u
+program=$1
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+command -v weston >/dev/null || skip "weston is not installed"
+[ -n "$(find /usr/lib /usr/local/lib -path '*weston*/headless-backend.so' 2>/dev/null | head -1)" ] ||
+  skip "weston's headless backend is not installed"
+plugins=$(qtpaths6 -query QT_INSTALL_PLUGINS 2>/dev/null)
+[ -n "$plugins" ] || plugins=/usr/lib/$(gcc -print-multiarch 2>/dev/null)/qt6/plugins
+ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 ||
+  skip "Qt's Wayland plugin (qt6-wayland) is not installed"
+
+. "$(dirname "$0")/../../scripts/lib/xserver.sh"
+. "$(dirname "$0")/../../scripts/lib/headless.sh"
+wait_for() { fb_wait_for "$@"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/wayland.XXXXXX")
+runtime=$work/runtime
+mkdir -m 700 "$runtime" "$work/tmp"
+weston_pid=
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+  [ -n "$weston_pid" ] && kill -TERM "$weston_pid" 2>/dev/null && wait "$weston_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A compositor of the test's own: its socket in a runtime folder of its
+# own, no configuration file read (so no XWayland either).
+XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=fb-wayland --no-config \
+  --width=1920 --height=1080 --log="$work/weston.log" >/dev/null 2>&1 &
+weston_pid=$!
+wait_for '[ -S "$runtime/fb-wayland" ] || ! kill -0 "$weston_pid" 2>/dev/null' 60
+[ -S "$runtime/fb-wayland" ] || skip "weston does not start here: $(tail -3 "$work/weston.log")"
+
+wayland_env=(env -u DISPLAY -u QT_LOGGING_RULES -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM
+  XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=fb-wayland TMPDIR="$work/tmp")
+
+# With QT_QPA_PLATFORM unset, as on a Wayland desktop: Qt and the check
+# both take the Wayland display, and weston's one output is listed.
+screens=$("${wayland_env[@]}" "$program" --list-screens 2>&1)
+[ $? -eq 0 ] || fail "--list-screens: $screens"
+printf '%s\n' "$screens" | grep -q '^0 .*1920x1080+0+0$' || fail "--list-screens said: $screens"
+
+# The protocol log of the client side (libwayland's WAYLAND_DEBUG) tells
+# when each window maps; the program's own lines are the others.
+"${wayland_env[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$program" \
+  >"$work/out" 2>"$work/err" &
+pid=$!
+mapped() {  # the titles of the toplevels whose surface got a buffer after a configure
+  awk '
+    / -> xdg_wm_base@[0-9]+\.get_xdg_surface\(/ {
+      match($0, /xdg_surface@[0-9]+/); x = substr($0, RSTART, RLENGTH)
+      match($0, /wl_surface@[0-9]+/); surface_of[x] = substr($0, RSTART, RLENGTH) }
+    / -> xdg_surface@[0-9]+\.get_toplevel\(/ {
+      match($0, /xdg_surface@[0-9]+/); x = substr($0, RSTART, RLENGTH)
+      match($0, /xdg_toplevel@[0-9]+/); xdg_of[substr($0, RSTART, RLENGTH)] = x }
+    / -> xdg_toplevel@[0-9]+\.set_title\(/ {
+      match($0, /xdg_toplevel@[0-9]+/); t = substr($0, RSTART, RLENGTH)
+      title = $0; sub(/^[^"]*"/, "", title); sub(/"\)$/, "", title)
+      title_of[surface_of[xdg_of[t]]] = title }
+    / -> xdg_surface@[0-9]+\.ack_configure\(/ {
+      match($0, /xdg_surface@[0-9]+/); acked[surface_of[substr($0, RSTART, RLENGTH)]] = 1 }
+    / -> wl_surface@[0-9]+\.attach\(wl_buffer@/ {
+      match($0, /wl_surface@[0-9]+/); s = substr($0, RSTART, RLENGTH)
+      if (acked[s] && title_of[s] != "") shown[title_of[s]] = 1 }
+    END { for (t in shown) print t }' "$work/err"
+}
+is_mapped() { mapped | grep -qx "$1"; }
+wait_for 'is_mapped "Окно контроля и отладки" && is_mapped Flickerbox || ! kill -0 $pid 2>/dev/null' 90 ||
+  fail "the windows did not map; mapped: $(mapped | tr '\n' ,) $(grep -v '^\[' "$work/err" | head -5)"
+kill -0 "$pid" 2>/dev/null || fail "the program ended: $(grep -v '^\[' "$work/err" | head -5)"
+# The clip starts about two seconds in, in the video buffer window.
+wait_for 'is_mapped "видео буфер"' 60 || fail "the video buffer window did not map"
+# The stored clip and track play from temporary files, which must go.
+[ -n "$(fb_leftovers "$work/tmp")" ] || fail "no temporary file while the clip plays"
+# A few more frames: what cannot be done on Wayland (keeping a window
+# above, placing one) is not said again and again.
+sleep 3
+# (SDL's disk driver, the test's stand-in for a sound card, says its own.)
+said=$(grep -v '^\[' "$work/err" | grep -v -e '^ *$' -e '^CRITICAL: ')
+[ "$(printf '%s' "$said" | grep -c .)" -le 1 ] || fail "more than one line on stderr: $said"
+grep -q Sanitizer "$work/err" && fail "a sanitizer report: $said"
+
+kill -TERM "$pid"
+wait_for '! kill -0 $pid 2>/dev/null' 60 || fail "SIGTERM did not end the program within 60 s"
+wait "$pid"
+code=$?
+pid=
+[ "$code" -eq 0 ] || fail "exit status $code after SIGTERM: $said"
+left=$(fb_leftovers "$work/tmp")
+[ -z "$left" ] || fail "temporary files left: $left"
+echo "ok: $(mapped | sort | tr '\n' ',' | sed 's/,$//') mapped on weston; ${said:-nothing said}"
