@@ -50,7 +50,8 @@ constexpr double kMaxBpm = 999.0;
 }  // namespace
 
 struct TLinkSession::TImpl {
-  explicit TImpl(double bpm) : Bpm(std::clamp(bpm, kMinBpm, kMaxBpm)), Link(Bpm) {}
+  explicit TImpl(double bpm)
+      : Bpm(std::isfinite(bpm) ? std::clamp(bpm, kMinBpm, kMaxBpm) : 120.0), Link(Bpm) {}
 
   // Link's thread says one of the two at a time; the other is the latest
   // it said.

@@ -17,7 +17,8 @@
 
 class TLinkSession {
  public:
-  // Joins at once; `bpm` is the tempo offered while no peer is there.
+  // Joins at once; `bpm` is the tempo offered while no peer is there
+  // (clamped to Link's range; 120 when it is not a number).
   explicit TLinkSession(double bpm = 120.0);
   // Leaves the session; no change callback runs after it returns.
   ~TLinkSession();

@@ -133,6 +133,9 @@ class LinkSession : public testing::Test {
 
 TEST_F(LinkSession, AloneItKeepsItsOwnTempoAndAGridAroundNow) {
   if (!Isolated) GTEST_SKIP() << "needs a network of its own (root) to be sure to be alone";
+  // One at a time: two sessions here would meet.
+  EXPECT_DOUBLE_EQ(TLinkSession(std::nan("")).Grid().Bpm, 120);
+  EXPECT_DOUBLE_EQ(TLinkSession(1).Grid().Bpm, 20);
   TLinkSession session(90);
   EXPECT_EQ(session.Peers(), 0u);
   const double now = SteadyNow();
