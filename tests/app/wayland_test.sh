@@ -45,8 +45,16 @@ weston_pid=$!
 wait_for '[ -S "$runtime/fb-wayland" ] || ! kill -0 "$weston_pid" 2>/dev/null' 60
 [ -S "$runtime/fb-wayland" ] || skip "weston does not start here: $(tail -3 "$work/weston.log")"
 
+# Under AddressSanitizer, Qt's window decoration plugin, unloaded as the
+# application ends, takes the only pointers to blocks of its own with it,
+# and LeakSanitizer reports them from a module it can no longer name (so no
+# suppression can match them): a sanitized program draws its own frames
+# without it.
+decorations=()
+ldd "$program" 2>/dev/null | grep -q libasan && decorations=(QT_WAYLAND_DISABLE_WINDOWDECORATION=1)
+
 wayland_env=(env -u DISPLAY -u QT_LOGGING_RULES -u XDG_SESSION_TYPE -u QT_QPA_PLATFORM
-  XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=fb-wayland TMPDIR="$work/tmp")
+  XDG_RUNTIME_DIR="$runtime" WAYLAND_DISPLAY=fb-wayland TMPDIR="$work/tmp" "${decorations[@]}")
 
 # With QT_QPA_PLATFORM unset, as on a Wayland desktop: Qt and the check
 # both take the Wayland display, and weston's one output is listed.
@@ -99,7 +107,7 @@ wait_for '! kill -0 $pid 2>/dev/null' 60 || fail "SIGTERM did not end the progra
 wait "$pid"
 code=$?
 pid=
-[ "$code" -eq 0 ] || fail "exit status $code after SIGTERM: $said"
+[ "$code" -eq 0 ] || fail "exit status $code after SIGTERM: $(grep -v '^\[' "$work/err" | tail -20)"
 left=$(fb_leftovers "$work/tmp")
 [ -z "$left" ] || fail "temporary files left: $left"
 echo "ok: $(mapped | sort | tr '\n' ',' | sed 's/,$//') mapped on weston; ${said:-nothing said}"
