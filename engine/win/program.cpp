@@ -16,6 +16,7 @@
 #include "platform/desktop/app.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/key_state.h"
+#include "platform/desktop/wayland_stacking.h"
 #include "platform/process/end_request.h"
 #include "platform/process/free_memory.h"
 #include "platform/process/program_end.h"
@@ -130,6 +131,7 @@ bool EnoughOpenFiles() {
 int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                        const TProgramHooks& hooks) {
   InstallKeyStateTracking();
+  KeepStayOnTopWindowsAboveOnWayland();
   InstallWindowDebugMessages();
 
   ClearProgramEndRequest();

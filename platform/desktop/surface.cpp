@@ -252,6 +252,20 @@ class TSurfaceKeeper : public QObject {
     const QImage view(pixels.Bits(), pixels.Width(), pixels.Height(), pixels.Stride(),
                       QImage::Format_RGB32);
     for (const QRect& r : event->region()) painter.drawImage(r, view, r);
+    // The fourth byte of a surface's pixels is no alpha (drawing leaves
+    // anything there), and a window whose buffer has alpha, as Qt gives
+    // Wayland's compositor, would show those pixels see-through: black
+    // drawn under them makes every one opaque and keeps its colour. X's
+    // windows have no alpha to show.
+    if (WindowBuffersHaveAlpha()) {
+      painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+      for (const QRect& r : event->region()) painter.fillRect(r, Qt::black);
+    }
+  }
+
+  static bool WindowBuffersHaveAlpha() {
+    static const bool alpha = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return alpha;
   }
 
   QWidget* widget_;

@@ -3,7 +3,8 @@
 # headless backend, no XWayland, no DISPLAY): it opens its windows through
 # Qt's Wayland plugin, the control, output and video buffer windows map
 # (each gets a buffer on its surface after the compositor's first
-# configure), Qt's warnings left on it says nothing more than once, the
+# configure), the control window is the output window's child (so the
+# compositor keeps it above), Qt's warnings left on it says nothing more than once, the
 # start-up check takes the Wayland display also when QT_QPA_PLATFORM is
 # not set, and SIGTERM ends it with status 0 and no temporary file left.
 # Skipped (exit 77) where weston, its headless backend or Qt's Wayland
@@ -87,9 +88,24 @@ mapped() {  # the titles of the toplevels whose surface got a buffer after a con
     END { for (t in shown) print t }' "$work/err"
 }
 is_mapped() { mapped | grep -qx "$1"; }
+parent_of() {  # the title of the latest parent given to the toplevel titled $1
+  awk -v child="$1" '
+    / -> xdg_toplevel@[0-9]+\.set_parent\(xdg_toplevel@/ {
+      match($0, /xdg_toplevel@[0-9]+/); c = substr($0, RSTART, RLENGTH)
+      p = $0; sub(/.*set_parent\(/, "", p); sub(/\).*/, "", p); parent[c] = p }
+    / -> xdg_toplevel@[0-9]+\.set_title\(/ {
+      match($0, /xdg_toplevel@[0-9]+/); t = substr($0, RSTART, RLENGTH)
+      title = $0; sub(/^[^"]*"/, "", title); sub(/"\)$/, "", title); title_of[t] = title
+      if (title == child) latest = t }
+    END { if (latest in parent) print title_of[parent[latest]] }' "$work/err"
+}
 wait_for 'is_mapped "Окно контроля и отладки" && is_mapped Flickerbox || ! kill -0 $pid 2>/dev/null' 90 ||
   fail "the windows did not map; mapped: $(mapped | tr '\n' ,) $(grep -v '^\[' "$work/err" | head -5)"
 kill -0 "$pid" 2>/dev/null || fail "the program ended: $(grep -v '^\[' "$work/err" | head -5)"
+# Wayland keeps no window above the others on request, but a child above
+# its parent: the control window is the maximised output window's child.
+wait_for '[ "$(parent_of "Окно контроля и отладки")" = Flickerbox ]' 30 ||
+  fail "the control window is not the output window's child: '$(parent_of "Окно контроля и отладки")'"
 # The clip starts about two seconds in, in the video buffer window.
 wait_for 'is_mapped "видео буфер"' 60 || fail "the video buffer window did not map"
 # The stored clip and track play from temporary files, which must go.
