@@ -4,11 +4,12 @@
 # Qt's Wayland plugin, the control, output and video buffer windows map
 # (each gets a buffer on its surface after the compositor's first
 # configure), the control window is the output window's child (so the
-# compositor keeps it above), Qt's warnings left on it says nothing more than once, the
+# compositor keeps it above), the output window's tiles show opaque (on a
+# screenshot of the compositor's), Qt's warnings left on it says nothing more than once, the
 # start-up check takes the Wayland display also when QT_QPA_PLATFORM is
 # not set, and SIGTERM ends it with status 0 and no temporary file left.
-# Skipped (exit 77) where weston, its headless backend or Qt's Wayland
-# plugin is missing. Every wait is for a condition, with a generous ceiling.
+# Skipped (exit 77) where weston, its headless backend, its screenshot
+# tool, ImageMagick or Qt's Wayland plugin is missing. Every wait is for a condition, with a generous ceiling.
 # Usage: wayland_test.sh <path to flickerbox>
 set -u
 program=$1
@@ -18,6 +19,8 @@ command -v weston >/dev/null || skip "weston is not installed"
 [ -n "$(find /usr/lib /usr/local/lib -path '*weston*/headless-backend.so' 2>/dev/null | head -1)" ] ||
   skip "weston's headless backend is not installed"
 plugins=$(qtpaths6 -query QT_INSTALL_PLUGINS 2>/dev/null)
+command -v weston-screenshooter >/dev/null || skip "weston-screenshooter is not installed"
+command -v convert >/dev/null || skip "ImageMagick is not installed"
 [ -n "$plugins" ] || plugins=/usr/lib/$(gcc -print-multiarch 2>/dev/null)/qt6/plugins
 ls "$plugins"/platforms/libqwayland-*.so >/dev/null 2>&1 ||
   skip "Qt's Wayland plugin (qt6-wayland) is not installed"
@@ -39,9 +42,10 @@ cleanup() {
 trap cleanup EXIT
 
 # A compositor of the test's own: its socket in a runtime folder of its
-# own, no configuration file read (so no XWayland either).
+# own, no configuration file read (so no XWayland either); it draws what
+# it shows (pixman) and takes screenshots (--debug).
 XDG_RUNTIME_DIR=$runtime weston --backend=headless-backend.so --socket=fb-wayland --no-config \
-  --width=1920 --height=1080 --log="$work/weston.log" >/dev/null 2>&1 &
+  --use-pixman --debug --width=1920 --height=1080 --log="$work/weston.log" >/dev/null 2>&1 &
 weston_pid=$!
 wait_for '[ -S "$runtime/fb-wayland" ] || ! kill -0 "$weston_pid" 2>/dev/null' 60
 [ -S "$runtime/fb-wayland" ] || skip "weston does not start here: $(tail -3 "$work/weston.log")"
@@ -110,6 +114,21 @@ wait_for '[ "$(parent_of "Окно контроля и отладки")" = Flick
 wait_for 'is_mapped "видео буфер"' 60 || fail "the video buffer window did not map"
 # The stored clip and track play from temporary files, which must go.
 [ -n "$(fb_leftovers "$work/tmp")" ] || fail "no temporary file while the clip plays"
+# What the compositor shows of the output window: the tiles, opaque. (A
+# window's pixels carry no alpha of their own; shown as they are, in a
+# buffer with alpha, the tiles are see-through.) The strip at the left
+# edge, below the labels, is the output window's alone.
+shot=
+for try in 1 2 3; do
+  (cd "$work" && XDG_RUNTIME_DIR=$runtime WAYLAND_DISPLAY=fb-wayland timeout 30 weston-screenshooter \
+    >/dev/null 2>&1)
+  shot=$(ls "$work"/wayland-screenshot-*.png 2>/dev/null | head -1)
+  [ -n "$shot" ] && break
+done
+[ -n "$shot" ] || fail "weston-screenshooter took no screenshot"
+opaque=$(convert "$shot" -crop 300x600+0+300 +repage -alpha extract -format '%[fx:mean]' info:)
+awk -v a="$opaque" 'BEGIN { exit !(a > 0.99) }' ||
+  fail "the output window's tiles are see-through (mean opacity $opaque)"
 # A few more frames: what cannot be done on Wayland (keeping a window
 # above, placing one) is not said again and again.
 sleep 3
@@ -126,4 +145,4 @@ pid=
 [ "$code" -eq 0 ] || fail "exit status $code after SIGTERM: $(grep -v '^\[' "$work/err" | tail -20)"
 left=$(fb_leftovers "$work/tmp")
 [ -z "$left" ] || fail "temporary files left: $left"
-echo "ok: $(mapped | sort | tr '\n' ',' | sed 's/,$//') mapped on weston; ${said:-nothing said}"
+echo "ok: $(mapped | sort | tr '\n' ',' | sed 's/,$//') mapped on weston, the output window's opacity $opaque; ${said:-nothing said}"
