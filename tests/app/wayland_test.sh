@@ -5,11 +5,12 @@
 # (each gets a buffer on its surface after the compositor's first
 # configure), the control window is the output window's child (so the
 # compositor keeps it above), the output window's tiles show opaque (on a
-# screenshot of the compositor's), Qt's warnings left on it says nothing more than once, the
-# start-up check takes the Wayland display also when QT_QPA_PLATFORM is
-# not set, and SIGTERM ends it with status 0 and no temporary file left.
-# Skipped (exit 77) where weston, its headless backend, its screenshot
-# tool, ImageMagick or Qt's Wayland plugin is missing. Every wait is for a condition, with a generous ceiling.
+# screenshot of the compositor's), Qt's warnings left on it says nothing
+# more than once, the start-up check takes the Wayland display also when
+# QT_QPA_PLATFORM is not set, and SIGTERM ends it with status 0 and no
+# temporary file left. Skipped (exit 77) where weston, its headless
+# backend, its screenshot tool, ImageMagick or Qt's Wayland plugin is
+# missing. Every wait is for a condition, with a generous ceiling.
 # Usage: wayland_test.sh <path to flickerbox>
 set -u
 program=$1
