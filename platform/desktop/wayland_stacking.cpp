@@ -21,22 +21,27 @@ class TStackingFilter : public QObject {
     if (!shown->isWindow() || !shown->isVisible() || !shown->isMaximized() || StaysOnTop(shown))
       return false;
     // After the show has run: Qt makes the parent's Wayland surface there,
-    // and a child can only name a parent that has one.
+    // and a child can only name a parent that has one. A window shown anew
+    // has a new surface, and its children lost it as their parent: they
+    // are mapped anew under the new one.
     QMetaObject::invokeMethod(
-        this, [parent = QPointer<QWidget>(shown)] { AdoptStayOnTopWindows(parent); },
+        this,
+        [parent = QPointer<QWidget>(shown), again = type == QEvent::Show] {
+          AdoptStayOnTopWindows(parent, again);
+        },
         Qt::QueuedConnection);
     return false;
   }
 
  private:
-  static void AdoptStayOnTopWindows(QWidget* shown) {
+  static void AdoptStayOnTopWindows(QWidget* shown, bool again) {
     if (!shown || !shown->isVisible()) return;
     QWindow* parent = shown->windowHandle();
     if (!parent) return;
     for (QWidget* window : QApplication::topLevelWidgets()) {
       if (window == shown || !StaysOnTop(window) || !window->isVisible()) continue;
       QWindow* handle = window->windowHandle();
-      if (!handle || handle->transientParent() == parent) continue;
+      if (!handle || (!again && handle->transientParent() == parent)) continue;
       handle->setTransientParent(parent);
       window->hide();
       window->show();
