@@ -7,8 +7,9 @@
 # compositor keeps it above), the output window's tiles show opaque (on a
 # screenshot of the compositor's), Qt's warnings left on it says nothing
 # more than once, the start-up check takes the Wayland display also when
-# QT_QPA_PLATFORM is not set, and SIGTERM ends it with status 0 and no
-# temporary file left. Skipped (exit 77) where weston, its headless
+# QT_QPA_PLATFORM is not set, SIGTERM ends it with status 0 and no
+# temporary file left, and the compositor's end ends it with status 1 and
+# none left either. Skipped (exit 77) where weston, its headless
 # backend, its screenshot tool, ImageMagick or Qt's Wayland plugin is
 # missing. Every wait is for a condition, with a generous ceiling.
 # Usage: wayland_test.sh <path to flickerbox>
@@ -146,4 +147,27 @@ pid=
 [ "$code" -eq 0 ] || fail "exit status $code after SIGTERM: $(grep -v '^\[' "$work/err" | tail -20)"
 left=$(fb_leftovers "$work/tmp")
 [ -z "$left" ] || fail "temporary files left: $left"
+# The compositor goes away under the running program (as when it crashes):
+# the program ends with the line about the display and status 1, its
+# temporary files removed (Qt's plugin would end it at once, leaving them).
+: >"$work/err"
+"${wayland_env[@]}" QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$program" \
+  >"$work/out" 2>"$work/err" &
+pid=$!
+wait_for 'is_mapped Flickerbox && [ -n "$(fb_leftovers "$work/tmp")" ] || ! kill -0 $pid 2>/dev/null' 90 ||
+  fail "the second run's windows did not map"
+kill -KILL "$weston_pid"
+wait "$weston_pid" 2>/dev/null
+weston_pid=
+wait_for '! kill -0 $pid 2>/dev/null || [ "$(awk "{print \$3}" /proc/$pid/stat 2>/dev/null)" = Z ]' 60 ||
+  fail "still running a minute after the compositor went away"
+wait "$pid"
+code=$?
+pid=
+gone=$(grep -v '^\[' "$work/err" | grep -v -e '^ *$' -e '^CRITICAL: ')
+[ "$code" -eq 1 ] || fail "exit status $code after the compositor went away: $gone"
+printf '%s\n' "$gone" | grep -qx "flickerbox: the display went away; the program ends" ||
+  fail "no line about the display: $gone"
+left=$(fb_leftovers "$work/tmp")
+[ -z "$left" ] || fail "temporary files left after the compositor went away: $left"
 echo "ok: $(mapped | sort | tr '\n' ',' | sed 's/,$//') mapped on weston, the output window's opacity $opaque; ${said:-nothing said}"
