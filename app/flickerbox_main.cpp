@@ -24,6 +24,7 @@
 #include "app/beats_run.h"
 #include "app/cover_picture.h"
 #include "app/headless_run.h"
+#include "app/link_beats.h"
 #include "app/midi_control.h"
 #include "app/midi_map.h"
 #include "app/mpris_service.h"
@@ -44,6 +45,7 @@
 #include "engine/win/program.h"
 #include "platform/audio/audio_devices.h"
 #include "platform/audio/audio_engine.h"
+#include "platform/audio/link_session.h"
 #include "platform/desktop/app.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/failure_notice.h"
@@ -129,6 +131,32 @@ void MaximiseOutputOn(TControlWindowScheme& scheme, QScreen* screen) {
   if (window->windowHandle()) window->windowHandle()->setScreen(screen);
   window->setGeometry(screen->availableGeometry());
   window->showMaximized();
+  // Wayland leaves a maximised window's screen to the compositor: asked
+  // for, not promised.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) &&
+      QGuiApplication::screens().size() > 1)
+    std::fprintf(stderr,
+                 "flickerbox: on Wayland the compositor chooses the output window's "
+                 "screen; --screen is only a wish\n");
+}
+
+// One line when the tempo, as shown, or the number of peers changes (on
+// Link's thread: stderr only, nothing of Qt's).
+std::unique_ptr<TLinkSession> JoinLinkSession() {
+  auto session = std::make_unique<TLinkSession>();
+  auto said = std::make_shared<std::string>();
+  const auto say = [said](double bpm, size_t peers) {
+    char line[96];
+    std::snprintf(line, sizeof line, "flickerbox: link: %.1f BPM, %zu peer%s\n", bpm, peers,
+                  peers == 1 ? "" : "s");
+    if (*said == line) return;
+    *said = line;
+    std::fputs(line, stderr);
+  };
+  // Before the callback is set, so the two cannot run at once.
+  say(session->Grid().Bpm, session->Peers());
+  session->SetChangeCallback(say);
+  return session;
 }
 
 // The playlist, its keys and the media panel's player; the first track
@@ -357,6 +385,15 @@ int RunFlickerbox(int argc, char** argv) {
             recorder->VideoEncoderName().c_str(), static_cast<long long>(recorder->FramesDropped()),
             error.empty() ? "" : ": ", error.c_str());
       });
+    });
+  }
+  // In the session for the whole run; the beats it shares make the show's
+  // beats (link_beats.h) and are said on stderr as they change.
+  std::shared_ptr<TLinkSession> link;
+  if (o.Link) {
+    link = JoinLinkSession();
+    hooks.ThenAfterStart([link](TSchemeBase& root) {
+      FollowLinkSession(static_cast<TControlWindowScheme&>(root), link);
     });
   }
   const int code = RunProgram(argc, argv, &BuildControlWindowScheme, hooks);

@@ -53,6 +53,7 @@ constexpr TOptionRow kOptions[] = {
     {"--remote", "[ADDR:]PORT",
      "serve the remote page on PORT at ADDR (default 127.0.0.1); the address is said at start"},
     {"--remote-token", "FILE", "with --remote: the token is the first line of FILE"},
+    {"--link", nullptr, "join the Ableton Link session on the local network (shared tempo)"},
 };
 
 // Qt's own options that take the next word as their value ("-platform
@@ -339,6 +340,8 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       o.RemotePort = port;
     } else if (name == "--remote-token") {
       o.RemoteTokenFile = value;
+    } else if (name == "--link") {
+      o.Link = true;
     }
   }
   if (o.Action == TProgramOptions::TAction::Beats) {
@@ -373,6 +376,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
     if (!o.CaptureDevice.empty() || !o.OutputDevice.empty())
       return fail("--render plays and hears nothing: no device can be chosen");
     if (o.Screen) return fail("--render shows nothing: no screen can be chosen");
+    if (o.Link) return fail("--render keeps its own clock: it cannot follow --link");
     if (!o.Picture.empty() && !o.Clip.empty())
       return fail("--picture and --clip are two backgrounds: choose one");
     if (o.OscPort || o.OscSendPort)
@@ -389,6 +393,7 @@ TParsedOptions ParseProgramOptions(const std::vector<std::string>& args) {
       return fail("--headless plays and hears nothing: no device can be chosen");
     if (o.Screen) return fail("--headless shows nothing: no screen can be chosen");
     if (cover) return fail("--picture cover needs a track: the desktop program or --render");
+    if (o.Link) return fail("--headless keeps its own clock: it cannot follow --link");
   } else {
     if (o.Frames != 0) return fail("--frames needs --headless");
     if (!o.Picture.empty() && !cover)

@@ -85,6 +85,9 @@ struct TProgramOptions {
   std::optional<uint16_t> RemotePort;
   std::string RemoteAddress = "127.0.0.1";
   std::string RemoteTokenFile;
+  // Join the Ableton Link session on the local network (the desktop run
+  // only: a render and a headless run keep clocks of their own).
+  bool Link = false;
 };
 
 struct TParsedOptions {

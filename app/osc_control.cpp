@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "elements/media/beat_detector.h"
 #include "engine/link.h"
 #include "platform/process/gui_thread.h"
 #include "schemes/control_values.h"

@@ -74,6 +74,16 @@ void PlayWhenSilent(TScheme& s) {
   static_cast<QAbstractButton*>(s.RestartButton->Control())->click();
 }
 
+// A tap on the beat, as the T key taps it; and the taps cleared (Shift+T).
+void TapTempo(TScheme& s) {
+  TData v;
+  s.BurstSource->Input(v, sound_burst_source::kTap);
+}
+void ClearTaps(TScheme& s) {
+  TData v;
+  s.BurstSource->Input(v, sound_burst_source::kClearTaps);
+}
+
 // clang-format off
 const TControlValue kValues[] = {
     {"division", TValueKind::Number, true, "степень деления картинки",
@@ -150,6 +160,12 @@ const TControlValue kValues[] = {
     {"play", TValueKind::Action, true, "Управление воспроизведением звука",
      "старт внутреннего аудио, когда ничего не играет", 0, 1, FB_NO_CONTROL,
      FB_CONTROL(AudioTitle), {}, nullptr, &PlayWhenSilent},
+    {"tap", TValueKind::Action, true, "темп",
+     "Удар на долю: два удара и больше задают темп и долю (клавиша T)", 0, 1, FB_NO_CONTROL,
+     FB_CONTROL(TempoLabel), {}, nullptr, &TapTempo},
+    {"clear_taps", TValueKind::Action, true, "темп",
+     "Отстуканный темп сброшен: снова слышен темп музыки (Shift+T)", 0, 1, FB_NO_CONTROL,
+     FB_CONTROL(TempoLabel), {}, nullptr, &ClearTaps},
     {"burst_count", TValueKind::Number, false, "Счётчик возмущений звука",
      "Сколько всплесков звука услышал микрофон с начала работы", 0, kAll,
      FB_CONTROL(BurstCountBox), FB_CONTROL(BurstCountLabel), {}},

@@ -142,6 +142,11 @@ std::string CheckControlWord(const TControlValue& value, const std::string& text
 void WatchControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value, QObject* context,
                        std::function<void()> changed);
 
+// The sound analysis of the window's sound source (tempo, beats, onsets;
+// an outside beat grid goes in there): what the read-only values tempo,
+// beat, onset and confidence are read from.
+TQVBeatDetector& BeatDetectorOf(TClassMainForm_1FF8B90& scheme);
+
 // The radio button of a choice (in the window's source selector, or in the
 // window itself).
 TQVRadioButton* ChoiceRadio(TClassMainForm_1FF8B90& scheme, const TValueChoice& choice);

@@ -6,7 +6,7 @@
 # library and that library's links all the way down. A quoted include of a
 # file of another layer (one above, or one beside it that it does not link),
 # and an include of a library whose headers the compiler would find anyway
-# (FFmpeg, SDL, libjpeg, XCB, libyuv: they sit in the system's folder), must be
+# (FFmpeg, SDL, libjpeg, XCB, libyuv, Link: they sit in the system's folder), must be
 # covered by a link. Qt's headers need no check here: only a linked Qt
 # module puts its folder on the include path.
 cmake_minimum_required(VERSION 3.25)
@@ -48,6 +48,8 @@ foreach(layer ${fb_layers})
         set(needs JPEG::JPEG)
       elseif(line MATCHES "<xcb/")
         set(needs PkgConfig::XCB)
+      elseif(line MATCHES "<(ableton/|asio)")
+        set(needs Ableton::Link)
       endif()
       if(needs AND NOT needs IN_LIST links)
         string(STRIP "${line}" line)

@@ -36,16 +36,10 @@
 
 #include "engine/element.h"
 #include "engine/link.h"
+#include "platform/audio/beat_grid.h"
 
 class TBeatTracker;
 struct TBeatEvent;
-
-// A beat grid from outside: beats at BeatOrigin + k * 60 / Bpm seconds of
-// std::chrono::steady_clock (its time_since_epoch), for every whole k.
-struct TBeatGrid {
-  double Bpm = 0;
-  double BeatOrigin = 0;
-};
 
 // Seconds of std::chrono::steady_clock now, as TBeatGrid counts them.
 double SteadySeconds();

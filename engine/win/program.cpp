@@ -3,19 +3,23 @@
 #include <QApplication>
 #include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <vector>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/text_utils.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/app.h"
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/key_state.h"
+#include "platform/desktop/wayland_stacking.h"
 #include "platform/process/end_request.h"
 #include "platform/process/free_memory.h"
 #include "platform/process/program_end.h"
@@ -70,6 +74,28 @@ void EndSchemeBeforeExit() {
   RunProgramEndSteps();
 }
 
+// Qt's Wayland plugin says it when its compositor has gone, on whichever
+// thread found it out, and then ends the process with _exit(), past the
+// handlers that remove the temporary files. The first thread to say it
+// ends the program: the GUI thread as for a broken X connection (exit()
+// where Qt's xcb would call it), another with the hard-end steps, which
+// remove the files and finish a recording. A thread that says it later
+// waits for that end instead of cutting it short.
+std::atomic<bool> gWaylandGone{false};
+
+[[noreturn]] void EndOnBrokenWayland() {
+  if (gWaylandGone.exchange(true))
+    for (;;) pause();
+  if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    EndSchemeBeforeExit();
+    std::fflush(stderr);
+    std::exit(1);
+  }
+  std::fputs("flickerbox: the display went away; the program ends\n", stderr);
+  RunHardEndSteps();
+  std::_Exit(1);
+}
+
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   // The headless platforms cannot raise a window and say so each time one
   // is shown: nothing follows from it, and on a terminal it cut into a
@@ -81,6 +107,9 @@ void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
       QThread::currentThread() == QCoreApplication::instance()->thread()) {
     EndSchemeBeforeExit();
   }
+  if (gRunningScheme && (text.startsWith(QLatin1String("The Wayland connection broke")) ||
+                         text.startsWith(QLatin1String("The Wayland connection experienced"))))
+    EndOnBrokenWayland();
 }
 
 // Qt's messages while the application object is made. A display that is
@@ -130,6 +159,7 @@ bool EnoughOpenFiles() {
 int RunWithApplication(int argc, char** argv, TRootSchemeFactory buildRootScheme,
                        const TProgramHooks& hooks) {
   InstallKeyStateTracking();
+  KeepStayOnTopWindowsAboveOnWayland();
   InstallWindowDebugMessages();
 
   ClearProgramEndRequest();

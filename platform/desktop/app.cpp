@@ -1,7 +1,10 @@
 #include "platform/desktop/app.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QLibraryInfo>
 #include <QSocketNotifier>
+#include <QStringList>
 
 #include <algorithm>
 #include <atomic>
@@ -48,9 +51,12 @@ bool UnixSocketListens(const std::string& path) {
   } else {
     length += 1;  // the terminating zero of a path name
   }
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Without waiting: a server whose queue of connections is full (one that
+  // hangs, or a check made again and again) answers EAGAIN at once, and is
+  // there all the same.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return false;
-  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0;
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0 || errno == EAGAIN;
   ::close(fd);
   return ok;
 }
@@ -72,10 +78,43 @@ bool X11DisplayReachable() {
   return UnixSocketListens(path) || UnixSocketListens("@" + path);
 }
 
+// WAYLAND_DISPLAY names a socket in XDG_RUNTIME_DIR, or is a path of its
+// own; unset, libwayland takes "wayland-0". WAYLAND_SOCKET, a connection
+// handed over by the compositor that started the program, is taken on
+// trust.
+bool WaylandDisplayReachable() {
+  if (EnvSet("WAYLAND_SOCKET")) return true;
+  std::string path = EnvSet("WAYLAND_DISPLAY") ? std::getenv("WAYLAND_DISPLAY") : "wayland-0";
+  if (path[0] != '/') {
+    if (!EnvSet("XDG_RUNTIME_DIR")) return false;
+    path = std::string(std::getenv("XDG_RUNTIME_DIR")) + "/" + path;
+  }
+  return UnixSocketListens(path);
+}
+
+// Qt's Wayland platform plugin is a package of its own (qt6-wayland): where
+// it is missing Qt cannot open a Wayland display at all. It is looked for
+// where Qt looks for platform plugins.
+bool WaylandPluginInstalled() {
+  QStringList folders;
+  if (EnvSet("QT_QPA_PLATFORM_PLUGIN_PATH"))
+    folders << QString::fromLocal8Bit(std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"));
+  if (EnvSet("QT_PLUGIN_PATH")) {
+    for (const QString& folder :
+         QString::fromLocal8Bit(std::getenv("QT_PLUGIN_PATH")).split(':', Qt::SkipEmptyParts))
+      folders << folder + "/platforms";
+  }
+  folders << QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms";
+  for (const QString& folder : folders) {
+    if (!QDir(folder).entryList({"libqwayland*.so"}, QDir::Files).isEmpty()) return true;
+  }
+  return false;
+}
+
 bool PlatformAvailable(std::string_view name) {
   name = name.substr(0, name.find(':'));  // "offscreen:fontengine=..." and the like
   if (name == "xcb") return X11DisplayReachable();
-  if (name.substr(0, 7) == "wayland") return EnvSet("WAYLAND_DISPLAY");
+  if (name.substr(0, 7) == "wayland") return WaylandDisplayReachable() && WaylandPluginInstalled();
   return name == "offscreen" || name == "minimal" || name == "minimalegl" || name == "linuxfb" ||
          name == "eglfs" || name == "vnc" || name == "vkkhrdisplay";
 }
@@ -276,9 +315,14 @@ bool InstallSignalHandlers() {
 }  // namespace
 
 namespace {
+// What the latest check found Qt will take, for the line that says why it
+// failed (the checks and that line come before the application exists, on
+// the one thread there is then).
+std::string gChosenPlatform;
+
 // The platform Qt will take: the first of the list that is available, ""
 // when none is.
-std::string ChosenPlatform(int argc, char** argv) {
+std::string ChoosePlatform(int argc, char** argv) {
   std::string platforms;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::string_view(argv[i]) == "-platform" || std::string_view(argv[i]) == "--platform") {
@@ -287,8 +331,12 @@ std::string ChosenPlatform(int argc, char** argv) {
   }
   if (platforms.empty() && EnvSet("QT_QPA_PLATFORM")) platforms = std::getenv("QT_QPA_PLATFORM");
   if (platforms.empty()) {
-    if (X11DisplayReachable()) return "xcb";
-    return EnvSet("WAYLAND_DISPLAY") ? "wayland" : "";
+    // Qt's own choice: a Wayland session's display first (also where
+    // XWayland offers DISPLAY beside it), then X.
+    const char* session = std::getenv("XDG_SESSION_TYPE");
+    const bool wayland =
+        EnvSet("WAYLAND_DISPLAY") || (session && std::string_view(session) == "wayland");
+    platforms = wayland ? "wayland;xcb" : "xcb";
   }
   size_t start = 0;
   while (start <= platforms.size()) {
@@ -299,6 +347,11 @@ std::string ChosenPlatform(int argc, char** argv) {
     start = end + 1;
   }
   return "";
+}
+
+std::string ChosenPlatform(int argc, char** argv) {
+  gChosenPlatform = ChoosePlatform(argc, argv);
+  return gChosenPlatform;
 }
 }  // namespace
 
@@ -323,6 +376,13 @@ bool DisplayRefuses(int argc, char** argv) {
 }
 
 void ReportRefusedDisplay() {
+  if (gChosenPlatform.rfind("wayland", 0) == 0) {
+    std::fputs(
+        "flickerbox: the Wayland display refused the connection (check WAYLAND_DISPLAY, "
+        "or set QT_QPA_PLATFORM=offscreen)\n",
+        stderr);
+    return;
+  }
   std::fputs(
       "flickerbox: the display refused the connection (check DISPLAY and the access to it, "
       "or set QT_QPA_PLATFORM=offscreen)\n",
@@ -342,8 +402,16 @@ bool DisplayUsable(int argc, char** argv) {
 }
 
 void ReportNoDisplay() {
+  if (WaylandDisplayReachable() && !WaylandPluginInstalled()) {
+    std::fputs(
+        "flickerbox: the Wayland display needs Qt's Wayland plugin: install qt6-wayland "
+        "(or set QT_QPA_PLATFORM=xcb where XWayland runs)\n",
+        stderr);
+    return;
+  }
   std::fputs(
-      "flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n",
+      "flickerbox: no display to open windows on (set DISPLAY or WAYLAND_DISPLAY, "
+      "or QT_QPA_PLATFORM=offscreen)\n",
       stderr);
 }
 

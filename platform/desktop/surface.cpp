@@ -255,10 +255,26 @@ class TSurfaceKeeper : public QObject {
     // region (several tiles) as the clip Qt blends the rows span by span,
     // handing them to its thread pool, where with one rectangle it copies
     // them as they are.
+    //
+    // The fourth byte of a surface's pixels is no alpha (drawing leaves
+    // anything there), and a window whose buffer has alpha, as Qt gives
+    // Wayland's compositor, would show those pixels see-through: black
+    // drawn under them makes every one opaque and keeps its colour. X's
+    // windows have no alpha to show.
+    const bool opaque = WindowBuffersHaveAlpha();
     for (const QRect& r : event->region()) {
       painter.setClipRect(r);
       painter.drawImage(r, view, r);
+      if (!opaque) continue;
+      painter.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+      painter.fillRect(r, Qt::black);
+      painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
+  }
+
+  static bool WindowBuffersHaveAlpha() {
+    static const bool alpha = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return alpha;
   }
 
   QWidget* widget_;

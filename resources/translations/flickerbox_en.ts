@@ -359,5 +359,13 @@
         <source>Нет связи с программой, соединяюсь снова…</source>
         <translation>No connection to the program, connecting again…</translation>
     </message>
+    <message>
+        <source>Удар на долю: два удара и больше задают темп и долю (клавиша T)</source>
+        <translation>A tap on the beat: two taps or more set the tempo and the beat (the T key)</translation>
+    </message>
+    <message>
+        <source>Отстуканный темп сброшен: снова слышен темп музыки (Shift+T)</source>
+        <translation>The tapped tempo cleared: the music's own tempo is heard again (Shift+T)</translation>
+    </message>
 </context>
 </TS>

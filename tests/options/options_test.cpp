@@ -167,6 +167,13 @@ TEST(Options, OscAddresses) {
   }
 }
 
+TEST(Options, LinkIsForTheDesktopRun) {
+  EXPECT_FALSE(Parse({}).Options.Link);
+  const TParsedOptions p = Parse({"--link", "--record", "a.mp4", "--screen", "1"});
+  EXPECT_EQ(p.Error, "");
+  EXPECT_TRUE(p.Options.Link);
+}
+
 TEST(Options, LinesThatAreRefusedWithOneLine) {
   struct Row {
     std::vector<std::string> args;
@@ -251,6 +258,9 @@ TEST(Options, LinesThatAreRefusedWithOneLine) {
       {{"--remote", "127.0.0.1:"}, "--remote: not a port"},
       {{"--remote-token", "t"}, "--remote-token needs --remote"},
       {{"--render", "t.mp3", "--out", "v.mp4", "--remote", "8080"}, "--remote cannot drive it"},
+      {{"--render", "t.mp3", "--out", "v.mp4", "--link"}, "cannot follow --link"},
+      {{"--headless", "--frames", "1", "--link"}, "cannot follow --link"},
+      {{"--link=yes"}, "takes no value"},
   };
   for (const Row& row : rows) {
     const TParsedOptions p = Parse(row.args);
@@ -289,7 +299,7 @@ TEST(Options, HelpNamesEveryOptionTheParserKnows) {
                              "--out",          "--size",           "--fps",           "--clip",
                              "--play",         "--midi",           "--midi-api",      "--midi-port",
                              "--midi-map",     "--beats",          "--osc",           "--osc-send",
-                             "--remote",       "--remote-token"})
+                             "--remote",       "--remote-token",   "--link"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_NE(help.find("/iq"), std::string::npos);
 }
@@ -329,9 +339,11 @@ TEST(Options, HelpListsThePresetKeys) {
     if (InPresets(value)) settable.push_back(value.Name);
   EXPECT_EQ(listed, settable);
   // The actions and what is only shown are named too, for OSC.
-  EXPECT_NE(help.find("  actions: restart stop play\n  read only: burst_count tempo beat onset "
-                      "confidence\n"),
-            std::string::npos)
+  EXPECT_NE(
+      help.find(
+          "  actions: restart stop play tap clear_taps\n  read only: burst_count tempo beat onset "
+          "confidence\n"),
+      std::string::npos)
       << help;
   EXPECT_EQ(std::count(listed.begin(), listed.end(), "burst_count"), 0);
 }

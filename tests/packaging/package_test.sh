@@ -35,6 +35,8 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libsdl2 libavcodec libjpeg62-turbo qt6-qpa-plugins; do
   printf '%s' "$depends" | grep -q "$lib" || fail "Depends lacks $lib: $depends"
 done
+recommends=$(dpkg-deb -f "$deb" Recommends)
+printf '%s' "$recommends" | grep -q qt6-wayland || fail "Recommends lacks qt6-wayland: $recommends"
 # Every option of --help is in the manual page.
 dpkg-deb -x "$deb" "$work/x"
 man_text=$(MANWIDTH=200 man -l "$work/x/usr/share/man/man1/flickerbox.1.gz" 2>/dev/null)

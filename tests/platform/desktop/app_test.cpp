@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLibraryInfo>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -73,6 +76,29 @@ class FakeXServer {
   bool ok_ = false;
 };
 
+// A Wayland compositor stand-in: something listening on the socket at
+// `path`, which is all the check looks for.
+class FakeCompositor {
+ public:
+  explicit FakeCompositor(const std::string& path) : path_(path) {
+    fd_ = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.data(), std::min(path.size(), sizeof addr.sun_path - 1));
+    ok_ = bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && listen(fd_, 4) == 0;
+  }
+  ~FakeCompositor() {
+    close(fd_);
+    unlink(path_.c_str());
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+  bool ok_ = false;
+};
+
 bool Available(std::vector<const char*> args) {
   args.insert(args.begin(), "flickerbox");
   return DisplayAvailable(int(args.size()), const_cast<char**>(args.data()));
@@ -104,17 +130,43 @@ TEST(AppTest, DisplayCheckFollowsPlatformAndEnvironment) {
       {"xcb", nullptr, nullptr, {}, false},
       {"xcb", live.c_str(), nullptr, {}, true},
       {"wayland", nullptr, nullptr, {}, false},
-      {"wayland", nullptr, "wayland-0", {}, true},
       {"wayland;xcb", live.c_str(), nullptr, {}, true},
       {"wayland;xcb", nullptr, nullptr, {}, false},
+      // A stale WAYLAND_DISPLAY: Qt would abort.
+      {"wayland", nullptr, "wayland-gone", {}, false},
+      {nullptr, nullptr, "wayland-gone", {}, false},
+      {nullptr, live.c_str(), "wayland-gone", {}, true},
       {"offscreen:fontengine=freetype", nullptr, nullptr, {}, true},
       {"xcb", nullptr, nullptr, {"-platform", "offscreen"}, true},
       {"offscreen", nullptr, nullptr, {"-platform", "xcb"}, false},
   };
-  for (const Case& c : cases) {
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  // A live compositor, named in XDG_RUNTIME_DIR or by its path, wherever
+  // Qt's Wayland plugin is installed (it is looked for where Qt looks).
+  const std::string runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string name = "fb-wayland-" + std::to_string(getpid());
+  FakeCompositor compositor(runtime + "/" + name);
+  ASSERT_TRUE(compositor.ok());
+  const std::string path = runtime + "/" + name;
+  const bool plugin = !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + "/platforms")
+                           .entryList({"libqwayland*.so"})
+                           .isEmpty();
+  const std::vector<Case> wayland = {
+      {"wayland", nullptr, name.c_str(), {}, plugin},
+      {"wayland-egl", nullptr, name.c_str(), {}, plugin},
+      {"wayland", nullptr, path.c_str(), {}, plugin},
+      // Qt's own order without QT_QPA_PLATFORM: a Wayland session first,
+      // then X (XWayland beside it, or a Wayland plugin missing).
+      {nullptr, nullptr, name.c_str(), {}, plugin},
+      {nullptr, dead.c_str(), name.c_str(), {}, plugin},
+      {nullptr, live.c_str(), name.c_str(), {}, true},
+  };
+  all.insert(all.end(), wayland.begin(), wayland.end());
+  for (const Case& c : all) {
     ScopedEnv platform("QT_QPA_PLATFORM", c.Platform);
     ScopedEnv display("DISPLAY", c.Display);
     ScopedEnv wayland("WAYLAND_DISPLAY", c.Wayland);
+    ScopedEnv session("XDG_SESSION_TYPE", nullptr);
     EXPECT_EQ(Available(c.Args), c.Expected)
         << "platform " << (c.Platform ? c.Platform : "-") << " display "
         << (c.Display ? c.Display : "-") << " wayland " << (c.Wayland ? c.Wayland : "-");
@@ -124,9 +176,9 @@ TEST(AppTest, DisplayCheckFollowsPlatformAndEnvironment) {
 TEST(AppTest, ReportNoDisplayWritesOneLine) {
   testing::internal::CaptureStderr();
   ReportNoDisplay();
-  EXPECT_EQ(
-      testing::internal::GetCapturedStderr(),
-      "flickerbox: no display to open windows on (set DISPLAY, or QT_QPA_PLATFORM=offscreen)\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "flickerbox: no display to open windows on (set DISPLAY or WAYLAND_DISPLAY, or "
+            "QT_QPA_PLATFORM=offscreen)\n");
 }
 
 TEST(AppTest, TerminationSignalsReachTheHandlerOnTheGuiThread) {
