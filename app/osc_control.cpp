@@ -139,7 +139,8 @@ void TOscControl::Attach(TClassMainForm_1FF8B90& scheme) {
   if (sendTo_) {
     watches_ = std::make_unique<QObject>();
     for (const TControlValue& value : ControlValues()) {
-      if (value.Settable) continue;
+      // The beat has an event of its own, at the beat (below).
+      if (value.Settable || std::strcmp(value.Name, "beat") == 0) continue;
       WatchControlValue(scheme, value, watches_.get(), [this, &value] {
         if (!DispatchEnabled() || !scheme_) return;
         const TOscMessage now = OscValueMessage(*scheme_, value);

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QObject>
+#include <QTimer>
 
 #include <algorithm>
 #include <climits>
@@ -84,6 +85,8 @@ void ClearTaps(TScheme& s) {
   s.BurstSource->Input(v, sound_burst_source::kClearTaps);
 }
 
+constexpr int kReadOnlyLookMs = 250;
+
 // clang-format off
 const TControlValue kValues[] = {
     {"division", TValueKind::Number, true, "степень деления картинки",
@@ -157,15 +160,17 @@ const TControlValue kValues[] = {
      FB_CONTROL(RestartButton), FB_CONTROL(RestartButton), {}},
     {"stop", TValueKind::Action, true, "[o]", "останов проигрывания аудио", 0, 1,
      FB_CONTROL(StopButton), FB_CONTROL(StopButton), {}},
-    {"play", TValueKind::Action, true, "Управление воспроизведением звука",
+    // The actions without a button of their own have no label in the
+    // window either: theirs names them on the remote page and in --help.
+    {"play", TValueKind::Action, true, "пуск",
      "старт внутреннего аудио, когда ничего не играет", 0, 1, FB_NO_CONTROL,
-     FB_CONTROL(AudioTitle), {}, nullptr, &PlayWhenSilent},
-    {"tap", TValueKind::Action, true, "темп",
+     FB_NO_CONTROL, {}, nullptr, &PlayWhenSilent},
+    {"tap", TValueKind::Action, true, "удар темпа",
      "Удар на долю: два удара и больше задают темп и долю (клавиша T)", 0, 1, FB_NO_CONTROL,
-     FB_CONTROL(TempoLabel), {}, nullptr, &TapTempo},
-    {"clear_taps", TValueKind::Action, true, "темп",
+     FB_NO_CONTROL, {}, nullptr, &TapTempo},
+    {"clear_taps", TValueKind::Action, true, "сброс темпа",
      "Отстуканный темп сброшен: снова слышен темп музыки (Shift+T)", 0, 1, FB_NO_CONTROL,
-     FB_CONTROL(TempoLabel), {}, nullptr, &ClearTaps},
+     FB_NO_CONTROL, {}, nullptr, &ClearTaps},
     {"burst_count", TValueKind::Number, false, "Счётчик возмущений звука",
      "Сколько всплесков звука услышал микрофон с начала работы", 0, kAll,
      FB_CONTROL(BurstCountBox), FB_CONTROL(BurstCountLabel), {}},
@@ -173,10 +178,12 @@ const TControlValue kValues[] = {
      "Темп музыки у микрофона в ударах в минуту; «—», пока ровного ритма не слышно. Клавиша T "
      "отстукивает темп (два удара и больше), Shift+T сбрасывает отстуканное",
      0, 0, FB_CONTROL(TempoBox), FB_CONTROL(TempoLabel), {}},
-    {"beat", TValueKind::Text, false, "", "", 0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {}, &ReadBeats},
-    {"onset", TValueKind::Text, false, "", "", 0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {},
-     &ReadOnsets},
-    {"confidence", TValueKind::Text, false, "", "", 0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {},
+    {"beat", TValueKind::Text, false, "доли", "Сколько долей такта услышано (или пришло из сеанса Link)",
+     0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {}, &ReadBeats},
+    {"onset", TValueKind::Text, false, "удары", "Сколько ударов (начал звуков) услышано", 0, 0,
+     FB_NO_CONTROL, FB_NO_CONTROL, {}, &ReadOnsets},
+    {"confidence", TValueKind::Text, false, "уверенность",
+     "Насколько ровен слышимый темп: от 0 до 1", 0, 0, FB_NO_CONTROL, FB_NO_CONTROL, {},
      &ReadConfidence},
 };
 // clang-format on
@@ -360,9 +367,22 @@ void WatchControlValue(TScheme& scheme, const TControlValue& value, QObject* con
   switch (value.Kind) {
     case TValueKind::Number:
     case TValueKind::Text:
-      // What no box shows changes with every block heard: it is read, not
-      // watched.
-      if (!value.Control(scheme)) return;
+      // What no box shows changes with every block heard, on the recording
+      // thread: looked at four times a second, told when it changed.
+      if (!value.Control(scheme)) {
+        if (!value.Read) return;
+        auto* timer = new QTimer(context);
+        auto last = std::make_shared<std::string>(value.Read(scheme));
+        QObject::connect(timer, &QTimer::timeout, context,
+                         [&scheme, read = value.Read, last, changed] {
+                           std::string now = read(scheme);
+                           if (now == *last) return;
+                           *last = std::move(now);
+                           changed();
+                         });
+        timer->start(kReadOnlyLookMs);
+        return;
+      }
       QObject::connect(Box(value.Control(scheme)), &QLineEdit::textChanged, context,
                        [changed](const QString&) { changed(); });
       return;

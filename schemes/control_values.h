@@ -138,7 +138,8 @@ std::string CheckControlWord(const TControlValue& value, const std::string& text
 
 // Calls `changed` after every change of the value, by a person, a preset
 // or the program, until `context` is destroyed; for an action with a
-// button, after every press of it.
+// button, after every press of it. A value no box shows (the beats heard)
+// is looked at four times a second and told when it changed.
 void WatchControlValue(TClassMainForm_1FF8B90& scheme, const TControlValue& value, QObject* context,
                        std::function<void()> changed);
 

@@ -107,6 +107,21 @@
     return (v) => (out.textContent = String(v));
   }
 
+  // An action: a button pressed with "", in one card with the others.
+  let actions = null;
+  function actionView(c) {
+    if (!actions) {
+      actions = element("section", { className: "control choice actions" });
+      actions.append(element("div", { className: "choices" }));
+      main.append(actions);
+    }
+    const b = element("button", { type: "button", textContent: c.label, title: c.hint || "", id: "value-" + c.name });
+    b.dataset.name = c.name;
+    b.addEventListener("click", () => send(c.name, ""));
+    actions.firstChild.append(b);
+    return () => {};
+  }
+
   function build(m) {
     document.documentElement.lang = m.lang || "ru";
     document.title = m.title;
@@ -114,6 +129,7 @@
     lost = m.lost;
     main.replaceChildren();
     live.replaceChildren();
+    actions = null;
     views.clear();
     for (const c of m.controls) {
       const value = m.values[c.name];
@@ -122,8 +138,7 @@
       else if (c.kind === "number") show = numberView(c, value);
       else if (c.kind === "switch") show = switchView(c, value);
       else if (c.kind === "choice") show = buttonsView(c, value, c.choices || []);
-      // An action: one button, pressed with "".
-      else show = buttonsView(c, null, [{ name: "", label: c.label, hint: c.hint }]);
+      else show = actionView(c);
       views.set(c.name, show);
     }
     document.body.dataset.ready = "true";

@@ -367,5 +367,41 @@
         <source>Отстуканный темп сброшен: снова слышен темп музыки (Shift+T)</source>
         <translation>The tapped tempo cleared: the music's own tempo is heard again (Shift+T)</translation>
     </message>
+    <message>
+        <source>пуск</source>
+        <translation>play</translation>
+    </message>
+    <message>
+        <source>удар темпа</source>
+        <translation>tap tempo</translation>
+    </message>
+    <message>
+        <source>сброс темпа</source>
+        <translation>clear taps</translation>
+    </message>
+    <message>
+        <source>доли</source>
+        <translation>beats</translation>
+    </message>
+    <message>
+        <source>удары</source>
+        <translation>onsets</translation>
+    </message>
+    <message>
+        <source>уверенность</source>
+        <translation>confidence</translation>
+    </message>
+    <message>
+        <source>Сколько долей такта услышано (или пришло из сеанса Link)</source>
+        <translation>How many beats were heard (or came from the Link session)</translation>
+    </message>
+    <message>
+        <source>Сколько ударов (начал звуков) услышано</source>
+        <translation>How many onsets (starts of sounds) were heard</translation>
+    </message>
+    <message>
+        <source>Насколько ровен слышимый темп: от 0 до 1</source>
+        <translation>How steady the tempo heard is: from 0 to 1</translation>
+    </message>
 </context>
 </TS>

@@ -110,8 +110,17 @@ TEST_F(ControlValuesTest, EachEntryShowsWhatTheWindowShows) {
       EXPECT_EQ(value.Kind, TValueKind::Text);
       EXPECT_FALSE(value.Settable);
       EXPECT_EQ(value.Control(s()), nullptr);
-      EXPECT_EQ(value.LabelElement(s()), nullptr);
       EXPECT_FALSE(ReadControlValue(s(), value).empty());
+    }
+    // Its English label comes from the translation, even with Russian windows.
+    const QString english = EnglishLabel(value);
+    EXPECT_FALSE(english.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))))
+        << "no English for '" << value.Label << "' in flickerbox_en.ts: " << english.toStdString();
+    // What the window only shows by its own function, and an action with
+    // neither a button nor a label of its own (a key does it), end here.
+    if (value.Read || (value.Kind == TValueKind::Action && !value.Control(s()))) {
+      EXPECT_EQ(value.LabelElement(s()), nullptr);
+      if (value.Kind == TValueKind::Action) EXPECT_TRUE(value.Settable);
       continue;
     }
     // The label is the text the window shows beside, on or over it.
@@ -120,10 +129,6 @@ TEST_F(ControlValuesTest, EachEntryShowsWhatTheWindowShows) {
     if (auto* text = dynamic_cast<TQVLabel*>(label)) EXPECT_EQ(text->Caption, value.Label);
     else
       EXPECT_EQ(static_cast<QAbstractButton*>(label->Control())->text().toStdString(), value.Label);
-    // Its English label comes from the translation, even with Russian windows.
-    const QString english = EnglishLabel(value);
-    EXPECT_FALSE(english.contains(QRegularExpression(QStringLiteral("[\\x{0400}-\\x{04FF}]"))))
-        << "no English for '" << value.Label << "' in flickerbox_en.ts: " << english.toStdString();
     switch (value.Kind) {
       case TValueKind::Number: {
         auto* box = static_cast<TQVEdit*>(value.Control(s()));
