@@ -290,9 +290,11 @@ TEST_F(ControlWindowTest, TheTapKeysSetAndClearTheTappedTempo) {
   TQVBeatDetector& beats = *Inner<TSoundBurstSourceScheme>(s_->BurstSource)->BeatDetector;
   press(QKeySequence(Qt::Key_T));
   EXPECT_FALSE(beats.Tapped());
-  // Well within the 2 s after which a tap starts a new count, also on a
+  // A tempo a person taps (about 120 BPM; a faster one is out of the
+  // tracker's range, and a block heard meanwhile would take it back), and
+  // well within the 2 s after which a tap starts a new count, also on a
   // loaded machine.
-  QTest::qWait(50);
+  QTest::qWait(500);
   press(QKeySequence(Qt::Key_T));
   EXPECT_TRUE(beats.Tapped());
   // The tapped tempo shows beside the burst counter, microphone or not.
