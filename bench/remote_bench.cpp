@@ -234,12 +234,17 @@ struct TShow {
 
 constexpr int kSamples = 500;
 
-// Argument 1: the frames run; 0: the frame timer stopped, the remote's
+// Argument 1: the frames run, and each change is of the intensity (100 to
+// 900 tiles a frame: a set waits for frames up to 900 tiles long); 2: the
+// frames run at the defaults and each change is of the tags' delay, which
+// leaves a frame's work as it is; 0: the frame timer stopped, the remote's
 // own path alone.
 void BM_PageToValue(benchmark::State& state) {
   for (auto _ : state) {
     TShow show(state.range(0) != 0);
-    const TControlValue& intensity = *FindControlValue("intensity");
+    const bool heavier = state.range(0) != 2;
+    const char* name = heavier ? "intensity" : "tag_delay_ms";
+    const TControlValue& intensity = *FindControlValue(name);
     QObject context;
     Clock::time_point changed;
     int changes = 0;
@@ -251,7 +256,7 @@ void BM_PageToValue(benchmark::State& state) {
     for (int i = 0; i < kSamples; ++i) {
       const int before = changes;
       const auto sent = Clock::now();
-      show.Client->Send("intensity", 100 + i % 800);
+      show.Client->Send(name, (heavier ? 100 : 1000) + i % 800);
       Serve([&] { return changes > before; }, std::chrono::seconds(5));
       if (changes > before) ms.push_back(Ms(changed - sent));
       Sleep(std::chrono::milliseconds(10));
@@ -262,7 +267,13 @@ void BM_PageToValue(benchmark::State& state) {
     state.counters["frame_ms_p99"] = Percentile(show.Frames.FrameMs, 0.99);
   }
 }
-BENCHMARK(BM_PageToValue)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_PageToValue)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 void BM_WindowToPage(benchmark::State& state) {
   for (auto _ : state) {
