@@ -41,24 +41,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string& BenchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/fbaudiobench.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
+const std::string& BenchDir() { return MadeBenchDir("audio"); }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
 }
 
 int64_t Now() { return Clock::now().time_since_epoch().count(); }

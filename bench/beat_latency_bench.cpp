@@ -31,6 +31,7 @@
 
 #include <unistd.h>
 
+#include "bench/bench_support.h"
 #include "elements/media/bass_record_start.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"
@@ -52,20 +53,7 @@ constexpr double kBpm = 120;
 constexpr double kSeconds = 45;
 constexpr double kLockedFrom = 10;
 
-const std::string& BenchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/fbbeatbench.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
+const std::string& BenchDir() { return MadeBenchDir("beat"); }
 
 void WriteMicrophone(const std::string& path) {
   drum_tracks::TSong song{"bench", kBpm, drum_tracks::kFourOnTheFloor};

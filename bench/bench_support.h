@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "engine/data.h"
@@ -57,4 +59,21 @@ inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
   return v[v.size() / 2];
+}
+
+// The p-quantile (0 to 1) of the samples, the nearest one; 0 for none.
+inline double Percentile(std::vector<double> v, double p) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
+}
+
+// A folder of the benchmark's own, /tmp/fbNAMEbench.XXXXXX, made at the
+// first call (/tmp when none can be made); one a process.
+inline const std::string& MadeBenchDir(const char* name) {
+  static const std::string dir = [name] {
+    std::string pattern = std::string("/tmp/fb") + name + "bench.XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string("/tmp");
+  }();
+  return dir;
 }

@@ -54,20 +54,7 @@ constexpr int kBursts = 200;
 constexpr int kBlock = 256;
 constexpr int kSpacing = 26 * kBlock;  // 151 ms at 44.1 kHz
 
-const std::string& BenchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/fbburstbench.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
+const std::string& BenchDir() { return MadeBenchDir("burst"); }
 
 void WriteMicrophone(const std::string& path) {
   std::vector<uint8_t> mic(size_t(kBursts + 22) * kSpacing * 2, 0);

@@ -33,6 +33,7 @@
 
 #include "app/midi_control.h"
 #include "app/midi_map.h"
+#include "bench/bench_support.h"
 #include "engine/link.h"
 #include "schemes/control_values.h"
 #include "schemes/control_window_scheme.h"
@@ -40,12 +41,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, static_cast<size_t>(p * double(v.size())))];
-}
 
 int64_t Now() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())

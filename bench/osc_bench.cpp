@@ -55,20 +55,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::string& BenchDir() {
-  static const std::string dir = [] {
-    char pattern[] = "/tmp/fboscbench.XXXXXX";
-    const char* made = mkdtemp(pattern);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
-}
-
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size() - 1) + 0.5))];
-}
+const std::string& BenchDir() { return MadeBenchDir("osc"); }
 
 int64_t Now() { return Clock::now().time_since_epoch().count(); }
 

@@ -56,12 +56,6 @@ const std::string kToken = "0123456789abcdef0123456789abcdef";
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
-}
-
 int Threads() {
   FILE* f = std::fopen("/proc/self/status", "r");
   char line[256];
