@@ -4,11 +4,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <sys/resource.h>
@@ -22,6 +24,7 @@
 #include "platform/desktop/wayland_stacking.h"
 #include "platform/process/end_request.h"
 #include "platform/process/free_memory.h"
+#include "platform/process/gui_thread.h"
 #include "platform/process/program_end.h"
 
 namespace {
@@ -77,20 +80,28 @@ void EndSchemeBeforeExit() {
 // Qt's Wayland plugin says it when its compositor has gone, on whichever
 // thread found it out, and then ends the process with _exit(), past the
 // handlers that remove the temporary files. The first thread to say it
-// ends the program: the GUI thread as for a broken X connection (exit()
-// where Qt's xcb would call it), another with the hard-end steps, which
-// remove the files and finish a recording. A thread that says it later
-// waits for that end instead of cutting it short.
+// ends the program, the GUI thread as for a broken X connection (exit()
+// where Qt's xcb would call it). Another thread asks the GUI thread to do
+// so once it is done with what it is doing: a temporary file it is making
+// at that moment is then one the end removes, where the hard-end steps run
+// from here at once would miss it. Only a GUI thread that does not come
+// within a second leaves it to those steps, which remove the files and
+// finish a recording. A thread that says it later waits for that end
+// instead of cutting it short.
 std::atomic<bool> gWaylandGone{false};
+constexpr auto kGuiEndWait = std::chrono::seconds(1);
+
+[[noreturn]] void EndFromTheGuiThread() {
+  if (gRunningScheme) EndSchemeBeforeExit();
+  std::fflush(stderr);
+  std::exit(1);
+}
 
 [[noreturn]] void EndOnBrokenWayland() {
   if (gWaylandGone.exchange(true))
     for (;;) pause();
-  if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-    EndSchemeBeforeExit();
-    std::fflush(stderr);
-    std::exit(1);
-  }
+  if (QThread::currentThread() == QCoreApplication::instance()->thread()) EndFromTheGuiThread();
+  if (PostToGuiThread([] { EndFromTheGuiThread(); })) std::this_thread::sleep_for(kGuiEndWait);
   std::fputs("flickerbox: the display went away; the program ends\n", stderr);
   RunHardEndSteps();
   std::_Exit(1);
