@@ -555,20 +555,24 @@ void TBeatTracker::Impl::PredictBeat() {
   lastBeatFrame = frame + bestJ;
   // Phase refinement: the beat score can settle on the off-beats when they
   // carry as much as the beats (swung kicks, hats). The low bands over the
-  // last eight beats say which of the two grids the kicks and snares keep;
-  // the other one wins after two beats in a row that say so.
+  // last eight beats say which grid the kicks and snares keep, every shift
+  // tried frame by frame (a lock on a swung 16th is off by a fifth of a
+  // beat, not by a simple fraction); another grid wins after two beats in a
+  // row that say so, within a frame and a half of each other.
   if (heardFrames > 8 * period) {
     const double on = GridEvidence(double(lastBeatFrame));
     double bestShift = 0;
     double bestOff = on;
-    for (double shift : {0.25, 1 / 3.0, 0.5, 2 / 3.0, 0.75}) {
-      const double off = GridEvidence(double(lastBeatFrame) + shift * period);
+    for (double by = 3; by <= period - 3; by += 1) {
+      const double off = GridEvidence(double(lastBeatFrame) + by);
       if (off > bestOff) {
         bestOff = off;
-        bestShift = shift;
+        bestShift = by / period;
       }
     }
-    flipVotes = bestOff > kFlipRatio * on && bestShift == flipShift ? flipVotes + 1 : 1;
+    flipVotes = bestOff > kFlipRatio * on && std::abs(bestShift - flipShift) * period <= 1.5
+                    ? flipVotes + 1
+                    : 1;
     flipShift = bestOff > kFlipRatio * on ? bestShift : 0;
     if (flipShift > 0 && flipVotes >= 2) {
       flipVotes = 0;

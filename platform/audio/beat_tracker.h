@@ -26,9 +26,9 @@
 //   seconds with the new period when the tempo locks or changes. The beat is told when the
 //   stream reaches that sample, not when it is heard, so a frame made on a
 //   beat can be on time. Phase refinement: when the low bands of the last
-//   eight beats fall clearly more on a grid shifted by a quarter, a third,
-//   half, two thirds or three quarters of a beat (off-beat kicks, swing),
-//   twice in a row, the beats move there.
+//   eight beats fall clearly more on a grid shifted by some part of a beat
+//   (tried frame by frame: off-beat kicks, a swung 16th, the "and"), by
+//   the same part twice in a row, the beats move there.
 // - "No tempo" (Bpm() is 0, no beats told): before about 2 s of sound, in
 //   silence, and whenever the periodicity is too weak (speech, a held chord,
 //   noise): no tempo is better than a wrong one.
