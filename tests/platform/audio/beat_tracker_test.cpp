@@ -139,6 +139,19 @@ TEST(BeatTracker, ABreakbeatLocksOnItsBeatNotOnFourThirdsOfIt) {
   }
 }
 
+// A swung funk groove can lock with its beats on the swung 16th before the
+// beat (a fifth of a beat early, no simple fraction of it): the grid still
+// moves onto the beat within a few bars.
+TEST(BeatTracker, ABeatLockedOnASwungSixteenthMovesOntoTheBeat) {
+  TSong song{"funk", 91, drum_tracks::kFunk, 0.2, false, 8, 0, 0, true, 20, 3114};
+  const drum_tracks::TTrack track = drum_tracks::MakeTrack(song, kRate);
+  TTold told;
+  TBeatTracker tracker(kRate, &Tell, &told);
+  Feed(tracker, track.Samples);
+  EXPECT_NEAR(tracker.Bpm(), 91, 1.0);
+  EXPECT_GE(drum_tracks::FMeasure(track.Beats, told.Beats, 12.0), 0.9);
+}
+
 TEST(BeatTracker, FollowsATempoChange) {
   drum_tracks::TTrack first = drum_tracks::MakeTrack(
       {"a", 100, drum_tracks::kFourOnTheFloor, 0, false, 0, 0, 0, true, 12.0, 3}, kRate);
