@@ -3,8 +3,10 @@
 // --beats` prints, the live tempo 8 s in, and the beats' F-measure against
 // the true grid (hits within 70 ms, after the first 2 s); beside them aubio
 // 0.4.9's command-line tools at their defaults (`aubio tempo`, `aubio
-// beat`), when installed. Then the analysis's cost: CPU of one core per
-// second of 44.1 kHz sound, fed in the microphone's blocks of 256 samples.
+// beat`), when installed; the same for a second set of songs the tracker
+// was not tuned on (drum_tracks::CheckSongs), its figures apart. Then the
+// analysis's cost: CPU of one core per second of 44.1 kHz sound, fed in the
+// microphone's blocks of 256 samples.
 //
 //   beats_bench FLICKERBOX [JSON]
 //
@@ -106,40 +108,60 @@ int main(int argc, char** argv) {
   if (!mkdtemp(dir.data())) return 1;
   const bool aubio = std::system("command -v aubio >/dev/null 2>&1") == 0;
 
-  std::printf("%-22s %6s | %8s %8s %6s | %8s %6s\n", "song", "true", "whole", "live 8s", "F",
-              "aubio", "F");
-  double worstWhole = 0, worstLive = 0, minF = 1, sumF = 0;
-  double aubioWorst = 0, aubioMinF = 1, aubioSumF = 0;
-  int aubioWithin1 = 0;
-  int songs = 0;
-  for (const TSong& song : drum_tracks::MeasuredSongs()) {
-    const TTrack track = drum_tracks::MakeTrack(song, kRate);
-    const std::string wav = dir + "/" + song.Name + ".wav";
-    WriteWav(wav, track.Samples);
-    const auto told = Lines("'" + program + "' --beats '" + wav + "'");
-    const double whole = told.empty() ? 0 : std::atof(told[0].c_str() + 4);
-    const double f = drum_tracks::FMeasure(track.Beats, Numbers(told, 1));
-    const double live = LiveTempoAt(Pcm(track.Samples), 8.0);
-    worstWhole = std::max(worstWhole, std::abs(whole - song.Bpm));
-    worstLive = std::max(worstLive, std::abs(live - song.Bpm));
-    minF = std::min(minF, f);
-    sumF += f;
-    ++songs;
-    double aubioBpm = 0, aubioF = 0;
-    if (aubio) {
-      const auto tempo = Lines("aubio tempo '" + wav + "' 2>/dev/null");
-      aubioBpm = tempo.empty() ? 0 : std::atof(tempo[0].c_str());
-      aubioF = drum_tracks::FMeasure(track.Beats,
-                                     Numbers(Lines("aubio beat '" + wav + "' 2>/dev/null"), 0));
-      aubioWorst = std::max(aubioWorst, std::abs(aubioBpm - song.Bpm));
-      aubioWithin1 += std::abs(aubioBpm - song.Bpm) <= 1;
-      aubioMinF = std::min(aubioMinF, aubioF);
-      aubioSumF += aubioF;
+  // One table of songs, and its worst figures.
+  struct TFigures {
+    double WorstWhole = 0, WorstLive = 0, MinF = 1, SumF = 0;
+    double AubioWorst = 0, AubioMinF = 1, AubioSumF = 0;
+    int AubioWithin1 = 0;
+    int Songs = 0;
+  };
+  auto measure = [&](const std::vector<TSong>& songs) {
+    TFigures m;
+    std::printf("%-22s %6s | %8s %8s %6s | %8s %6s\n", "song", "true", "whole", "live 8s", "F",
+                "aubio", "F");
+    for (const TSong& song : songs) {
+      const TTrack track = drum_tracks::MakeTrack(song, kRate);
+      const std::string wav = dir + "/" + song.Name + ".wav";
+      WriteWav(wav, track.Samples);
+      const auto told = Lines("'" + program + "' --beats '" + wav + "'");
+      const double whole = told.empty() ? 0 : std::atof(told[0].c_str() + 4);
+      const double f = drum_tracks::FMeasure(track.Beats, Numbers(told, 1));
+      const double live = LiveTempoAt(Pcm(track.Samples), 8.0);
+      m.WorstWhole = std::max(m.WorstWhole, std::abs(whole - song.Bpm));
+      m.WorstLive = std::max(m.WorstLive, std::abs(live - song.Bpm));
+      m.MinF = std::min(m.MinF, f);
+      m.SumF += f;
+      ++m.Songs;
+      double aubioBpm = 0, aubioF = 0;
+      if (aubio) {
+        const auto tempo = Lines("aubio tempo '" + wav + "' 2>/dev/null");
+        aubioBpm = tempo.empty() ? 0 : std::atof(tempo[0].c_str());
+        aubioF = drum_tracks::FMeasure(track.Beats,
+                                       Numbers(Lines("aubio beat '" + wav + "' 2>/dev/null"), 0));
+        m.AubioWorst = std::max(m.AubioWorst, std::abs(aubioBpm - song.Bpm));
+        m.AubioWithin1 += std::abs(aubioBpm - song.Bpm) <= 1;
+        m.AubioMinF = std::min(m.AubioMinF, aubioF);
+        m.AubioSumF += aubioF;
+      }
+      std::printf("%-22s %6.1f | %8.2f %8.2f %6.3f | %8.2f %6.3f\n", song.Name.c_str(), song.Bpm,
+                  whole, live, f, aubioBpm, aubioF);
+      std::filesystem::remove(wav);
     }
-    std::printf("%-22s %6.1f | %8.2f %8.2f %6.3f | %8.2f %6.3f\n", song.Name.c_str(), song.Bpm,
-                whole, live, f, aubioBpm, aubioF);
-    std::filesystem::remove(wav);
-  }
+    return m;
+  };
+  auto summary = [&](const char* what, const TFigures& m) {
+    std::printf(
+        "%s ours:  whole-file tempo worst %.2f BPM off, live 8 s worst %.2f, F min %.3f mean "
+        "%.3f\n",
+        what, m.WorstWhole, m.WorstLive, m.MinF, m.SumF / m.Songs);
+    if (aubio)
+      std::printf("%s aubio: tempo worst %.2f BPM off (%d of %d within 1), F min %.3f mean %.3f\n",
+                  what, m.AubioWorst, m.AubioWithin1, m.Songs, m.AubioMinF, m.AubioSumF / m.Songs);
+  };
+  const TFigures set = measure(drum_tracks::MeasuredSongs());
+  // The check: songs the tracker was not tuned on, its figures apart.
+  std::printf("\nnot tuned on:\n");
+  const TFigures check = measure(drum_tracks::CheckSongs());
   std::filesystem::remove(dir);
 
   // The cost: the house song fed five times, the least CPU time taken.
@@ -154,13 +176,9 @@ int main(int argc, char** argv) {
   }
   const double cost = 100 * best / (double(pcm.size()) / kRate);
 
-  std::printf(
-      "ours:  whole-file tempo worst %.2f BPM off, live 8 s worst %.2f, F min %.3f mean %.3f\n",
-      worstWhole, worstLive, minF, sumF / songs);
-  if (aubio)
-    std::printf("aubio: tempo worst %.2f BPM off (%d of %d within 1), F min %.3f mean %.3f\n",
-                aubioWorst, aubioWithin1, songs, aubioMinF, aubioSumF / songs);
-  else std::printf("aubio: not installed (apt-get install aubio-tools)\n");
+  summary("set:  ", set);
+  summary("check:", check);
+  if (!aubio) std::printf("aubio: not installed (apt-get install aubio-tools)\n");
   std::printf("analysis cost at 44.1 kHz: %.2f %% of one core\n", cost);
 
   if (argc > 2) {
@@ -169,9 +187,11 @@ int main(int argc, char** argv) {
           j,
           "{\"whole_worst\": %.4f, \"live_worst\": %.4f, \"f_min\": %.4f, \"f_mean\": %.4f, "
           "\"aubio\": %s, \"aubio_worst\": %.4f, \"aubio_f_min\": %.4f, \"aubio_f_mean\": %.4f, "
-          "\"cost_percent\": %.4f}\n",
-          worstWhole, worstLive, minF, sumF / songs, aubio ? "true" : "false", aubioWorst,
-          aubioMinF, aubio ? aubioSumF / songs : 0.0, cost);
+          "\"cost_percent\": %.4f, \"check_whole_worst\": %.4f, \"check_live_worst\": %.4f, "
+          "\"check_f_min\": %.4f}\n",
+          set.WorstWhole, set.WorstLive, set.MinF, set.SumF / set.Songs, aubio ? "true" : "false",
+          set.AubioWorst, set.AubioMinF, aubio ? set.AubioSumF / set.Songs : 0.0, cost,
+          check.WorstWhole, check.WorstLive, check.MinF);
       std::fclose(j);
     }
   }

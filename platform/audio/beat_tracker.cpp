@@ -43,6 +43,14 @@ constexpr double kFlipRatio = 1.3;
 constexpr double kOnsetOverMean = 2.0;
 constexpr double kOnsetFloor = 0.02;
 constexpr double kMinOnsetGap = 0.04;
+// The 4:3 check: how far back it looks, how much more a beat the other
+// period's grid must carry, and the least share of the comb's score it
+// must have.
+constexpr double kAlignWindow = 6;
+constexpr double kAlignOver = 1.15;
+constexpr double kAlignCombShare = 0.5;
+// How much of the beat score a new tempo makes again.
+constexpr double kRescoreSeconds = 4;
 // Tempo estimates a second.
 constexpr double kEstimatesPerSecond = 8;
 
@@ -64,6 +72,7 @@ struct TBeatTracker::Impl {
   double Comb(const float* s, double period) const;
   void SetPeriod(double period);
   void PredictBeat();
+  void RescoreBeats();
   void TellDue();
   void Tell(TBeatEvent::TKind kind, int64_t sample);
   void ResetHeard();
@@ -72,6 +81,7 @@ struct TBeatTracker::Impl {
   float& Cum(int64_t frame) { return cum[static_cast<size_t>(frame) & ringMask]; }
   float& Low(int64_t frame) { return lowOdf[static_cast<size_t>(frame) & ringMask]; }
   double GridEvidence(double beatFrame);
+  double AlignedEnergy(double period, int window);
 
   const int rate;
   const TSink sink;
@@ -392,6 +402,35 @@ void TBeatTracker::Impl::Estimate() {
   };
   if (bestP * 2 <= pMax && peak(bestP) < 0.35 * peak(bestP * 2)) bestP *= 2;
 
+  // The 4:3 check: in the first seconds the comb has heard a bar only once
+  // or twice, and a period of three quarters of the beat (or four thirds)
+  // can outscore the beat on the off-grid hits of a breakbeat. Such a
+  // period drifts against the bar, so its best grid lands on the kicks and
+  // snares hardly more than its other grids do; the beat's own grid lands
+  // on them bar after bar. The period whose best grid stands clearly higher
+  // above its others is taken, when the comb also finds it. (Not 3:2: a
+  // tresillo's kicks keep a grid of two thirds of the beat as well as the
+  // beat's own; nor the double or the half, whose grids share the beat's.)
+  {
+    const int window = static_cast<int>(
+        std::min<double>({double(heardFrames), double(frame), kAlignWindow * frameRate}));
+    const double here = AlignedEnergy(bestP, window);
+    const double combHere = Comb(s, bestP) - baseline;
+    double takeP = 0;
+    double takeEnergy = here * kAlignOver;
+    for (double ratio : {4 / 3.0, 3 / 4.0}) {
+      const double p = bestP * ratio;
+      if (p < pMin || p > pMax || window < 3 * p) continue;
+      if (Comb(s, p) - baseline < kAlignCombShare * combHere) continue;
+      const double there = AlignedEnergy(p, window);
+      if (there > takeEnergy) {
+        takeEnergy = there;
+        takeP = p;
+      }
+    }
+    if (takeP > 0) bestP = takeP;
+  }
+
   // The fine period: the comb's maximum near it, its fourth multiple making
   // a frame of error a quarter frame of period.
   double fineP = bestP;
@@ -409,13 +448,22 @@ void TBeatTracker::Impl::Estimate() {
   confidence = energy > 0 ? std::clamp((Comb(s, fineP) - baseline) / energy, 0.0, 1.0) : 0.0;
   const bool heardEnough = heardFrames > kWarmUp * frameRate;
   const bool quiet = silentFrames > kSilenceUnlock * frameRate;
+  const bool wasLocked = locked;
   if (!heardEnough || quiet) locked = false;
   else if (confidence >= kLockAt) locked = true;
   else if (confidence < kUnlockAt) locked = false;
 
-  if (period <= 0) {
+  // Until the tempo locks, it follows the estimate at once: the wait for a
+  // new tempo to stay ahead guards beats already told, and an estimate of
+  // the first second, held while the next ones disagree among themselves,
+  // would be locked on.
+  if (period <= 0 || !wasLocked) {
     SetPeriod(fineP);
     candidate = 0;
+    if (locked) {
+      lastBeatFrame = -1;
+      RescoreBeats();
+    }
     return;
   }
   if (std::abs(fineP - period) <= 0.03 * period) {
@@ -433,6 +481,7 @@ void TBeatTracker::Impl::Estimate() {
     // A new tempo: where its beats fall is found anew, not carried over
     // from the old grid, half of whose beats may lie between the new ones.
     lastBeatFrame = -1;
+    RescoreBeats();
   } else {
     candidate = fineP;
   }
@@ -446,6 +495,23 @@ void TBeatTracker::Impl::SetPeriod(double p) {
   for (size_t v = 0; v < weights.size(); ++v) {
     const double x = v > 0 ? kTightness * std::log(double(v) / p) : 1e9;
     weights[v] = static_cast<float>(std::exp(-0.5 * x * x));
+  }
+}
+
+// The beat score of the last seconds made again with the period now held:
+// the one made with the old period has its peaks where the old grid's beats
+// fell, and the new beats would be placed on them.
+void TBeatTracker::Impl::RescoreBeats() {
+  const int64_t from =
+      std::max<int64_t>(0, frame - static_cast<int64_t>(kRescoreSeconds * frameRate));
+  const int lo = std::max(1, static_cast<int>(std::round(period / 2)));
+  const int hi =
+      std::min(static_cast<int>(weights.size()) - 1, static_cast<int>(std::round(2 * period)));
+  for (int64_t f = from; f <= frame; ++f) {
+    double best = 0;
+    for (int v = lo; v <= hi && f - v >= from; ++v)
+      best = std::max(best, double(weights[static_cast<size_t>(v)]) * Cum(f - v));
+    Cum(f) = static_cast<float>((1 - kAlpha) * Low(f) + kAlpha * best);
   }
 }
 
@@ -489,20 +555,24 @@ void TBeatTracker::Impl::PredictBeat() {
   lastBeatFrame = frame + bestJ;
   // Phase refinement: the beat score can settle on the off-beats when they
   // carry as much as the beats (swung kicks, hats). The low bands over the
-  // last eight beats say which of the two grids the kicks and snares keep;
-  // the other one wins after two beats in a row that say so.
+  // last eight beats say which grid the kicks and snares keep, every shift
+  // tried frame by frame (a lock on a swung 16th is off by a fifth of a
+  // beat, not by a simple fraction); another grid wins after two beats in a
+  // row that say so, within a frame and a half of each other.
   if (heardFrames > 8 * period) {
     const double on = GridEvidence(double(lastBeatFrame));
     double bestShift = 0;
     double bestOff = on;
-    for (double shift : {0.25, 1 / 3.0, 0.5, 2 / 3.0, 0.75}) {
-      const double off = GridEvidence(double(lastBeatFrame) + shift * period);
+    for (double by = 3; by <= period - 3; by += 1) {
+      const double off = GridEvidence(double(lastBeatFrame) + by);
       if (off > bestOff) {
         bestOff = off;
-        bestShift = shift;
+        bestShift = by / period;
       }
     }
-    flipVotes = bestOff > kFlipRatio * on && bestShift == flipShift ? flipVotes + 1 : 1;
+    flipVotes = bestOff > kFlipRatio * on && std::abs(bestShift - flipShift) * period <= 1.5
+                    ? flipVotes + 1
+                    : 1;
     flipShift = bestOff > kFlipRatio * on ? bestShift : 0;
     if (flipShift > 0 && flipVotes >= 2) {
       flipVotes = 0;
@@ -517,6 +587,31 @@ void TBeatTracker::Impl::PredictBeat() {
   beatDue = lastBeatFrame * hop + hop + frameOffset;
   if (beatDue < position) beatDue = position;
   predictAt = lastBeatFrame + static_cast<int64_t>(std::round(period / 2));
+}
+
+// The low bands' onset strength a beat on the best grid of `p` over the last
+// `window` frames: each phase, frame by frame, its beats taken at their best
+// within a frame either side.
+double TBeatTracker::Impl::AlignedEnergy(double p, int window) {
+  double best = 0;
+  double all = 0;
+  int used = 0;
+  const int phases = static_cast<int>(std::ceil(p));
+  for (int phase = 0; phase < phases; ++phase) {
+    double sum = 0;
+    int count = 0;
+    for (double back = phase + 1; back + 1 < window; back += p) {
+      const int64_t at = frame - static_cast<int64_t>(std::llround(back));
+      sum += std::max({Low(at - 1), Low(at), Low(at + 1)});
+      ++count;
+    }
+    if (count > 0) {
+      best = std::max(best, sum / count);
+      all += sum / count;
+      ++used;
+    }
+  }
+  return used > 0 ? best - all / used : 0;
 }
 
 // The low bands' onset strength on the grid through `beatFrame`, over the

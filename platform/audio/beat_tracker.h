@@ -12,18 +12,23 @@
 //   one, two and four periods for each candidate between 60 and 200 BPM in
 //   tenths of a frame, weighed towards 120 BPM; an octave check (the double
 //   period wins when the period's own pulse is weak against the double's);
-//   a fine search of the period, its fourth multiple making a frame of error
-//   a quarter frame; and a switch of tempo only when a new one stays ahead
-//   for a second.
+//   a 4:3 check (a period of three quarters of the beat, or four thirds,
+//   wins only when its best grid carries clearly more of the low bands'
+//   onsets, above its other grids, than the comb's choice: a wrong period
+//   drifts against the bar); a fine search of the period, its fourth
+//   multiple making a frame of error a quarter frame; until the lock the
+//   estimate is followed at once, after it a new tempo must stay ahead for
+//   a second.
 // - The beats: a cumulative beat score (each frame's low-band onset
 //   strength plus the best score one period earlier, a beat's neighbours
 //   weighed by how far their gap is from the period), projected half a beat
-//   ahead to predict where the next beat falls. The beat is told when the
+//   ahead to predict where the next beat falls; made again over the last
+//   seconds with the new period when the tempo locks or changes. The beat is told when the
 //   stream reaches that sample, not when it is heard, so a frame made on a
 //   beat can be on time. Phase refinement: when the low bands of the last
-//   eight beats fall clearly more on a grid shifted by a quarter, a third,
-//   half, two thirds or three quarters of a beat (off-beat kicks, swing),
-//   twice in a row, the beats move there.
+//   eight beats fall clearly more on a grid shifted by some part of a beat
+//   (tried frame by frame: off-beat kicks, a swung 16th, the "and"), by
+//   the same part twice in a row, the beats move there.
 // - "No tempo" (Bpm() is 0, no beats told): before about 2 s of sound, in
 //   silence, and whenever the periodicity is too weak (speech, a held chord,
 //   noise): no tempo is better than a wrong one.

@@ -51,6 +51,12 @@ inline const TPattern kHipHop{"x.....x...x.....", "....x.......x...", "x.x.x.x.x
 inline const TPattern kDrumAndBass{"x.........x.....", "....x.......x...", "x.x.x.x.x.x.x.x."};
 inline const TPattern kPunk{"x.......x.......", "....x.......x...", "x.x.x.x.x.x.x.x."};
 inline const TPattern kElectro{"x..x..x...x.....", "....x.......x...", "..x...x...x...xo"};
+// Patterns the tracker was not tuned on: reggaeton's dembow (the snare's
+// 3-3-2 against a four-on-the-floor kick), a shuffle, and a trap bar (the
+// snare on the third beat alone, hats on every 16th).
+inline const TPattern kDembow{"x...x...x...x...", "...x..x....x..x.", "x.x.x.x.x.x.x.x."};
+inline const TPattern kShuffle{"x.......x.......", "....x.......x...", "x.x.x.x.x.x.x.x."};
+inline const TPattern kTrap{"x......x..x.....", "........x.......", "xxxxxxxxxxxxxxxx"};
 inline const TPattern kClick{"x...x...x...x...", "................", "................"};
 
 // The measured set: 80 to 160 BPM, every kind of bar the tracker must take.
@@ -67,6 +73,32 @@ inline std::vector<TSong> MeasuredSongs() {
       {"dnb-150", 150, kDrumAndBass, 0, false, 8, 0, 0, true, 30, 19},
       {"punk-160", 160, kPunk, 0, false, 4, 0, 0, false, 30, 20},
   };
+}
+
+// Songs for a check on what the tracker was not tuned on: the measured set's
+// patterns at other tempi (other seeds), and new patterns.
+inline std::vector<TSong> CheckSongs() {
+  std::vector<TSong> songs;
+  for (const TSong& measured : MeasuredSongs()) {
+    for (double factor : {0.87, 1.13}) {
+      TSong song = measured;
+      song.Bpm = std::round(measured.Bpm * factor);
+      if (song.Bpm < 80 || song.Bpm > 160) continue;
+      song.Name = song.Name.substr(0, song.Name.find('-')) + "@" + std::to_string(int(song.Bpm));
+      song.Seed += 100;
+      songs.push_back(song);
+    }
+  }
+  const std::vector<TSong> fresh = {
+      {"dembow-92", 92, kDembow, 0, false, 8, 0, 0, true, 30, 31},
+      {"dembow-100", 100, kDembow, 0, false, 8, 0, 16, true, 30, 32},
+      {"shuffle-blues-84", 84, kShuffle, 0.33, true, 4, 0, 0, true, 30, 33},
+      {"shuffle-blues-126", 126, kShuffle, 0.33, true, 8, 0, 0, false, 30, 34},
+      {"trap-140", 140, kTrap, 0, false, 0, 0, 8, true, 30, 35},
+      {"trap-150", 150, kTrap, 0, false, 8, 0, 0, false, 30, 36},
+  };
+  songs.insert(songs.end(), fresh.begin(), fresh.end());
+  return songs;
 }
 
 class TNoise {

@@ -115,6 +115,43 @@ TEST(BeatTracker, FindsTheTempoAndThePhaseWithoutOctaveErrors) {
   }
 }
 
+// A breakbeat's hits off the beat (a kick on the "and" of three, ghost
+// snares) make a period of three quarters of its beat look as strong as the
+// beat while only a bar or two has been heard: the tracker still locks on
+// the beat itself within the first seconds, and its beats land on it from
+// the fifth second on.
+TEST(BeatTracker, ABreakbeatLocksOnItsBeatNotOnFourThirdsOfIt) {
+  for (TSong song : drum_tracks::MeasuredSongs()) {
+    if (song.Pattern.Kick != drum_tracks::kBreakbeat.Kick) continue;
+    for (double bpm : {song.Bpm, 99.0}) {
+      song.Bpm = bpm;
+      song.Seconds = 12;
+      SCOPED_TRACE(song.Name + " at " + std::to_string(bpm));
+      const drum_tracks::TTrack track = drum_tracks::MakeTrack(song, kRate);
+      TTold told;
+      TBeatTracker tracker(kRate, &Tell, &told);
+      const size_t at5 = static_cast<size_t>(5 * kRate);
+      Feed(tracker, std::vector<float>(track.Samples.begin(), track.Samples.begin() + at5));
+      EXPECT_NEAR(tracker.Bpm(), bpm, 1.0);
+      Feed(tracker, std::vector<float>(track.Samples.begin() + at5, track.Samples.end()));
+      EXPECT_GE(drum_tracks::FMeasure(track.Beats, told.Beats, 5.0), 0.9);
+    }
+  }
+}
+
+// A swung funk groove can lock with its beats on the swung 16th before the
+// beat (a fifth of a beat early, no simple fraction of it): the grid still
+// moves onto the beat within a few bars.
+TEST(BeatTracker, ABeatLockedOnASwungSixteenthMovesOntoTheBeat) {
+  TSong song{"funk", 91, drum_tracks::kFunk, 0.2, false, 8, 0, 0, true, 20, 3114};
+  const drum_tracks::TTrack track = drum_tracks::MakeTrack(song, kRate);
+  TTold told;
+  TBeatTracker tracker(kRate, &Tell, &told);
+  Feed(tracker, track.Samples);
+  EXPECT_NEAR(tracker.Bpm(), 91, 1.0);
+  EXPECT_GE(drum_tracks::FMeasure(track.Beats, told.Beats, 12.0), 0.9);
+}
+
 TEST(BeatTracker, FollowsATempoChange) {
   drum_tracks::TTrack first = drum_tracks::MakeTrack(
       {"a", 100, drum_tracks::kFourOnTheFloor, 0, false, 0, 0, 0, true, 12.0, 3}, kRate);
