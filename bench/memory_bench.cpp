@@ -3,7 +3,11 @@
 // tile blurred, glowed and inverted, both moving pictures on and rotating.
 // The resident size is read from /proc after a warm-up and every 100 frames
 // after it; the figures are the size after the warm-up, the largest seen,
-// the size at the end and the growth from the warm-up to the end.
+// the size at the end and the growth from the warm-up to the end. The
+// warm-up counts from the clip's start: the decoder opens it on its own
+// thread and the video buffer window (its surface, its copies) appears a
+// second or two after the program's start, which is no growth while the
+// program runs (clip_start_frames says when that was).
 // FB_MEMORY_FRAMES sets the frame count (default 10 000).
 // Offscreen Qt and SDL's dummy audio unless the environment says otherwise.
 
@@ -26,6 +30,7 @@
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
+#include "schemes/video_buffer_window_scheme.h"
 #include "tests/support/program_controls.h"
 
 namespace {
@@ -48,11 +53,20 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
     SetCheck(s->PicturesCheck, true);
     SetCheck(s->RotationCheck, true);
 
-    double warm = 0, peak = 0, last = 0;
-    for (int frame = 1; frame <= frames; ++frame) {
+    auto makeFrame = [&] {
       TData trigger;
       s->FrameHub->Send(trigger);
       QCoreApplication::processEvents();
+    };
+    const QWidget* buffer = static_cast<TVideoBufferWindowScheme*>(s->VideoBuffer->Current->Scheme)
+                                ->BufferForm->Control();
+    // Frames until the clip plays; a generous ceiling for a busy machine.
+    int started = 0;
+    for (; started < 20000 && !buffer->isVisible(); ++started) makeFrame();
+
+    double warm = 0, peak = 0, last = 0;
+    for (int frame = 1; frame <= frames; ++frame) {
+      makeFrame();
       if (frame == kWarmUp) warm = ResidentMb().Now;
       if (frame >= kWarmUp && frame % 100 == 0) {
         last = ResidentMb().Now;
@@ -65,6 +79,7 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
     s.reset();
 
     state.counters["frames"] = frames;
+    state.counters["clip_start_frames"] = started;
     state.counters["rss_mb_warm"] = warm;
     state.counters["rss_mb_peak"] = peak;
     state.counters["rss_mb_end"] = last;
