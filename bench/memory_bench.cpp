@@ -8,7 +8,8 @@
 // thread and the video buffer window (its surface, its copies) appears a
 // second or two after the program's start, which is no growth while the
 // program runs (clip_start_frames says when that was).
-// FB_MEMORY_FRAMES sets the frame count (default 10 000).
+// FB_MEMORY_FRAMES sets the frame count (default 10 000), FB_MEMORY_SIZE
+// the output window's size (default 1920x1080; 3840x2160 for the 4K one).
 // Offscreen Qt and SDL's dummy audio unless the environment says otherwise.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -42,11 +44,18 @@ constexpr int kWarmUp = 200;
 void BM_ResidentEveryFeature(benchmark::State& state) {
   const char* env = std::getenv("FB_MEMORY_FRAMES");
   const int frames = std::max(kWarmUp + 100, env ? std::atoi(env) : 10000);
+  int width = 1920, height = 1080;
+  if (const char* size = std::getenv("FB_MEMORY_SIZE")) {
+    if (std::sscanf(size, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+      state.SkipWithError("FB_MEMORY_SIZE is not WIDTHxHEIGHT");
+      return;
+    }
+  }
   for (auto _ : state) {
     auto s = std::make_unique<TControlWindowScheme>();
     s->ControlForm->Start();  // the stored clip, as at every start
     StopFrameTimer(*s);
-    ShowOutputWindow(*s, 1920, 1080);
+    ShowOutputWindow(*s, width, height);
     SetCheck(s->FiltersCheck, true);
     SetCheck(s->GlowCheck, true);
     SetCheck(s->NegativeCheck, true);
@@ -79,6 +88,7 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
     s.reset();
 
     state.counters["frames"] = frames;
+    state.counters["width"] = width;
     state.counters["clip_start_frames"] = started;
     state.counters["rss_mb_warm"] = warm;
     state.counters["rss_mb_peak"] = peak;
