@@ -8,6 +8,9 @@
 // thread and the video buffer window (its surface, its copies) appears a
 // second or two after the program's start, which is no growth while the
 // program runs (clip_start_frames says when that was).
+// Beside it the allocator's own figure: the memory its pool holds from the
+// system (in use or free), which tells growth of the heap from the rest
+// (stacks, libraries, mappings of their own).
 // FB_MEMORY_FRAMES sets the frame count (default 10 000), FB_MEMORY_SIZE
 // the output window's size (default 1920x1080; 3840x2160 for the 4K one).
 // Offscreen Qt and SDL's dummy audio unless the environment says otherwise.
@@ -22,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+
+#include <malloc.h>
 
 #include "bench/bench_support.h"
 #include "elements/controls/check_box.h"
@@ -38,6 +43,13 @@
 namespace {
 
 using namespace program_controls;
+
+// What the allocator holds from the system, in MB: its pool and the blocks
+// it mapped on their own.
+double HeapHeldMb() {
+  const struct mallinfo2 m = mallinfo2();
+  return double(m.arena + m.hblkhd) / (1024.0 * 1024.0);
+}
 
 constexpr int kWarmUp = 200;
 
@@ -73,10 +85,13 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
     int started = 0;
     for (; started < 20000 && !buffer->isVisible(); ++started) makeFrame();
 
-    double warm = 0, peak = 0, last = 0;
+    double warm = 0, peak = 0, last = 0, heapWarm = 0;
     for (int frame = 1; frame <= frames; ++frame) {
       makeFrame();
-      if (frame == kWarmUp) warm = ResidentMb().Now;
+      if (frame == kWarmUp) {
+        warm = ResidentMb().Now;
+        heapWarm = HeapHeldMb();
+      }
       if (frame >= kWarmUp && frame % 100 == 0) {
         last = ResidentMb().Now;
         peak = std::max(peak, last);
@@ -84,6 +99,7 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
     }
     last = ResidentMb().Now;
     peak = std::max(peak, last);
+    const double heapEnd = HeapHeldMb();
     s->ControlForm->RequestClose(true);
     s.reset();
 
@@ -94,6 +110,8 @@ void BM_ResidentEveryFeature(benchmark::State& state) {
     state.counters["rss_mb_peak"] = peak;
     state.counters["rss_mb_end"] = last;
     state.counters["rss_growth_mb"] = last - warm;
+    state.counters["heap_mb_warm"] = heapWarm;
+    state.counters["heap_growth_mb"] = heapEnd - heapWarm;
   }
 }
 BENCHMARK(BM_ResidentEveryFeature)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
