@@ -93,6 +93,14 @@ TKeyRow KeyRow() {
   return &KeyRowAll;
 }
 
+// The pictures here follow the turned picture's box, which grows and
+// shrinks with the angle: by up to twice for a square, about three times
+// for a picture four times as wide as high. Their blocks are kept while at
+// most this many times the size at hand, so that they settle at the
+// largest turn instead of being freed and made again several times a
+// frame, which scatters the allocator's free space.
+constexpr unsigned kTurnedBlockFactor = 4;
+
 }  // namespace
 
 TQVAlphaShadow::TQVAlphaShadow() = default;
@@ -121,14 +129,14 @@ void TQVAlphaShadow::Make(TData& v) {
   // serves again (its block too, when the size allows) and nothing is
   // cleared first.
   std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, src);
-  fresh->SetSizeForOverwrite(w, h, pf32Bit);
+  fresh->SetSizeForOverwriteKeepingBlock(w, h, pf32Bit, kTurnedBlockFactor);
   const bool shadow = blur != 0;  // NaN too: it blurs like 0 but keeps the work picture
   if (shadow && !fresh->Empty()) {
     // The work picture: the source, with white where the picture is and
     // black where the key is, shifted by (dx, dy); what the shift does not
     // reach keeps the source's pixels.
     TBitmap& work = shade_;
-    work = s24;
+    work.AssignKeepingBlock(s24, kTurnedBlockFactor);
     const int x0 = std::max(0, dx), x1 = int(std::min<int64_t>(w, int64_t(dx) + w));
     const int y0 = std::max(0, dy), y1 = int(std::min<int64_t>(h, int64_t(dy) + h));
     for (int y = y0; y < y1; ++y) {

@@ -53,9 +53,13 @@ void TQVImg_Copy::CopyWindow(TData& v) {
     FireBitmap(OnResult, result_.get());
     return;
   }
-  auto fresh = std::make_unique<TBitmap>();
+  // The copy goes into the old result's block (the rectangle keeps its
+  // size): a new block 100 times a second left holes between the frame's
+  // other pictures that the allocator could not always fill again.
+  std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, nullptr);
   uint64_t surface = 0;
   if (w > 0 && h > 0) CopyFromWindow(handle, x, y, w, h, *fresh, &surface);
+  else fresh->Clear();
   result_ = std::move(fresh);
   copiedVersion_ = surface;
   copiedHandle_ = handle;

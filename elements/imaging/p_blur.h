@@ -28,9 +28,9 @@ class TQVPBlur : public TElement {
   void SetBlurRoutine(TBlurRoutine routine, void* self);
 
   // Reads the source (missing or empty: nothing happens, the old result is
-  // kept), then the radius as an integer; blurs into a new result, frees the
-  // old one and fires the new one. The source may be this element's own
-  // result.
+  // kept), then the radius as an integer; blurs into the result (written
+  // over; a new one when the source is it or another routine blurs) and
+  // fires it. The source may be this element's own result.
   void Blur(TData& v);
 
   // The last result; null before the first blur.

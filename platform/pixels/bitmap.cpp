@@ -107,13 +107,17 @@ TBitmap::TBitmap(int32_t width, int32_t height, TPixelFormat format) {
 TBitmap::TBitmap(const TBitmap& other) { *this = other; }
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
-  if (this == &other) return *this;
+  AssignKeepingBlock(other, 0);
+  return *this;
+}
+
+void TBitmap::AssignKeepingBlock(const TBitmap& other, unsigned keptFactor) {
+  if (this == &other) return;
   brush_ = other.brush_;
   // Every byte is copied over below: no need to clear them first.
-  if (!Allocate(other.width_, other.height_, other.format_, false)) return *this;
+  if (!Allocate(other.width_, other.height_, other.format_, false, keptFactor)) return;
   palette_ = other.palette_;
   if (bits_) std::memcpy(bits_.get(), other.bits_.get(), size_t(stride_) * size_t(height_));
-  return *this;
 }
 
 TBitmap::TBitmap(TBitmap&& other) noexcept { Swap(other); }
@@ -164,14 +168,16 @@ void TBitmap::SetShape(int32_t width, int32_t height, int32_t stride) {
   stride_ = stride;
 }
 
-bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed) {
+bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed,
+                       unsigned keptFactor) {
   int32_t stride;
   const size_t bytes = BytesFor(width, height, format, stride);
   // A block not much larger than needed serves again: pictures of the same
   // or a similar size are made over and over (a tile, a turn per angle),
   // and a fresh block costs the allocator and the first touch of its pages.
+  const size_t slack = keptFactor > 0 ? bytes * (keptFactor - 1) : bytes / 2;
   const bool reuse = bytes > 0 && bytes <= kMaxBitmapBytes && bits_ && blockBytes_ >= bytes &&
-                     blockBytes_ - bytes <= bytes / 2;
+                     blockBytes_ - bytes <= slack;
   format_ = format;
   palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
   if (reuse) {

@@ -89,6 +89,8 @@ class TBitmap {
 
   // Makes this a deep copy of `other` (self-assignment is harmless).
   void Assign(const TBitmap& other) { *this = other; }
+  // Assign, keeping the block as SetSizeForOverwriteKeepingBlock does.
+  void AssignKeepingBlock(const TBitmap& other, unsigned keptFactor);
   void Swap(TBitmap& other) noexcept;
 
   // Replaces the contents by a width x height bitmap of `format`, black (an
@@ -100,6 +102,15 @@ class TBitmap {
   // left as they come (old bytes or garbage) instead of black.
   bool SetSizeForOverwrite(int32_t width, int32_t height, TPixelFormat format = pfScreen) {
     return Allocate(width, height, format, false);
+  }
+  // SetSizeForOverwrite for a picture whose size moves back and forth from
+  // call to call (a picture turned through every angle): the block is kept
+  // whenever it holds the new size and is at most `keptFactor` times the
+  // bytes the size needs, so that it settles at the largest size seen
+  // instead of being freed and made again as the size moves.
+  bool SetSizeForOverwriteKeepingBlock(int32_t width, int32_t height, TPixelFormat format,
+                                       unsigned keptFactor) {
+    return Allocate(width, height, format, false, keptFactor);
   }
   // SetSizeForOverwrite with the pixels in `block` (`blockBytes` long),
   // lent by `lender`, which gets it back when the bitmap lets go of it:
@@ -143,6 +154,9 @@ class TBitmap {
     return bits_.get() + size_t(y) * size_t(stride_);
   }
   const uint8_t* Row(int32_t y) const { return bits_.get() + size_t(y) * size_t(stride_); }
+  // The bytes the pixels' block holds: at least Stride() * Height(), more
+  // when a block kept from a larger size serves.
+  size_t BlockBytes() const { return blockBytes_; }
   // All pixel memory (Stride() * Height() bytes); null when empty.
   uint8_t* Bits() {
     Touch();
@@ -190,8 +204,11 @@ class TBitmap {
   // The 32 to 24-bit conversion in the pixels' own block.
   void ShrinkTo24BitInPlace();
   void SetShape(int32_t width, int32_t height, int32_t stride);
-  // SetSize, with the new pixels left as they come when not `zeroed`.
-  bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed);
+  // SetSize, with the new pixels left as they come when not `zeroed`; a
+  // block at most `keptFactor` times the size (0: one and a half) serves
+  // again.
+  bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed,
+                unsigned keptFactor = 0);
 
   using TBlock = std::unique_ptr<uint8_t[], TPixelsDeleter>;
 

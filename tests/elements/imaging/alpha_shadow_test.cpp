@@ -89,6 +89,36 @@ TEST_F(AlphaShadow, WithoutBlurTheFrameIsTransparentAndThePictureOpaque) {
   }
 }
 
+// The moving pictures turn through every angle, and the result and the
+// work picture follow the turned picture's box: their blocks settle at the
+// largest box instead of being freed and made again as the box shrinks and
+// grows, and every result stays the plain one.
+TEST_F(AlphaShadow, BlocksSettleAtTheLargestTurnedBox) {
+  const int sizes[][2] = {{40, 30}, {48, 44}, {50, 50}, {44, 48}, {30, 40}, {26, 25}};
+  const uint32_t key = 0xFFFFFF;
+  for (const double blur : {0.0, 3.0}) {
+    SCOPED_TRACE(testing::Message() << "blur " << blur);
+    TQVAlphaShadow shadow;
+    shadow.X = 2;
+    shadow.Y = 1;
+    shadow.Color = key;
+    shadow.Blur = blur;
+    shadow.Opacity = 200;
+    for (int round = 0; round < 2; ++round)
+      for (const auto& wh : sizes) {
+        SCOPED_TRACE(testing::Message() << wh[0] << "x" << wh[1] << " round " << round);
+        TBitmap src = Framed(wh[0], wh[1], key);
+        TData v;
+        MakeBitmap(v, &src);
+        shadow.Make(v);
+        ASSERT_NE(shadow.ResultBitmap(), nullptr);
+        ASSERT_TRUE(testpic::SamePixels(*shadow.ResultBitmap(),
+                                        plain::AlphaShadow(src, 2, 1, key, blur, 200)));
+        if (round == 1) EXPECT_EQ(shadow.ResultBitmap()->BlockBytes(), size_t(50 * 50 * 4));
+      }
+  }
+}
+
 TEST_F(AlphaShadow, ResultOutputIsEmptyUntilTheFirstPicture) {
   TQVAlphaShadow shadow;
   testpic::Sink sink;

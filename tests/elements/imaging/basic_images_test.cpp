@@ -145,6 +145,38 @@ TEST_F(BasicImages, CopyWindowReadsTheWindowsSurface) {
   EXPECT_EQ(copy.ResultBitmap()->Pixel(1, 1), 0u);
 }
 
+// Each copy of a window goes into the same result (its block serves
+// again); a rectangle of no size afterwards leaves no old pixels behind.
+TEST_F(BasicImages, CopyWindowWritesOverItsResult) {
+  TSurfaceWidget window;
+  window.resize(8, 6);
+  window.show();
+  QApplication::processEvents();
+  TQVImg_Copy copy;
+  copy.Width = 8;
+  copy.Height = 6;
+  Recorder out;
+  Connect<&Recorder::Take>(copy.OnResult, &out);
+  const TBitmap* first = nullptr;
+  for (const uint32_t colour : {0x0000AAu, 0x00AA00u}) {
+    ASSERT_TRUE(WithSurface(window.Handle(), [&](TBitmap& s) { s.FillRect(s.Bounds(), colour); }));
+    TData v = IntegerValue(window.Handle());
+    copy.CopyWindow(v);
+    if (!first) first = copy.ResultBitmap();
+    EXPECT_EQ(copy.ResultBitmap(), first);
+    EXPECT_EQ(copy.ResultBitmap()->Pixel(7, 5), colour);
+  }
+  EXPECT_EQ(out.Calls, 2);
+  copy.Width = 0;
+  TData v = IntegerValue(window.Handle());
+  copy.CopyWindow(v);
+  EXPECT_EQ(out.Calls, 2);
+  EXPECT_TRUE(copy.ResultBitmap()->Empty());
+  TData r;
+  copy.Result(r);
+  EXPECT_EQ(r.Kind, dtEmpty);
+}
+
 TEST_F(BasicImages, ResizeReadsHeightThenWidthAndStretches) {
   TBitmap source = Numbered(2, 2);
   TQVResize resize;

@@ -41,6 +41,25 @@ TEST_F(Filters, BlurReadsSourceAndRadiusAndFiresA24BitBlur) {
   EXPECT_TRUE(testpic::SamePixels(*sink.Last, want));
 }
 
+// Every tile is blurred into the same result, its block serving again,
+// and each blur is the plain one.
+TEST_F(Filters, BlurWritesOverItsResult) {
+  TQVPBlur blur;
+  blur.Radius = 4;
+  const TBitmap* first = nullptr;
+  for (const uint32_t seed : {1u, 2u, 3u}) {
+    TBitmap src = testpic::Noise(33, 19, pf32Bit, seed);
+    TData v;
+    MakeBitmap(v, &src);
+    blur.Blur(v);
+    if (!first) first = blur.Result();
+    EXPECT_EQ(blur.Result(), first);
+    TBitmap want;
+    plain::GaussianBlur(src, want, 4);
+    EXPECT_TRUE(testpic::SamePixels(*blur.Result(), want)) << seed;
+  }
+}
+
 TEST_F(Filters, BlurOfItsOwnResultIsSafe) {
   TQVPBlur blur;
   blur.Radius = 3;

@@ -54,6 +54,40 @@ TEST(Bitmap, NewSizesAreBlackWhateverCameBefore) {
   EXPECT_TRUE(b.Empty());
 }
 
+// A picture whose size moves back and forth keeps the block of the
+// largest size while it is at most the given factor larger than needed;
+// the plain form lets go of a block more than half as large again, and a
+// copy keeps the block as the size does.
+TEST(Bitmap, KeptBlocksSettleAtTheLargestSizeWithinTheirFactor) {
+  struct Step {
+    int32_t W, H;
+    size_t Kept, Plain;  // block bytes after the step
+  };
+  const Step steps[] = {
+      {40, 40, 6400, 6400},                        // 40 x 40 x 4
+      {30, 40, 6400, 6400},                        // within half as large again: both keep it
+      {25, 25, 6400, 2500},                        // 2.56 times
+      {20, 20, 6400, 1600},                        // 4 times: still kept
+      {40, 40, 6400, 6400}, {19, 19, 1444, 1444},  // more than 4 times: a block of its own
+      {40, 40, 6400, 6400},
+  };
+  TBitmap kept, plain, copy;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(testing::Message() << s.W << "x" << s.H);
+    ASSERT_TRUE(kept.SetSizeForOverwriteKeepingBlock(s.W, s.H, pf32Bit, 4));
+    ASSERT_TRUE(plain.SetSizeForOverwrite(s.W, s.H, pf32Bit));
+    kept.FillRect(kept.Bounds(), uint32_t(s.W * 1000 + s.H));
+    copy.AssignKeepingBlock(kept, 4);
+    EXPECT_EQ(kept.Width(), s.W);
+    EXPECT_EQ(kept.Height(), s.H);
+    EXPECT_EQ(kept.BlockBytes(), s.Kept);
+    EXPECT_EQ(plain.BlockBytes(), s.Plain);
+    EXPECT_EQ(copy.BlockBytes(), s.Kept);
+    EXPECT_EQ(copy.Width(), s.W);
+    EXPECT_EQ(copy.Pixel(s.W - 1, s.H - 1), uint32_t(s.W * 1000 + s.H));
+  }
+}
+
 TEST(Bitmap, SizesThatCannotBeHeldGiveAnEmptyBitmap) {
   EXPECT_TRUE(TBitmap().Empty());
   EXPECT_TRUE(TBitmap(0, 10).Empty());
