@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include "bench/bench_support.h"
+#include "bench/microphone_main.h"
 #include "elements/controls/check_box.h"
 #include "elements/logic/timer.h"
 #include "elements/media/bass_record_start.h"
@@ -163,19 +164,4 @@ BENCHMARK(BM_BurstToFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  AllocateFromOnePool();  // as the program does, before any thread starts
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // Never a sound card: SDL's disk driver, files in a folder of our own.
-  setenv("SDL_AUDIODRIVER", "disk", 1);
-  setenv("SDL_DISKAUDIOFILE", (BenchDir() + "/out.raw").c_str(), 1);
-  setenv("TMPDIR", BenchDir().c_str(), 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::remove((BenchDir() + "/out.raw").c_str());
-  std::remove((BenchDir() + "/mic.raw").c_str());
-  rmdir(BenchDir().c_str());
-  return 0;
-}
+int main(int argc, char** argv) { return RunMicrophoneBenchmarks(argc, argv, BenchDir()); }
