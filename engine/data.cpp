@@ -1,5 +1,7 @@
 #include "engine/data.h"
 
+#include <atomic>
+
 #include "engine/convert.h"
 
 namespace {
@@ -54,8 +56,26 @@ bool IsTruthy(const TData& v) { return !(v.Kind == dtInteger && v.IntValue == 0)
 TStream* StreamOf(const TData& v) {
   return v.Kind == dtStream ? static_cast<TStream*>(v.Ref) : nullptr;
 }
-TBitmap* BitmapOf(const TData& v) {
+namespace {
+std::atomic<TBitmapPreparer> gBitmapPreparer{nullptr};
+}  // namespace
+
+void SetBitmapPreparer(TBitmapPreparer prepare) { gBitmapPreparer.store(prepare); }
+
+void PrepareBitmap(TBitmap* bitmap) {
+  if (!bitmap) return;
+  if (const TBitmapPreparer prepare = gBitmapPreparer.load(std::memory_order_acquire))
+    prepare(*bitmap);
+}
+
+TBitmap* BitmapAsHanded(const TData& v) {
   return v.Kind == dtBitmap ? static_cast<TBitmap*>(v.Ref) : nullptr;
+}
+
+TBitmap* BitmapOf(const TData& v) {
+  TBitmap* bitmap = BitmapAsHanded(v);
+  PrepareBitmap(bitmap);
+  return bitmap;
 }
 TArrayAccess* ArrayOf(const TData& v) {
   return v.Kind == dtArray ? static_cast<TArrayAccess*>(v.Ref) : nullptr;

@@ -86,7 +86,16 @@ bool IsTruthy(const TData& v);
 
 // The typed references; null when the kind does not match.
 TStream* StreamOf(const TData& v);
+// A bitmap may be handed in a form only some readers take as it is (a
+// keyed picture: see platform/pixels/bitmap.h). BitmapOf, ReadBitmap and
+// the rest of the reading rule make it ready for every other reader first,
+// with what the elements that hand such bitmaps register here (once, from
+// any thread); BitmapAsHanded and ReadBitmapAsHanded give it as it is.
 TBitmap* BitmapOf(const TData& v);
+TBitmap* BitmapAsHanded(const TData& v);
+using TBitmapPreparer = void (*)(TBitmap& bitmap);
+void SetBitmapPreparer(TBitmapPreparer prepare);
+void PrepareBitmap(TBitmap* bitmap);
 TArrayAccess* ArrayOf(const TData& v);
 
 // Conversions (see convert.h for the text and real rules they follow).

@@ -216,8 +216,14 @@ TStream* ReadStream(TData& incoming, const TLink& pin, TStream* def) {
   return ReadReference<dtStream>(incoming, pin, def);
 }
 
-TBitmap* ReadBitmap(TData& incoming, const TLink& pin, TBitmap* def) {
+TBitmap* ReadBitmapAsHanded(TData& incoming, const TLink& pin, TBitmap* def) {
   return ReadReference<dtBitmap>(incoming, pin, def);
+}
+
+TBitmap* ReadBitmap(TData& incoming, const TLink& pin, TBitmap* def) {
+  TBitmap* bitmap = ReadBitmapAsHanded(incoming, pin, def);
+  PrepareBitmap(bitmap);
+  return bitmap;
 }
 
 TArrayAccess* ReadArray(const TLink& pin) {

@@ -132,6 +132,9 @@ void TakeIncoming(TData& incoming, TData& out);
 // value of another kind is left alone and the default returned.
 TStream* ReadStream(TData& incoming, const TLink& pin, TStream* def);
 TBitmap* ReadBitmap(TData& incoming, const TLink& pin, TBitmap* def);
+// ReadBitmap for a reader that takes every form a bitmap is handed in
+// (see BitmapAsHanded in data.h).
+TBitmap* ReadBitmapAsHanded(TData& incoming, const TLink& pin, TBitmap* def);
 TArrayAccess* ReadArray(const TLink& pin);
 
 // Replaces `incoming` by a copy of *incoming.Next, or makes it empty.

@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "elements/imaging/bitmap24.h"
 #include "elements/imaging/gaussian_blur.h"
 #include "elements/imaging/result_value.h"
 #include "elements/imaging/reuse.h"
-#include "platform/pixels/cpu_features.h"
+#include "platform/pixels/keyed_rows.h"
 #include "platform/pixels/system_colors.h"
 
 // The steps with bitmaps - a monochrome mask of the key colour, the source
@@ -25,74 +21,6 @@
 
 namespace {
 
-// A 24-bit row to 32 bits without a shadow: the key colour becomes all
-// zero, every other pixel keeps its colour with alpha 255.
-void KeyRowPlain(const uint8_t* s, uint8_t* d, int32_t from, int32_t n, uint32_t key24) {
-  for (int32_t x = from; x < n; ++x) {
-    const uint32_t p = Load24(s + size_t(x) * 3);
-    const uint32_t out = p == key24 ? 0 : p | 0xFF000000u;
-    std::memcpy(d + size_t(x) * 4, &out, 4);
-  }
-}
-
-#if defined(__x86_64__)
-// Four pixels a step: one shuffle spreads twelve bytes over four words.
-__attribute__((target("ssse3"))) void KeyRowSsse3(const uint8_t* s, uint8_t* d, int32_t n,
-                                                  uint32_t key24) {
-  const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
-  const __m128i key = _mm_set1_epi32(int(key24));
-  const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
-  int32_t x = 0;
-  // Each step reads 16 bytes for 12: stop while they lie inside the row.
-  for (; x + 6 <= n; x += 4) {
-    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + size_t(x) * 3));
-    const __m128i px = _mm_shuffle_epi8(in, spread);
-    const __m128i out = _mm_andnot_si128(_mm_cmpeq_epi32(px, key), _mm_or_si128(px, opaque));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + size_t(x) * 4), out);
-  }
-  KeyRowPlain(s, d, x, n, key24);
-}
-
-// Sixteen pixels a step: four twelve-byte loads, one per 128-bit lane, and
-// the same spreading shuffle in each lane.
-__attribute__((target("avx512f,avx512bw"))) void KeyRowAvx512(const uint8_t* s, uint8_t* d,
-                                                              int32_t n, uint32_t key24) {
-  const __m512i spread =
-      _mm512_broadcast_i32x4(_mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1));
-  const __m512i key = _mm512_set1_epi32(int(key24));
-  const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
-  int32_t x = 0;
-  // The last lane reads 16 bytes from byte 36 of the step's 48: stop while
-  // they lie inside the row.
-  for (; x + 18 <= n; x += 16) {
-    const uint8_t* p = s + size_t(x) * 3;
-    __m512i in = _mm512_castsi128_si512(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-    in = _mm512_inserti32x4(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
-    in = _mm512_inserti32x4(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 24)), 2);
-    in = _mm512_inserti32x4(in, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 36)), 3);
-    const __m512i px = _mm512_shuffle_epi8(in, spread);
-    const __mmask16 keyed = _mm512_cmpeq_epi32_mask(px, key);
-    _mm512_storeu_si512(d + size_t(x) * 4,
-                        _mm512_maskz_mov_epi32(__mmask16(~keyed), _mm512_or_si512(px, opaque)));
-  }
-  KeyRowPlain(s, d, x, n, key24);
-}
-#endif
-
-using TKeyRow = void (*)(const uint8_t*, uint8_t*, int32_t, uint32_t);
-
-void KeyRowAll(const uint8_t* s, uint8_t* d, int32_t n, uint32_t key24) {
-  KeyRowPlain(s, d, 0, n, key24);
-}
-
-TKeyRow KeyRow() {
-#if defined(__x86_64__)
-  if (CpuHasAvx512Bw()) return &KeyRowAvx512;
-  if (CpuHasSsse3()) return &KeyRowSsse3;
-#endif
-  return &KeyRowAll;
-}
-
 // The pictures here follow the turned picture's box, which grows and
 // shrinks with the angle: by up to twice for a square, about three times
 // for a picture four times as wide as high. Their blocks are kept while at
@@ -103,10 +31,19 @@ constexpr unsigned kTurnedBlockFactor = 4;
 
 }  // namespace
 
-TQVAlphaShadow::TQVAlphaShadow() = default;
+TQVAlphaShadow::TQVAlphaShadow() {
+  // Results without a shadow are keyed pictures: readers that do not draw
+  // them as they are get the picture they stand for.
+  SetBitmapPreparer([](TBitmap& bitmap) { bitmap.ResolveKey(); });
+}
 TQVAlphaShadow::~TQVAlphaShadow() = default;
 
 void TQVAlphaShadow::Result(TData& v) { AnswerResult(v, result_.get()); }
+
+const TBitmap* TQVAlphaShadow::ResultBitmap() const {
+  if (result_) result_->ResolveKey();
+  return result_.get();
+}
 
 void TQVAlphaShadow::Make(TData& v) {
   const TBitmap* src = ReadBitmap(v, SourcePin, nullptr);
@@ -118,6 +55,21 @@ void TQVAlphaShadow::Make(TData& v) {
   if (!src || src->Empty()) return;
 
   const uint8_t kb = uint8_t(key >> 16), kg = uint8_t(key >> 8), kr = uint8_t(key);
+  // Pixels as words (blue in the low byte) so that each one is a single
+  // compare and a single store.
+  const uint32_t key24 = uint32_t(kb) | uint32_t(kg) << 8 | uint32_t(kr) << 16;
+  const bool shadow = blur != 0;  // NaN too: it blurs like 0 but keeps the work picture
+  if (!shadow && ReuseEnabled() &&
+      (src->PixelFormat() == pf24Bit || src->PixelFormat() == pf32Bit)) {
+    // Without a shadow the result is the source read through its key: the
+    // same picture, drawn straight from the source's pixels by the alpha
+    // draw, and made only for a reader that needs it made.
+    std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, src);
+    fresh->ShareKeyed(*src, key24);
+    result_ = std::move(fresh);
+    FireBitmap(OnResult, result_.get());
+    return;
+  }
   // A 24-bit source is read where it is: the copy would hold the same bytes.
   const bool direct = src->PixelFormat() == pf24Bit && ReuseEnabled();
   if (!direct && !CopyAs24Bit(*src, source24_)) return;
@@ -130,7 +82,6 @@ void TQVAlphaShadow::Make(TData& v) {
   // cleared first.
   std::unique_ptr<TBitmap> fresh = ResultToOverwrite(result_, src);
   fresh->SetSizeForOverwriteKeepingBlock(w, h, pf32Bit, kTurnedBlockFactor);
-  const bool shadow = blur != 0;  // NaN too: it blurs like 0 but keeps the work picture
   if (shadow && !fresh->Empty()) {
     // The work picture: the source, with white where the picture is and
     // black where the key is, shifted by (dx, dy); what the shift does not
@@ -151,10 +102,6 @@ void TQVAlphaShadow::Make(TData& v) {
     GaussianBlur(work, work, blur);
   }
 
-  // Pixels as words (blue in the low byte) so that each one is a single
-  // compare and a single store.
-  const uint32_t key24 = uint32_t(kb) | uint32_t(kg) << 8 | uint32_t(kr) << 16;
-  const TKeyRow keyRow = KeyRow();
   // The result's version changes once for all its rows, not once a row.
   uint8_t* const out32 = fresh->Bits();
   const size_t outStride = size_t(fresh->Stride());
@@ -164,7 +111,7 @@ void TQVAlphaShadow::Make(TData& v) {
     const uint8_t* b = shadow ? shade.Row(y) : nullptr;
     uint8_t* d = out32 + size_t(y) * outStride;
     if (!b) {
-      keyRow(s, d, w, key24);
+      KeyPixels(s, pf24Bit, d, w, key24);
       continue;
     }
     for (int x = 0; x < w; ++x) {

@@ -42,8 +42,12 @@ class TQVAlphaShadow : public TElement {
   void Make(TData& v);
 
   // Data output: the result, or the empty value before the first result.
+  // Without a shadow (and with reuse on, see reuse.h) the result is a keyed
+  // picture sharing the source's pixels (see TBitmap::ShareKeyed): the alpha
+  // draw takes it as it is, every other reader gets the 32-bit picture.
   void Result(TData& v);
-  const TBitmap* ResultBitmap() const { return result_.get(); }
+  // The result as the 32-bit picture, made now if it is a keyed one.
+  const TBitmap* ResultBitmap() const;
 
  private:
   std::unique_ptr<TBitmap> result_;

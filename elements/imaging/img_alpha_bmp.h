@@ -23,7 +23,9 @@ class TQVImg_AlphaBmp : public TQVDraw2P {
   // incoming value) and the position, blends a 32-bit version of the
   // picture onto the target 1:1 at (X, Y) (DrawSource 2: into the scaled
   // rectangle), releases the target and passes the incoming value on
-  // through OnDraw, also when there was no picture.
+  // through OnDraw, also when there was no picture. A keyed picture (see
+  // TBitmap::ShareKeyed) is blended as the picture it stands for: at full
+  // opacity with per-pixel alpha, 1:1, straight from its pixels.
   void Draw(TData& v);
 
  private:

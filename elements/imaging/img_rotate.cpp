@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "elements/imaging/bitmap24.h"
 #include "elements/imaging/reuse.h"
 #include "elements/imaging/rotation.h"
 #include "platform/pixels/raster.h"
@@ -15,11 +16,6 @@ namespace {
 constexpr size_t kTurnedBytesLimit = size_t(16) << 20;
 
 size_t PixelBytes(const TBitmap& b) { return size_t(b.Stride()) * size_t(b.Height()); }
-
-bool SameBytes(const TBitmap& a, const TBitmap& b) {
-  return a.Width() == b.Width() && a.Height() == b.Height() && a.PixelFormat() == b.PixelFormat() &&
-         a.Stride() == b.Stride() && std::memcmp(a.Bits(), b.Bits(), PixelBytes(a)) == 0;
-}
 }  // namespace
 
 TQVImg_Rotate::TQVImg_Rotate()
@@ -36,23 +32,23 @@ void TQVImg_Rotate::DropTurns() {
   while (!turned_.empty()) DropTurn(turned_.size() - 1);
 }
 
-// The source is compared byte for byte with the one the kept rotations were
-// made from, so a picture changed in place is never answered from them.
+// The source is known by its version, which changes with every change of
+// its pixels, so a picture changed in place is never answered from them.
 TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t background) {
-  if (PixelBytes(src) > kTurnedBytesLimit / 4) {
-    // Not worth a copy, so nothing is kept for it; the turns of the source
-    // before go too, or its turns could be answered for this one.
+  if (size_t(src.Width()) * size_t(src.Height()) * 3 > kTurnedBytesLimit / 4) {
+    // Not worth keeping turns of, so nothing is kept for it; the turns of
+    // the source before go too, or they could be answered for this one.
     DropTurns();
-    turnedFrom_.Clear();
+    turnedFrom_ = 0;
     return nullptr;
   }
-  if (!SameBytes(src, turnedFrom_)) {
+  if (src.Version() != turnedFrom_) {
     DropTurns();
-    // A block still out (the result) would keep the slab from starting
-    // again at its beginning: the new source's turns take a new one.
+    // A block still out (the result, or a picture sharing one) would keep
+    // the slab from starting again at its beginning: the new source's turns
+    // take a new one.
     if (slab_ && slab_->Lent() > 0) slab_.reset();
-    turnedFrom_ = src;
-    if (!SameBytes(src, turnedFrom_)) turnedFrom_.Clear();  // could not be held
+    turnedFrom_ = src.Version();
     return nullptr;
   }
   for (size_t i = 0; i < turned_.size(); ++i) {
@@ -66,7 +62,7 @@ TBitmap* TQVImg_Rotate::FindTurned(const TBitmap& src, double angle, uint32_t ba
 }
 
 bool TQVImg_Rotate::RoomToKeep(size_t bytes) const {
-  return !turnedFrom_.Empty() && turnedBytes_ + bytes <= kTurnedBytesLimit;
+  return turnedFrom_ != 0 && turnedBytes_ + bytes <= kTurnedBytesLimit;
 }
 
 bool TQVImg_Rotate::SizeTurn(TBitmap& turn, int32_t width, int32_t height, bool reuse) {
@@ -97,6 +93,17 @@ void TQVImg_Rotate::SetResult(std::unique_ptr<TBitmap> picture, double angle, ui
 
 void TQVImg_Rotate::Result(TData& v) { MakeBitmap(v, result_); }
 
+const TBitmap* TQVImg_Rotate::Turnable(const TBitmap& src, bool reuse) {
+  if (src.PixelFormat() == pf24Bit) return &src;
+  if (!reuse) return nullptr;
+  if (src.Version() != source24Of_) {
+    source24Of_ = 0;
+    if (!CopyAs24Bit(src, source24_)) return nullptr;
+    source24Of_ = src.Version();
+  }
+  return &source24_;
+}
+
 void TQVImg_Rotate::Rotate(TData& v) {
   TBitmap* src = ReadBitmap(v, SourcePin, nullptr);
   if (!src || src->Empty()) return;
@@ -105,9 +112,18 @@ void TQVImg_Rotate::Rotate(TData& v) {
     for (size_t i = 0; i < turned_.size(); ++i)
       if (turned_[i].Picture.get() == src) DropTurn(i);
   }
-  // A source that cannot be held in 24 bits stays as it was; its rotation
-  // could not be held either, so nothing is fired and the result is kept.
-  if (!src->SetPixelFormat(pf24Bit)) return;
+  // With reuse on, a source that is not in 24 bits is turned from a 24-bit
+  // copy made once for each of its versions and is itself left as it is:
+  // the turns hold the same bytes, and the kept stretch it comes from is not
+  // changed under its maker every call (which would make it restore and
+  // this element narrow it again, call after call). Without reuse the
+  // source is converted in place. A source that cannot be held in 24 bits
+  // stays as it was; its rotation could not be held either, so nothing is
+  // fired and the result is kept.
+  const bool reuse = ReuseEnabled();
+  if (!reuse && !src->SetPixelFormat(pf24Bit)) return;
+  const TBitmap* from = Turnable(*src, reuse);
+  if (!from) return;
   double a = ReadReal(v, AnglePin, Angle);
   const uint32_t background =
       ResolveColor(uint32_t(ReadInteger(v, BackgroundPin, int32_t(Background))));
@@ -119,7 +135,6 @@ void TQVImg_Rotate::Rotate(TData& v) {
   a = std::fmod(a, 360.0);
   if (a < 0) a += 360;
 
-  const bool reuse = ReuseEnabled();
   if (TBitmap* kept = reuse ? FindTurned(*src, a, background) : nullptr) {
     result_ = kept;
     own_.reset();
@@ -130,13 +145,13 @@ void TQVImg_Rotate::Rotate(TData& v) {
   auto fresh = std::make_unique<TBitmap>();
   const double e = RoundHalfEven(a);
   if (e == 0 || e == 90 || e == 180 || e == 270) {
-    TurnQuarters(*src, *fresh, int(e) / 90);
+    TurnQuarters(*from, *fresh, int(e) / 90);
   } else {
-    const TRotationGeometry g = RotationGeometry(src->Width(), src->Height(), a);
+    const TRotationGeometry g = RotationGeometry(from->Width(), from->Height(), a);
     if (SizeTurn(*fresh, g.Width, g.Height + 2, reuse)) {
       fresh->SetBrushColor(background);
       fresh->FillRect(fresh->Bounds());
-      RotateForward24(*src, *fresh, g);
+      RotateForward24(*from, *fresh, g);
     }
   }
   SetResult(std::move(fresh), a, background, reuse);

@@ -29,7 +29,9 @@ class TQVImg_Rotate : public TElement {
 
   // Reads the source (missing or empty: nothing happens) and converts it to
   // 24 bits in place (one too large for 24 bits stays as it was and nothing
-  // happens); reads the angle, then the background. Angles that
+  // happens; with reuse on, see reuse.h, the source is left as it is and
+  // turned from a 24-bit copy kept while its version holds); reads the
+  // angle, then the background. Angles that
   // round to 0, 90, 180 or 270 (after bringing them into 0..360) are exact
   // quarter turns; any other angle maps every pixel forward onto a filled
   // background two rows higher than the computed size. An angle that is
@@ -57,6 +59,9 @@ class TQVImg_Rotate : public TElement {
     size_t Bytes;  // what it counts against the limit
   };
   TBitmap* FindTurned(const TBitmap& src, double angle, uint32_t background);
+  // The source's pixels in 24 bits: the source itself, or with reuse on
+  // the copy kept of its current version; null when it cannot be held.
+  const TBitmap* Turnable(const TBitmap& src, bool reuse);
   // Keeps `picture` as a turn when there is room and makes it the result.
   void SetResult(std::unique_ptr<TBitmap> picture, double angle, uint32_t background, bool keep);
   // Whether a turn of `bytes` pixel bytes of the current source is kept.
@@ -72,7 +77,11 @@ class TQVImg_Rotate : public TElement {
   std::unique_ptr<TBitmap> own_;
   // own_ or the picture of a kept turn.
   TBitmap* result_ = nullptr;
-  TBitmap turnedFrom_;
+  // The version of the source the kept turns were made from (0: none).
+  uint64_t turnedFrom_ = 0;
+  // A source in another format, in 24 bits, and the version it was made of.
+  TBitmap source24_;
+  uint64_t source24Of_ = 0;
   std::vector<TTurned> turned_;
   size_t turnedBytes_ = 0;
   // Where the kept turns' pixels live (as much as they may hold).

@@ -11,6 +11,7 @@
 #endif
 
 #include "platform/pixels/cpu_features.h"
+#include "platform/pixels/keyed_rows.h"
 #include "platform/pixels/system_colors.h"
 
 namespace {
@@ -118,6 +119,12 @@ void TBitmap::AssignKeepingBlock(const TBitmap& other, unsigned keptFactor) {
   if (!Allocate(other.width_, other.height_, other.format_, false, keptFactor)) return;
   palette_ = other.palette_;
   if (bits_) std::memcpy(bits_.get(), other.bits_.get(), size_t(stride_) * size_t(height_));
+  // A copy is always the picture a keyed one stands for.
+  if (other.keyed_) {
+    keyed_ = true;
+    key_ = other.key_;
+    ResolveKey();
+  }
 }
 
 TBitmap::TBitmap(TBitmap&& other) noexcept { Swap(other); }
@@ -143,12 +150,78 @@ void TBitmap::Swap(TBitmap& other) noexcept {
   std::swap(blockBytes_, other.blockBytes_);
   std::swap(palette_, other.palette_);
   std::swap(version_, other.version_);
+  std::swap(keyed_, other.keyed_);
+  std::swap(key_, other.key_);
+}
+
+void TBitmap::Share(const TBitmap& other) {
+  if (this == &other) return;
+  width_ = other.width_;
+  height_ = other.height_;
+  stride_ = other.stride_;
+  format_ = other.format_;
+  brush_ = other.brush_;
+  bits_ = other.bits_;
+  blockBytes_ = other.blockBytes_;
+  palette_ = other.palette_;
+  version_ = other.version_;
+  keyed_ = other.keyed_;
+  key_ = other.key_;
+}
+
+void TBitmap::ShareKeyed(const TBitmap& source, uint32_t key) {
+  if (this == &source || (source.format_ != pf24Bit && source.format_ != pf32Bit) ||
+      source.keyed_) {
+    // Only plain 24-bit and 32-bit pixels are read through a key: anything
+    // else is keyed the long way, into pixels of its own.
+    TBitmap keyed(source.width_, source.height_, pf32Bit);
+    TBitmap from(source);
+    if (!keyed.Empty() && from.SetPixelFormat(pf24Bit))
+      for (int32_t y = 0; y < keyed.height_; ++y)
+        KeyPixels(from.Row(y), pf24Bit, keyed.Row(y), keyed.width_, key);
+    Swap(keyed);
+    return;
+  }
+  Share(source);
+  keyed_ = true;
+  key_ = key & 0x00FFFFFFu;
+  version_ = NewVersion();
+}
+
+void TBitmap::ResolveKey() {
+  if (!keyed_) return;
+  // First: the writes below must not come back here.
+  keyed_ = false;
+  TBitmap out;
+  out.brush_ = brush_;
+  if (out.SetSizeForOverwrite(width_, height_, pf32Bit)) {
+    const TBitmap& self = *this;
+    uint8_t* to = out.Bits();
+    for (int32_t y = 0; y < height_; ++y)
+      KeyPixels(self.Row(y), format_, to + size_t(y) * size_t(out.stride_), width_, key_);
+  }
+  out.version_ = version_;
+  Swap(out);
+}
+
+void TBitmap::Unshare() {
+  const size_t bytes = size_t(stride_) * size_t(height_);
+  uint8_t* p = static_cast<uint8_t*>(std::malloc(bytes));
+  // Out of memory the write goes into the shared block: the others show
+  // it too, which is wrong but safe, where a bitmap emptied under a
+  // writer's row pointer would not be.
+  if (!p) return;
+  std::memcpy(p, bits_.get(), bytes);
+  bits_ = TBlock(p, TPixelsDeleter{});
+  blockBytes_ = bytes;
 }
 
 void TBitmap::Clear() {
+  // The block goes first, so that a shared one is not copied only to be freed.
+  bits_.reset();
+  keyed_ = false;
   Touch();
   width_ = height_ = stride_ = 0;
-  bits_.reset();
   blockBytes_ = 0;
   if (format_ != pf8Bit) palette_.clear();
 }
@@ -176,8 +249,10 @@ bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool 
   // or a similar size are made over and over (a tile, a turn per angle),
   // and a fresh block costs the allocator and the first touch of its pages.
   const size_t slack = keptFactor > 0 ? bytes * (keptFactor - 1) : bytes / 2;
-  const bool reuse = bytes > 0 && bytes <= kMaxBitmapBytes && bits_ && blockBytes_ >= bytes &&
-                     blockBytes_ - bytes <= slack;
+  keyed_ = false;  // the new contents are plain pixels
+  // A shared block holds another bitmap's pixels: never written over.
+  const bool reuse = bytes > 0 && bytes <= kMaxBitmapBytes && bits_ && bits_.use_count() == 1 &&
+                     blockBytes_ >= bytes && blockBytes_ - bytes <= slack;
   format_ = format;
   palette_ = format == pf8Bit ? GreyRamp() : std::vector<uint32_t>();
   if (reuse) {
@@ -190,7 +265,7 @@ bool TBitmap::Allocate(int32_t width, int32_t height, TPixelFormat format, bool 
     // calloc: large blocks come zeroed from the system without being touched.
     uint8_t* p = static_cast<uint8_t*>(zeroed ? std::calloc(bytes, 1) : std::malloc(bytes));
     if (!p) return false;
-    bits_ = TBlock(p);
+    bits_ = TBlock(p, TPixelsDeleter{});
     blockBytes_ = bytes;
   }
   SetShape(width, height, stride);
@@ -240,6 +315,7 @@ uint8_t NearestPaletteIndex(const std::vector<uint32_t>& palette, uint32_t color
 }
 
 bool TBitmap::SetPixelFormat(TPixelFormat format) {
+  ResolveKey();
   if (format == format_) return true;
   if (Empty()) {
     SetSize(0, 0, format);
@@ -352,7 +428,11 @@ void PixelsFrom24(const uint8_t* from24, uint8_t* to32, int32_t n) {
 
 uint32_t TBitmap::Pixel(int32_t x, int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return kInvalidColor;
-  return ReadColor(Row(y), x, format_, palette_);
+  const uint32_t c = ReadColor(Row(y), x, format_, palette_);
+  // Key pixels are all zero in the picture a keyed one stands for; the
+  // key is held as a pixel reads, blue in the low byte.
+  if (keyed_ && ((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16)) == key_) return 0;
+  return c;
 }
 
 void TBitmap::SetPixel(int32_t x, int32_t y, uint32_t color) {

@@ -17,7 +17,8 @@
 //   (0xFF0000nn) given to FillRect is resolved first (see system_colors.h).
 // - Nothing here is synchronised and nothing here touches Qt's GUI objects,
 //   so a bitmap may be used on any thread by one thread at a time, also
-//   while the caller holds a lock (window surfaces do).
+//   while the caller holds a lock (window surfaces do). Bitmaps that share
+//   pixels (Share) may each be on a thread of its own.
 
 #include <atomic>
 #include <cstddef>
@@ -82,6 +83,29 @@ class TBitmap {
 
   // Copies are deep (size, format, pixels, palette).
   TBitmap(const TBitmap& other);
+  // Makes this the very picture `other` holds (size, format, palette,
+  // version) without copying its pixels: the two share one block until
+  // either is written to, when the one written to takes a copy of its own
+  // first. A picture handed on many times a frame (a kept turn) is shared
+  // instead of copied.
+  void Share(const TBitmap& other);
+
+  // A keyed picture: `source`'s 24-bit or 32-bit pixels, shared as Share
+  // shares them, read through the colour `key` (0x00RRGGBB as Load24 reads
+  // a pixel; see keyed_rows.h). It stands for the 32-bit premultiplied
+  // picture with the key's pixels all zero and every other pixel opaque,
+  // and has a version of its own. Only a reader that knows keyed pictures
+  // reads one as it is: Keyed() says it is one, PixelFormat() and the
+  // const Row and Bits give the shared pixels. Every other way in makes it
+  // the picture it stands for first (ResolveKey): copies, writes, format
+  // changes, and the values' BitmapOf and ReadBitmap (the keying elements
+  // register this with the values). Pixel() answers the keyed colour.
+  void ShareKeyed(const TBitmap& source, uint32_t key);
+  bool Keyed() const { return keyed_; }
+  uint32_t Key() const { return key_; }
+  // Makes a keyed picture the 32-bit picture it stands for, in a block of
+  // its own, at the same version; an empty one when that cannot be held.
+  void ResolveKey();
   TBitmap& operator=(const TBitmap& other);
   TBitmap(TBitmap&& other) noexcept;
   TBitmap& operator=(TBitmap&& other) noexcept;
@@ -199,7 +223,14 @@ class TBitmap {
     static std::atomic<uint64_t> last{0};
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
   }
-  void Touch() { version_ = NewVersion(); }
+  // Every writable access comes through here: a block shared with another
+  // bitmap is copied first, so the other keeps its pixels.
+  void Touch() {
+    if (keyed_) ResolveKey();
+    if (bits_.use_count() > 1) Unshare();
+    version_ = NewVersion();
+  }
+  void Unshare();
 
   // The 32 to 24-bit conversion in the pixels' own block.
   void ShrinkTo24BitInPlace();
@@ -210,7 +241,9 @@ class TBitmap {
   bool Allocate(int32_t width, int32_t height, TPixelFormat format, bool zeroed,
                 unsigned keptFactor = 0);
 
-  using TBlock = std::unique_ptr<uint8_t[], TPixelsDeleter>;
+  // Shared only between bitmaps made by Share; the deleter frees it or
+  // gives it back to its lender when the last of them lets go.
+  using TBlock = std::shared_ptr<uint8_t>;
 
   int32_t width_ = 0;
   int32_t height_ = 0;
@@ -221,6 +254,8 @@ class TBitmap {
   size_t blockBytes_ = 0;  // the size of bits_' block, at least Stride() * Height()
   std::vector<uint32_t> palette_;
   uint64_t version_ = NewVersion();
+  bool keyed_ = false;
+  uint32_t key_ = 0;
 };
 
 // A 24-bit pixel as one word: blue in the low byte, then green, then red.

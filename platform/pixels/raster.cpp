@@ -9,6 +9,7 @@
 #endif
 
 #include "platform/pixels/cpu_features.h"
+#include "platform/pixels/keyed_rows.h"
 #include "platform/pixels/pixel_rows.h"
 #include "platform/pixels/system_colors.h"
 
@@ -417,6 +418,28 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
     }
     if (!direct) writer.WriteChanged(ty, x0, n, d, before);
   }
+}
+
+void DrawKeyed(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src) {
+  const int32_t w = src.Width(), h = src.Height();
+  if (!src.Keyed() || dst.PixelFormat() != pf32Bit) {
+    // A keyed copy is the picture it stands for.
+    const TBitmap plain(src);
+    AlphaBlend(dst, x, y, w, h, plain, 0, 0, w, h, 255, true);
+    return;
+  }
+  if (&dst == &src || w <= 0 || h <= 0) return;
+  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
+  const int32_t x1 = int32_t(std::min<int64_t>(int64_t(x) + w, dst.Width()));
+  const int32_t y1 = int32_t(std::min<int64_t>(int64_t(y) + h, dst.Height()));
+  if (x0 >= x1 || y0 >= y1) return;
+  const size_t bpp = size_t(src.BytesPerPixel());
+  // One change of the target's version for all its rows (see AlphaBlend).
+  uint8_t* target = dst.Bits();
+  const size_t stride = size_t(dst.Stride());
+  for (int32_t ty = y0; ty < y1; ++ty)
+    DrawKeyedPixels(src.Row(ty - y) + size_t(x0 - x) * bpp, src.PixelFormat(),
+                    target + size_t(ty) * stride + size_t(x0) * 4, x1 - x0, src.Key());
 }
 
 void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool horizontal) {

@@ -92,6 +92,12 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint8_t constantAlpha,
                 bool perPixelAlpha);
 
+// A keyed picture (TBitmap::ShareKeyed) blended 1:1 at (x, y) with full
+// constant alpha and its per-pixel alpha, straight from the pixels it
+// shares: the very bytes AlphaBlend gives with the picture it stands for.
+// Any other picture is blended that way too.
+void DrawKeyed(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src);
+
 // Two-colour linear gradient over `r`: `from` at the left (horizontal) or
 // top edge, reaching `to` at the far edge. Pixel i of n takes
 // from + (to - from) * i / n per channel (truncated), as the two-vertex

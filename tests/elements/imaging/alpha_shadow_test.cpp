@@ -90,9 +90,9 @@ TEST_F(AlphaShadow, WithoutBlurTheFrameIsTransparentAndThePictureOpaque) {
 }
 
 // The moving pictures turn through every angle, and the result and the
-// work picture follow the turned picture's box: their blocks settle at the
-// largest box instead of being freed and made again as the box shrinks and
-// grows, and every result stays the plain one.
+// work picture follow the turned picture's box: with a shadow their blocks
+// settle at the largest box instead of being freed and made again as the
+// box shrinks and grows, and every result stays the plain one.
 TEST_F(AlphaShadow, BlocksSettleAtTheLargestTurnedBox) {
   const int sizes[][2] = {{40, 30}, {48, 44}, {50, 50}, {44, 48}, {30, 40}, {26, 25}};
   const uint32_t key = 0xFFFFFF;
@@ -111,12 +111,42 @@ TEST_F(AlphaShadow, BlocksSettleAtTheLargestTurnedBox) {
         TData v;
         MakeBitmap(v, &src);
         shadow.Make(v);
+        // Without a shadow no block is made at all: the result is the
+        // source read through its key until a reader needs it made.
+        TData answer;
+        shadow.Result(answer);
+        ASSERT_NE(BitmapAsHanded(answer), nullptr);
+        EXPECT_EQ(BitmapAsHanded(answer)->Keyed(), blur == 0);
         ASSERT_NE(shadow.ResultBitmap(), nullptr);
         ASSERT_TRUE(testpic::SamePixels(*shadow.ResultBitmap(),
                                         plain::AlphaShadow(src, 2, 1, key, blur, 200)));
-        if (round == 1) EXPECT_EQ(shadow.ResultBitmap()->BlockBytes(), size_t(50 * 50 * 4));
+        if (round == 1 && blur != 0)
+          EXPECT_EQ(shadow.ResultBitmap()->BlockBytes(), size_t(50 * 50 * 4));
       }
   }
+}
+
+// Without a shadow the result shares the source's pixels; whoever reads it
+// as a plain bitmap (the fired value, the data output) gets the 32-bit
+// picture, and a source changed afterwards does not change the result.
+TEST_F(AlphaShadow, ResultSharingTheSourceReadsAsThePlainOne) {
+  const uint32_t key = 0xFFFFFF;
+  TBitmap src = Framed(12, 9, key);
+  const TBitmap want = plain::AlphaShadow(src, 0, 0, key, 0, 255);
+  TQVAlphaShadow shadow;
+  shadow.Color = key;
+  testpic::Sink sink;
+  Connect<&testpic::Sink::Take>(shadow.OnResult, &sink);
+  TData v;
+  MakeBitmap(v, &src);
+  shadow.Make(v);
+  src.FillRect(src.Bounds(), 0x00123456);
+  ASSERT_NE(sink.Last, nullptr);
+  EXPECT_FALSE(sink.Last->Keyed());
+  EXPECT_TRUE(testpic::SamePixels(*sink.Last, want));
+  TData answer;
+  shadow.Result(answer);
+  EXPECT_TRUE(testpic::SamePixels(*BitmapOf(answer), want));
 }
 
 TEST_F(AlphaShadow, ResultOutputIsEmptyUntilTheFirstPicture) {

@@ -118,6 +118,39 @@ TEST_F(AlphaBmp, PictureOfAnotherFormatIsBlendedAs32Bits) {
   EXPECT_EQ(pic.PixelFormat(), pf24Bit);
 }
 
+// A keyed picture (the keying's result without a shadow) is drawn as the
+// picture it stands for, whatever the opacity, the alpha switch and the
+// target's format; drawn straight from its pixels or made first.
+TEST_F(AlphaBmp, KeyedPicturesAreDrawnAsThePictureTheyStandFor) {
+  TBitmap source = testpic::Noise(23, 7, pf24Bit);
+  for (int x = 0; x < 23; x += 2) source.SetPixel(x, x % 7, 0x00112233);
+  TBitmap keyed;
+  keyed.ShareKeyed(source, 0x00332211);
+  const TBitmap plain(keyed);
+  MakeBitmap(picture_.Value, &keyed);
+  struct TCase {
+    uint8_t Alpha;
+    bool PerPixel;
+    TPixelFormat Target;
+  };
+  for (const TCase c : {TCase{255, true, pf32Bit}, TCase{255, true, pf24Bit},
+                        TCase{128, true, pf32Bit}, TCase{255, false, pf32Bit}}) {
+    SCOPED_TRACE(testing::Message() << int(c.Alpha) << " " << c.PerPixel << " " << int(c.Target));
+    TBitmap target = testpic::Noise(30, 12, c.Target, 3);
+    TBitmap want = target;
+    AlphaBlend(want, -2, 3, 23, 7, plain, 0, 0, 23, 7, c.Alpha, c.PerPixel);
+    draw_.Alpha = c.Alpha;
+    draw_.PerPixelAlpha = c.PerPixel;
+    draw_.X = -2;
+    draw_.Y = 3;
+    TData v;
+    MakeBitmap(v, &target);
+    Draw(v);
+    EXPECT_TRUE(testpic::SamePixels(target, want));
+    EXPECT_TRUE(keyed.Keyed()) << "drawing does not make the picture";
+  }
+}
+
 TEST_F(AlphaBmp, BlendsOntoAWindowSurfaceByHandle) {
   TSurfaceWidget window;
   window.resize(10, 8);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "elements/imaging/reuse.h"
 #include "tests/elements/imaging/plain_filters.h"
 #include "tests/elements/imaging/test_pictures.h"
 
@@ -74,17 +75,41 @@ TEST_F(Rotate, AnglesThatComeToAQuarterTurnTurnExactly) {
   EXPECT_EQ(Turn(src, 359.6).Height(), plain::Rotate(src, 359.6, 0).Height());
 }
 
+// Without reuse the source is converted to 24 bits in place; with it, a
+// 32-bit source (the kept stretch) is left as it is and turned from a copy,
+// made again when the source changes. Either way the own result may be the
+// source.
 TEST_F(Rotate, SourceIsLeftIn24BitsAndOwnResultMayBeTheSource) {
-  TBitmap src = testpic::Noise(20, 10, pf32Bit);
-  rotate_.Angle = 30;
-  TData v;
-  MakeBitmap(v, &src);
-  rotate_.Rotate(v);
-  EXPECT_EQ(src.PixelFormat(), pf24Bit);
-  const TBitmap once = rotate_.ResultBitmap();
-  MakeBitmap(v, const_cast<TBitmap*>(&rotate_.ResultBitmap()));
-  rotate_.Rotate(v);
-  EXPECT_TRUE(testpic::SamePixels(rotate_.ResultBitmap(), plain::Rotate(once, 30, 0)));
+  for (const bool reuse : {false, true}) {
+    SCOPED_TRACE(reuse ? "reuse" : "no reuse");
+    const bool was = ReuseEnabled();
+    SetReuseEnabled(reuse);
+    TQVImg_Rotate rotate;
+    rotate.Angle = 30;
+    TBitmap src = testpic::Noise(20, 10, pf32Bit);
+    const TBitmap before = src;
+    TBitmap before24 = src;
+    ASSERT_TRUE(before24.SetPixelFormat(pf24Bit));
+    TData v;
+    MakeBitmap(v, &src);
+    rotate.Rotate(v);
+    EXPECT_TRUE(testpic::SamePixels(src, reuse ? before : before24));
+    EXPECT_TRUE(testpic::SamePixels(rotate.ResultBitmap(), plain::Rotate(before24, 30, 0)));
+    if (reuse) {
+      src.SetPixel(3, 3, 0x123456);
+      TBitmap changed = src;
+      ASSERT_TRUE(changed.SetPixelFormat(pf24Bit));
+      MakeBitmap(v, &src);
+      rotate.Rotate(v);
+      EXPECT_TRUE(testpic::SamePixels(rotate.ResultBitmap(), plain::Rotate(changed, 30, 0)))
+          << "a source changed in place is turned again";
+    }
+    const TBitmap once = rotate.ResultBitmap();
+    MakeBitmap(v, const_cast<TBitmap*>(&rotate.ResultBitmap()));
+    rotate.Rotate(v);
+    EXPECT_TRUE(testpic::SamePixels(rotate.ResultBitmap(), plain::Rotate(once, 30, 0)));
+    SetReuseEnabled(was);
+  }
 }
 
 // Turns of an unchanged source are answered from the kept ones, handed out

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 
+#include <cstring>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -394,3 +395,114 @@ TEST(BitmapResource, LoadsTheStoredBitmaps) {
 }
 
 }  // namespace
+
+namespace {
+
+// A w x h 24-bit picture of pseudo-random colours, every third pixel the key.
+TBitmap KeyedNoise(int32_t w, int32_t h, uint32_t key, TPixelFormat format) {
+  TBitmap b(w, h, pf24Bit);
+  uint32_t seed = 12345;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      seed = seed * 1103515245u + 12345u;
+      b.SetPixel(x, y, (x + y) % 3 == 0 ? key : seed >> 8);
+    }
+  b.SetPixelFormat(format);
+  return b;
+}
+
+bool SameBytes(const TBitmap& a, const TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height() || a.PixelFormat() != b.PixelFormat())
+    return false;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.Row(y), b.Row(y), size_t(a.Width()) * size_t(a.BytesPerPixel())) != 0)
+      return false;
+  return true;
+}
+
+// The 32-bit premultiplied picture a keyed one stands for, pixel by pixel.
+TBitmap PlainKeyed(const TBitmap& src, uint32_t key) {
+  TBitmap out(src.Width(), src.Height(), pf32Bit);
+  for (int32_t y = 0; y < src.Height(); ++y)
+    for (int32_t x = 0; x < src.Width(); ++x) {
+      const uint32_t c = src.Pixel(x, y);  // 0x00BBGGRR
+      uint8_t* p = out.Row(y) + size_t(x) * 4;
+      if (c == key) continue;
+      p[0] = uint8_t(c >> 16);
+      p[1] = uint8_t(c >> 8);
+      p[2] = uint8_t(c);
+      p[3] = 255;
+    }
+  return out;
+}
+
+// 0x00BBGGRR as a pixel word reads (blue in the low byte).
+uint32_t AsPixelWord(uint32_t c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16); }
+
+}  // namespace
+
+// A share shows the very picture without copying it; writing either one
+// gives the writer a copy of its own and leaves the other as it was.
+TEST(Bitmap, SharesAreCopiedOnTheFirstWrite) {
+  TBitmap a = KeyedNoise(9, 5, 0x102030, pf32Bit);
+  const TBitmap original = a;
+  TBitmap b;
+  b.Share(a);
+  EXPECT_EQ(b.Version(), a.Version());
+  EXPECT_EQ(static_cast<const TBitmap&>(b).Bits(), static_cast<const TBitmap&>(a).Bits());
+  b.SetPixel(1, 1, 0x00FFFFFF);
+  EXPECT_NE(static_cast<const TBitmap&>(b).Bits(), static_cast<const TBitmap&>(a).Bits());
+  EXPECT_TRUE(SameBytes(a, original));
+  EXPECT_EQ(b.Pixel(1, 1), 0x00FFFFFFu);
+  TBitmap c;
+  c.Share(a);
+  a.FillRect(a.Bounds(), 0x000000FF);
+  EXPECT_TRUE(SameBytes(c, original));
+  // A shared block never serves a new size of one of them.
+  TBitmap d;
+  d.Share(c);
+  ASSERT_TRUE(d.SetSizeForOverwrite(9, 5, pf32Bit));
+  d.FillRect(d.Bounds(), 0);
+  EXPECT_TRUE(SameBytes(c, original));
+  // The last one to let go frees the block (the sanitizers see a leak or a
+  // use after free here).
+  a.Clear();
+  b = TBitmap();
+  EXPECT_TRUE(SameBytes(c, original));
+}
+
+// A keyed picture reads as the 32-bit premultiplied picture it stands for
+// wherever it is made one: copies, writes, format changes, Pixel; its
+// source stays as it was, and its version is its own.
+TEST(Bitmap, KeyedPicturesBecomeThePictureTheyStandFor) {
+  const uint32_t key = 0x00336699;  // 0x00BBGGRR
+  for (const TPixelFormat format : {pf24Bit, pf32Bit, pf8Bit}) {
+    SCOPED_TRACE(int(format));
+    const TBitmap source = KeyedNoise(37, 6, key, format);
+    TBitmap from24 = source;
+    ASSERT_TRUE(from24.SetPixelFormat(pf24Bit));
+    const TBitmap want = PlainKeyed(from24, key);
+    using TMake = std::function<void(TBitmap&)>;
+    const std::vector<std::pair<const char*, TMake>> ways = {
+        {"copy", [](TBitmap& k) { k = TBitmap(k); }},
+        {"resolve", [](TBitmap& k) { k.ResolveKey(); }},
+        {"write", [](TBitmap& k) { k.Row(0); }},
+        {"format", [](TBitmap& k) { k.SetPixelFormat(pf32Bit); }},
+    };
+    for (const auto& [name, make] : ways) {
+      SCOPED_TRACE(name);
+      TBitmap keyed;
+      keyed.ShareKeyed(source, AsPixelWord(key));
+      EXPECT_NE(keyed.Version(), source.Version());
+      EXPECT_EQ(keyed.Keyed(), format != pf8Bit);
+      for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(keyed.Pixel(x, 2), want.Pixel(x, 2));
+      make(keyed);
+      EXPECT_FALSE(keyed.Keyed());
+      EXPECT_TRUE(SameBytes(keyed, want));
+    }
+    TBitmap keyed;
+    keyed.ShareKeyed(source, AsPixelWord(key));
+    keyed.SetPixel(0, 0, 0x00010203);
+    EXPECT_TRUE(SameBytes(source, KeyedNoise(37, 6, key, format))) << "the source is untouched";
+  }
+}

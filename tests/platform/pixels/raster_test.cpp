@@ -448,3 +448,41 @@ TEST(TurnQuarters, EachCountIsThatManySingleTurns) {
 }
 
 }  // namespace
+
+// A keyed picture drawn straight from its pixels gives the very bytes the
+// blend of the picture it stands for gives: every width around the vector
+// steps, both source formats, and positions the target clips on each side.
+TEST(DrawKeyed, SameBytesAsTheBlendOfThePictureItStandsFor) {
+  const uint32_t key = 0x00336699;  // 0x00BBGGRR
+  const uint32_t keyWord = 0x00996633;
+  uint32_t seed = 7;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+  for (const TPixelFormat format : {pf24Bit, pf32Bit})
+    for (int32_t w = 1; w <= 41; w += (w < 20 ? 1 : 7)) {
+      TBitmap source(w, 3, pf24Bit);
+      for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < w; ++x) source.SetPixel(x, y, next() % 3 == 0 ? key : next());
+      source.SetPixelFormat(format);
+      TBitmap keyed;
+      keyed.ShareKeyed(source, keyWord);
+      ASSERT_TRUE(keyed.Keyed());
+      const TBitmap plain(keyed);
+      const int32_t positions[][2] = {{0, 0}, {2, 1}, {-3, -1}, {30, 4}, {-w, 0}, {60, 0}};
+      for (const auto& at : positions) {
+        SCOPED_TRACE(testing::Message() << "format " << int(format) << " width " << w << " at "
+                                        << at[0] << "," << at[1]);
+        TBitmap drawn(48, 6, pf32Bit), blended(48, 6, pf32Bit);
+        for (int32_t y = 0; y < 6; ++y)
+          for (int32_t x = 0; x < 48; ++x) {
+            const uint32_t c = next();
+            drawn.SetPixel(x, y, c);
+            blended.SetPixel(x, y, c);
+          }
+        std::memset(drawn.Row(5), 0x7F, size_t(drawn.Stride()));  // alpha bytes too
+        std::memset(blended.Row(5), 0x7F, size_t(blended.Stride()));
+        DrawKeyed(drawn, at[0], at[1], keyed);
+        AlphaBlend(blended, at[0], at[1], w, 3, plain, 0, 0, w, 3, 255, true);
+        ASSERT_EQ(std::memcmp(drawn.Bits(), blended.Bits(), size_t(drawn.Stride()) * 6), 0);
+      }
+    }
+}
