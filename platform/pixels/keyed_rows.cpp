@@ -96,10 +96,14 @@ __attribute__((target("avx2"))) void RowAvx2(const uint8_t* from, TPixelFormat f
     const __m256i keyed = _mm256_cmpeq_epi32(px, keys);
     const __m256i opaquePx = _mm256_or_si256(px, opaque);
     __m256i* d = reinterpret_cast<__m256i*>(to32 + size_t(x) * 4);
-    if constexpr (Op == TKeyedOp::Draw)
-      _mm256_storeu_si256(d, _mm256_blendv_epi8(opaquePx, _mm256_loadu_si256(d), keyed));
-    else
+    if constexpr (Op == TKeyedOp::Draw) {
+      const int keyedBits = _mm256_movemask_epi8(keyed);
+      if (keyedBits == -1) continue;  // all key: the target is not touched
+      if (keyedBits == 0) _mm256_storeu_si256(d, opaquePx);
+      else _mm256_storeu_si256(d, _mm256_blendv_epi8(opaquePx, _mm256_loadu_si256(d), keyed));
+    } else {
       _mm256_storeu_si256(d, _mm256_andnot_si256(keyed, opaquePx));
+    }
   }
   RowPlain<Op>(from, format, to32, x, n, key);
 }
@@ -133,8 +137,15 @@ __attribute__((target("avx512f,avx512bw"))) void RowAvx512(const uint8_t* from,
     const __mmask16 shown = _mm512_cmpneq_epi32_mask(px, keys);
     const __m512i opaquePx = _mm512_or_si512(px, opaque);
     uint8_t* d = to32 + size_t(x) * 4;
-    if constexpr (Op == TKeyedOp::Draw) _mm512_mask_storeu_epi32(d, shown, opaquePx);
-    else _mm512_storeu_si512(d, _mm512_maskz_mov_epi32(shown, opaquePx));
+    if constexpr (Op == TKeyedOp::Draw) {
+      // Whole groups of key pixels (the corners of a turned picture) leave
+      // the target's lines alone, not even read.
+      if (shown == 0) continue;
+      if (shown == 0xFFFF) _mm512_storeu_si512(d, opaquePx);
+      else _mm512_mask_storeu_epi32(d, shown, opaquePx);
+    } else {
+      _mm512_storeu_si512(d, _mm512_maskz_mov_epi32(shown, opaquePx));
+    }
   }
   RowPlain<Op>(from, format, to32, x, n, key);
 }
