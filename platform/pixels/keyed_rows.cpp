@@ -79,6 +79,7 @@ __attribute__((target("avx2"))) void RowAvx2(const uint8_t* from, TPixelFormat f
   const __m256i colour = _mm256_set1_epi32(0x00FFFFFF);
   const __m256i keys = _mm256_set1_epi32(int(key));
   const __m256i opaque = _mm256_set1_epi32(int(kOpaque));
+  [[maybe_unused]] const __m256i all = _mm256_set1_epi32(-1);
   const bool packed = format == pf24Bit;
   int32_t x = 0;
   for (; packed ? x + 10 <= n : x + 8 <= n; x += 8) {
@@ -99,8 +100,10 @@ __attribute__((target("avx2"))) void RowAvx2(const uint8_t* from, TPixelFormat f
     if constexpr (Op == TKeyedOp::Draw) {
       const int keyedBits = _mm256_movemask_epi8(keyed);
       if (keyedBits == -1) continue;  // all key: the target is not touched
+      // A masked store writes the shown pixels without reading the others.
       if (keyedBits == 0) _mm256_storeu_si256(d, opaquePx);
-      else _mm256_storeu_si256(d, _mm256_blendv_epi8(opaquePx, _mm256_loadu_si256(d), keyed));
+      else
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), _mm256_xor_si256(keyed, all), opaquePx);
     } else {
       _mm256_storeu_si256(d, _mm256_andnot_si256(keyed, opaquePx));
     }
