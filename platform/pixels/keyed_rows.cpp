@@ -53,12 +53,11 @@ __attribute__((target("ssse3"))) void RowSsse3(const uint8_t* from, TPixelFormat
   int32_t x = 0;
   for (; packed ? x + 6 <= n : x + 4 <= n; x += 4) {
     const __m128i px =
-        packed ? _mm_shuffle_epi8(
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 3)),
-                     spread)
-               : _mm_and_si128(
-                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4)),
-                     colour);
+        packed
+            ? _mm_shuffle_epi8(
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 3)), spread)
+            : _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + size_t(x) * 4)),
+                            colour);
     const __m128i keyed = _mm_cmpeq_epi32(px, keys);
     __m128i out = _mm_andnot_si128(keyed, _mm_or_si128(px, opaque));
     __m128i* d = reinterpret_cast<__m128i*>(to32 + size_t(x) * 4);
@@ -116,9 +115,8 @@ __attribute__((target("avx2"))) void RowAvx2(const uint8_t* from, TPixelFormat f
 // A drawn step is one masked store: the target's key pixels are not
 // touched at all.
 template <TKeyedOp Op>
-__attribute__((target("avx512f,avx512bw"))) void RowAvx512(const uint8_t* from,
-                                                           TPixelFormat format, uint8_t* to32,
-                                                           int32_t n, uint32_t key) {
+__attribute__((target("avx512f,avx512bw"))) void RowAvx512(const uint8_t* from, TPixelFormat format,
+                                                           uint8_t* to32, int32_t n, uint32_t key) {
   const __m512i spread = _mm512_broadcast_i32x4(_mm_setr_epi8(FB_SPREAD24));
   const __m512i colour = _mm512_set1_epi32(0x00FFFFFF);
   const __m512i keys = _mm512_set1_epi32(int(key));
