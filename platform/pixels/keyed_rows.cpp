@@ -97,12 +97,9 @@ __attribute__((target("avx2"))) void RowAvx2(const uint8_t* from, TPixelFormat f
     const __m256i opaquePx = _mm256_or_si256(px, opaque);
     __m256i* d = reinterpret_cast<__m256i*>(to32 + size_t(x) * 4);
     if constexpr (Op == TKeyedOp::Draw) {
-      const int keyedBits = _mm256_movemask_epi8(keyed);
-      if (keyedBits == -1) continue;  // all key: the target is not touched
-      // A masked store writes the shown pixels without reading the others.
-      if (keyedBits == 0) _mm256_storeu_si256(d, opaquePx);
-      else
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(d), _mm256_xor_si256(keyed, all), opaquePx);
+      // A masked store writes the shown pixels without reading the others;
+      // no branch on the mix, which changes from row to row.
+      _mm256_maskstore_epi32(reinterpret_cast<int*>(d), _mm256_xor_si256(keyed, all), opaquePx);
     } else {
       _mm256_storeu_si256(d, _mm256_andnot_si256(keyed, opaquePx));
     }
@@ -139,11 +136,10 @@ __attribute__((target("avx512f,avx512bw"))) void RowAvx512(const uint8_t* from, 
     const __m512i opaquePx = _mm512_or_si512(px, opaque);
     uint8_t* d = to32 + size_t(x) * 4;
     if constexpr (Op == TKeyedOp::Draw) {
-      // Whole groups of key pixels (the corners of a turned picture) leave
-      // the target's lines alone, not even read.
-      if (shown == 0) continue;
-      if (shown == 0xFFFF) _mm512_storeu_si512(d, opaquePx);
-      else _mm512_mask_storeu_epi32(d, shown, opaquePx);
+      // The masked store writes the shown pixels only, without reading the
+      // others (and leaves a line of key pixels alone); no branch on the
+      // mix, which changes from row to row.
+      _mm512_mask_storeu_epi32(d, shown, opaquePx);
     } else {
       _mm512_storeu_si512(d, _mm512_maskz_mov_epi32(shown, opaquePx));
     }
