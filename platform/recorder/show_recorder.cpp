@@ -44,6 +44,9 @@ constexpr int kMaxWidth = 3840;
 constexpr int kMaxHeight = 2160;
 constexpr int kMaxOfflineWidth = 7680;
 constexpr int kMaxOfflineHeight = 4320;
+// x264's quantizer for every frame of a render (key frames get x264's
+// usual step finer).
+constexpr const char* kRenderQuantizer = "18";
 
 struct FrameFree {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -595,7 +598,15 @@ bool TShowRecorder::Impl::Setup(int width, int height) {
   if (globalHeader) video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (std::strcmp(videoCodec->name, "libx264") == 0) {
     av_opt_set(video->priv_data, "preset", "ultrafast", 0);
-    av_opt_set(video->priv_data, "crf", "23", 0);
+    // A render at a constant quantizer: the rate factor makes x264 analyse
+    // a half-size copy of every frame, a fifth of a render's processor
+    // time, and on the visualiser's frames quantizer 18 came out better
+    // than rate factor 23 at 1920x1080 and 3840x2160 (SSIM, PSNR, the
+    // worst frame) in a file no larger.
+    // A recording keeps the rate factor, which spends fewer bits where the
+    // picture is busy, as a camera's noise is.
+    if (offline) av_opt_set(video->priv_data, "qp", kRenderQuantizer, 0);
+    else av_opt_set(video->priv_data, "crf", "23", 0);
     // x264 picks its own vector paths: held to AVX2 and below with ours.
     // Its list replaces what it finds, so it is given only to a processor
     // that has AVX-512 (and so AVX2).
