@@ -40,8 +40,9 @@ bool ClipTransfer(const TBitmap& dst, const TBitmap& src, int32_t& x, int32_t& y
 // Copies `rows` rows of `bytes` each from one block of rows to another.
 // A tile's rows lie a whole frame's width apart, a gap the processor's own
 // prefetching does not bridge: the source and target rows a few ahead are
-// asked for while one is copied. Cutting the tiles out of a 3840 x 2160
-// frame and drawing them into the surface went 40 % faster so here.
+// asked for while one is copied (cutting the tiles of a frame out of a
+// 3840 x 2160 picture and drawing them into the surface took 40 % less
+// time so on this project's machines).
 void CopyRowsAhead(uint8_t* dst, size_t dstStride, const uint8_t* src, size_t srcStride,
                    size_t bytes, int32_t rows) {
   constexpr int32_t kAhead = 4;

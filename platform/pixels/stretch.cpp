@@ -146,9 +146,11 @@ void StretchNearest(TBitmap& dst, const TSpan& sx, const TSpan& sy, const TBitma
     lastRow = row;
     const uint32_t* s = reader.Read(row, sr.Left, sw, Scratch(1, sw));
     uint32_t* d = direct ? Pixels32(dst, ty) + sx.Lo : work;
-    if (byRuns) FillRuns(d, n, s, runs);
-    else
+    if (byRuns) {
+      FillRuns(d, n, s, runs);
+    } else {
       for (int32_t i = 0; i < n; ++i) d[i] = s[xs[i]];
+    }
     if (!direct) writer.Write(ty, sx.Lo, n, d);
   }
 }

@@ -69,6 +69,24 @@ TEST(BitBlt, ClipsAgainstSourceAndTarget) {
   EXPECT_EQ(Pixels(dst3), std::vector<uint32_t>(9, 0));
 }
 
+// A tile cut out of a wide picture and drawn into another of a third
+// width, as the frame's tiles are: every row from its own place.
+TEST(BitBlt, TilesKeepEveryRowBetweenPicturesOfOtherWidths) {
+  TBitmap frame(40, 20);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 40; ++x) frame.SetPixel(x, y, uint32_t(0x100 * y + x + 1));
+  TBitmap tile(7, 9);
+  BitBlt(tile, 0, 0, 7, 9, frame, 30, 10);
+  TBitmap surface(25, 30);
+  BitBlt(surface, 3, 17, 7, 9, tile, 0, 0);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 25; ++x) {
+      const bool inTile = x >= 3 && x < 10 && y >= 17 && y < 26;
+      const uint32_t want = inTile ? uint32_t(0x100 * (y - 17 + 10) + (x - 3 + 30) + 1) : 0u;
+      ASSERT_EQ(surface.Pixel(x, y), want) << x << "," << y;
+    }
+}
+
 TEST(BitBlt, EightBitTargetsTakeTheNearestPaletteEntry) {
   TBitmap dst(2, 1, pf8Bit);
   dst.SetPalette({0x000000, 0xFFFFFF, 0x0000F0});
