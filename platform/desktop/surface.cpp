@@ -100,10 +100,20 @@ void FitLocked(TBitmap& pixels, int32_t width, int32_t height, uint32_t backgrou
 // nothing was drawn, to its background colour). Answers whether the pixels
 // changed.
 bool FitToWidget(TSurfaceState& s, QWidget* w) {
-  const uint32_t background = ColorRefFromQColor(w->palette().color(w->backgroundRole()));
-  std::lock_guard lock(s.Lock);
   const int32_t width = std::max(w->width(), 0);
   const int32_t height = std::max(w->height(), 0);
+  {
+    // Every call made here on the GUI thread comes by (each tile and each
+    // moving picture of a frame, several times): a drawn surface of the
+    // right size needs no colour, and the palette's is dear to look up.
+    std::lock_guard lock(s.Lock);
+    if (s.Drawn && s.Pixels.Width() == width && s.Pixels.Height() == height &&
+        s.Pixels.PixelFormat() == pfScreen) {
+      return false;
+    }
+  }
+  const uint32_t background = ColorRefFromQColor(w->palette().color(w->backgroundRole()));
+  std::lock_guard lock(s.Lock);
   if (!s.Drawn && s.ErasedWith != background) {
     s.Pixels.SetSize(width, height, pfScreen);
     s.Pixels.FillRect(s.Pixels.Bounds(), background);

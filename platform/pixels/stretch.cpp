@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/pixels/pixel_rows.h"
 #include "platform/pixels/raster.h"
 
@@ -82,12 +86,49 @@ void BuildWeights(const TSpan& span, int64_t srcSize, TAxisWeights& w) {
   }
 }
 
+// A run of neighbouring target pixels that take the same source pixel.
+struct TRun {
+  int32_t Source;
+  int32_t Length;
+};
+
+// Writes one target row of n pixels as `runs` of source row `s`. Each run
+// is laid down four pixels a store, the last store reaching into the next
+// run, which writes over it; the row's end is never passed.
+void FillRuns(uint32_t* d, int32_t n, const uint32_t* s, const std::vector<TRun>& runs) {
+  uint32_t* p = d;
+  uint32_t* const end = d + n;
+  for (const TRun& r : runs) {
+    const uint32_t v = s[r.Source];
+    uint32_t* const stop = p + r.Length;
+#if defined(__SSE2__)
+    if (end - p >= r.Length + 3) {
+      const __m128i four = _mm_set1_epi32(int(v));
+      for (uint32_t* q = p; q < stop; q += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(q), four);
+      }
+      p = stop;
+      continue;
+    }
+#endif
+    for (; p < stop; ++p) *p = v;
+  }
+}
+
 void StretchNearest(TBitmap& dst, const TSpan& sx, const TSpan& sy, const TBitmap& src,
                     const TRect& sr) {
   const int32_t n = sx.Hi - sx.Lo;
   const int32_t sw = sr.Width();
   int32_t* xs = reinterpret_cast<int32_t*>(Scratch(4, n));
   for (int32_t i = 0; i < n; ++i) xs[i] = NearestIndex(Local(sx, sx.Lo + i), sw, sx.Size);
+  // Enlarged rows (the picture box to the output window: runs of 10 to 20
+  // pixels) are filled run by run instead of looked up pixel by pixel.
+  std::vector<TRun> runs;
+  for (int32_t i = 0; i < n; ++i) {
+    if (runs.empty() || runs.back().Source != xs[i]) runs.push_back({xs[i], 0});
+    ++runs.back().Length;
+  }
+  const bool byRuns = runs.size() * 4 <= size_t(n);
   TRowReader reader(src);
   TRowWriter writer(dst);
   const bool direct = dst.PixelFormat() == pf32Bit;
@@ -105,7 +146,11 @@ void StretchNearest(TBitmap& dst, const TSpan& sx, const TSpan& sy, const TBitma
     lastRow = row;
     const uint32_t* s = reader.Read(row, sr.Left, sw, Scratch(1, sw));
     uint32_t* d = direct ? Pixels32(dst, ty) + sx.Lo : work;
-    for (int32_t i = 0; i < n; ++i) d[i] = s[xs[i]];
+    if (byRuns) {
+      FillRuns(d, n, s, runs);
+    } else {
+      for (int32_t i = 0; i < n; ++i) d[i] = s[xs[i]];
+    }
     if (!direct) writer.Write(ty, sx.Lo, n, d);
   }
 }

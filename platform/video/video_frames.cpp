@@ -43,8 +43,17 @@ bool TFramePainter::Scale(const AVFrame& frame, int32_t width, int32_t height) {
   // Smoothed when the size changes, as a video renderer stretches; a plain
   // conversion of each pixel otherwise.
   const int flags = (width == frame.width && height == frame.height) ? SWS_POINT : SWS_BILINEAR;
-  scaler_ = sws_getCachedContext(scaler_, frame.width, frame.height, format, width, height,
-                                 AV_PIX_FMT_BGR0, flags, nullptr, nullptr, nullptr);
+  // The scaler is made again only when the job changes. sws_getCachedContext
+  // cannot tell: the context notes BGR0 as BGRA (and a full-range source as
+  // its plain format), so it never matched and a new scaler with its tables
+  // was made for every frame.
+  const TScaleJob job{frame.width, frame.height, frame.format, width, height, flags};
+  if (!scaler_ || !(job == scaled_)) {
+    sws_freeContext(scaler_);
+    scaler_ = sws_getContext(frame.width, frame.height, format, width, height, AV_PIX_FMT_BGR0,
+                             flags, nullptr, nullptr, nullptr);
+    scaled_ = job;
+  }
   if (!scaler_) return false;
   // The scaler's vector code writes whole blocks of pixels, past the end of
   // a row whose width is not a multiple of the block: rows are padded to 16

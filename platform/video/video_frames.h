@@ -73,7 +73,14 @@ class TFramePainter {
 
   const int32_t window_;
   const uint32_t background_;
+  // What scaler_ was made for: source size and format, target size, flags.
+  struct TScaleJob {
+    int SourceWidth = 0, SourceHeight = 0, SourceFormat = -1, Width = 0, Height = 0, Flags = 0;
+    bool operator==(const TScaleJob&) const = default;
+  };
+
   SwsContext* scaler_ = nullptr;
+  TScaleJob scaled_;
   std::vector<uint32_t> scratch_;
   int32_t scratchStride_ = 0;  // pixels from one scratch row to the next
   TVideoRect drawn_;           // the area the latest Draw covered

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -68,6 +69,24 @@ TEST(BitBlt, ClipsAgainstSourceAndTarget) {
   EXPECT_EQ(Pixels(dst3), std::vector<uint32_t>(9, 0));
 }
 
+// A tile cut out of a wide picture and drawn into another of a third
+// width, as the frame's tiles are: every row from its own place.
+TEST(BitBlt, TilesKeepEveryRowBetweenPicturesOfOtherWidths) {
+  TBitmap frame(40, 20);
+  for (int32_t y = 0; y < 20; ++y)
+    for (int32_t x = 0; x < 40; ++x) frame.SetPixel(x, y, uint32_t(0x100 * y + x + 1));
+  TBitmap tile(7, 9);
+  BitBlt(tile, 0, 0, 7, 9, frame, 30, 10);
+  TBitmap surface(25, 30);
+  BitBlt(surface, 3, 17, 7, 9, tile, 0, 0);
+  for (int32_t y = 0; y < 30; ++y)
+    for (int32_t x = 0; x < 25; ++x) {
+      const bool inTile = x >= 3 && x < 10 && y >= 17 && y < 26;
+      const uint32_t want = inTile ? uint32_t(0x100 * (y - 17 + 10) + (x - 3 + 30) + 1) : 0u;
+      ASSERT_EQ(surface.Pixel(x, y), want) << x << "," << y;
+    }
+}
+
 TEST(BitBlt, EightBitTargetsTakeTheNearestPaletteEntry) {
   TBitmap dst(2, 1, pf8Bit);
   dst.SetPalette({0x000000, 0xFFFFFF, 0x0000F0});
@@ -94,6 +113,49 @@ TEST(StretchDraw, NearestPixelDuplicatesAndPicksCentres) {
   TBitmap clipped(3, 2, pf24Bit);
   StretchDraw(clipped, MakeRect(-2, 0, 6, 2), Make(4, 1, {1, 2, 3, 4}, pf8Bit), smColorOnColor);
   EXPECT_EQ(Pixels(clipped), (std::vector<uint32_t>{2, 2, 3, 2, 2, 3}));
+}
+
+// Enlargements at the program's ratios and odd ones, mirrored and clipped,
+// on both target formats: every target pixel is the source pixel under its
+// centre, also in the last pixels of each row, and nothing outside the
+// rectangle changes.
+TEST(StretchDraw, NearestEnlargementTakesTheSourcePixelUnderEachCentre) {
+  struct {
+    int32_t SrcW, SrcH, DstW, DstH;
+    TRect To;
+  } cases[] = {
+      {20, 20, 192, 108, {0, 0, 192, 108}},  // the picture box to the output window
+      {20, 20, 384, 216, {0, 0, 384, 216}},  // the same at 3840 x 2160
+      {7, 3, 61, 9, {0, 0, 61, 9}},          // runs of 8 and 9, an uneven end
+      {5, 2, 23, 4, {23, 0, 0, 4}},          // mirrored
+      {9, 2, 50, 3, {-17, 0, 71, 3}},        // clipped on both sides
+      {3, 1, 101, 1, {0, 0, 101, 1}},        // three long runs
+  };
+  for (TPixelFormat format : {pf32Bit, pf24Bit})
+    for (const auto& c : cases) {
+      TBitmap src(c.SrcW, c.SrcH);
+      for (int32_t y = 0; y < c.SrcH; ++y)
+        for (int32_t x = 0; x < c.SrcW; ++x) src.SetPixel(x, y, uint32_t(0x10000 * y + 37 * x + 1));
+      TBitmap dst(c.DstW, c.DstH, format);
+      dst.FillRect(dst.Bounds(), 0xABCDEF);
+      StretchDraw(dst, c.To, src, smColorOnColor);
+      const bool mirrored = c.To.Right < c.To.Left;
+      const int64_t left = std::min(c.To.Left, c.To.Right);
+      const int64_t width = std::abs(c.To.Right - c.To.Left), height = c.To.Bottom - c.To.Top;
+      for (int32_t y = 0; y < c.DstH; ++y)
+        for (int32_t x = 0; x < c.DstW; ++x) {
+          int64_t j = x - left;
+          uint32_t want = 0xABCDEF;
+          if (j >= 0 && j < width) {
+            if (mirrored) j = width - 1 - j;
+            const int64_t sx = (2 * j + 1) * c.SrcW / (2 * width);
+            const int64_t sy = (2 * int64_t(y) + 1) * c.SrcH / (2 * height);
+            want = src.Pixel(int32_t(sx), int32_t(sy));
+          }
+          ASSERT_EQ(dst.Pixel(x, y), want)
+              << c.DstW << "x" << c.DstH << " at " << x << "," << y << " format " << int(format);
+        }
+    }
 }
 
 TEST(StretchDraw, HalftoneAveragesTheCoveredArea) {
