@@ -32,7 +32,7 @@
 #include <unistd.h>
 
 #include "bench/bench_support.h"
-#include "bench/microphone_main.h"
+#include "bench/program_main.h"
 #include "elements/media/bass_record_start.h"
 #include "engine/stream.h"
 #include "engine/win/main_form.h"

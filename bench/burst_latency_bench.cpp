@@ -33,7 +33,7 @@
 #include <unistd.h>
 
 #include "bench/bench_support.h"
-#include "bench/microphone_main.h"
+#include "bench/program_main.h"
 #include "elements/controls/check_box.h"
 #include "elements/logic/timer.h"
 #include "elements/media/bass_record_start.h"

@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -27,6 +26,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/program_main.h"
 #include "elements/controls/check_box.h"
 #include "elements/controls/edit.h"
 #include "elements/controls/radio_button.h"
@@ -36,7 +36,6 @@
 #include "elements/logic/timer.h"
 #include "engine/win/main_form.h"
 #include "platform/desktop/dialogs.h"
-#include "platform/process/free_memory.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -217,14 +216,8 @@ BENCHMARK(BM_FrameDefaults4K)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 }  // namespace
 
 int main(int argc, char** argv) {
-  AllocateFromOnePool();  // as the program does, before any thread starts
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  DisableDispatch();
-  gProgram.reset();
-  return 0;
+  return RunProgramBenchmarks(argc, argv, [] {
+    DisableDispatch();
+    gProgram.reset();
+  });
 }

@@ -16,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
@@ -33,6 +32,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/program_main.h"
 #include "elements/imaging/image.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/timer.h"
@@ -40,7 +40,6 @@
 #include "platform/desktop/dialogs.h"
 #include "platform/desktop/surface.h"
 #include "platform/pixels/raster.h"
-#include "platform/process/free_memory.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -233,14 +232,8 @@ BENCHMARK(BM_FramePace)
 }  // namespace
 
 int main(int argc, char** argv) {
-  AllocateFromOnePool();  // as the program does, before any thread starts
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  DisableDispatch();
-  gProgram.reset();
-  return 0;
+  return RunProgramBenchmarks(argc, argv, [] {
+    DisableDispatch();
+    gProgram.reset();
+  });
 }

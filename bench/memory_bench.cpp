@@ -18,7 +18,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QWidget>
 
 #include <algorithm>
@@ -29,11 +28,11 @@
 #include <malloc.h>
 
 #include "bench/bench_support.h"
+#include "bench/program_main.h"
 #include "elements/controls/check_box.h"
 #include "elements/logic/hub.h"
 #include "elements/logic/timer.h"
 #include "engine/win/main_form.h"
-#include "platform/process/free_memory.h"
 #include "schemes/control_window_scheme.h"
 #include "schemes/frame_timer_scheme.h"
 #include "schemes/output_window_scheme.h"
@@ -119,13 +118,5 @@ BENCHMARK(BM_ResidentEveryFeature)->Iterations(1)->Unit(benchmark::kSecond)->Use
 }  // namespace
 
 int main(int argc, char** argv) {
-  AllocateFromOnePool();  // as the program does, before any thread starts
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (!std::getenv("SDL_AUDIODRIVER")) setenv("SDL_AUDIODRIVER", "dummy", 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  DisableDispatch();
-  return 0;
+  return RunProgramBenchmarks(argc, argv, [] { DisableDispatch(); });
 }

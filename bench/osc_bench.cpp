@@ -20,7 +20,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QEventLoop>
 #include <QObject>
 #include <QTimer>
@@ -45,8 +44,8 @@
 #include "app/osc_control.h"
 #include "app/osc_messages.h"
 #include "bench/bench_support.h"
+#include "bench/program_main.h"
 #include "engine/win/main_form.h"
-#include "platform/process/free_memory.h"
 #include "schemes/control_values.h"
 #include "schemes/control_window_scheme.h"
 #include "tests/support/program_controls.h"
@@ -252,17 +251,12 @@ BENCHMARK(BM_OscSustained)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
-  AllocateFromOnePool();  // as the program does, before any thread starts
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
   setenv("SDL_DISKAUDIOFILEIN", "/dev/zero", 1);
   setenv("TMPDIR", BenchDir().c_str(), 1);
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  DisableDispatch();
-  rmdir(BenchDir().c_str());
-  return 0;
+  return RunProgramBenchmarks(argc, argv, [] {
+    DisableDispatch();
+    RemoveBenchDir(BenchDir());
+  });
 }
