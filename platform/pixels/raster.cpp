@@ -390,6 +390,25 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
   if (x0 >= x1 || y0 >= y1) return;
   const int32_t n = x1 - x0;
   const uint32_t ca = constantAlpha;
+  if (src.Keyed()) {
+    if (w == sw && h == sh && ca == 255 && perPixelAlpha && dst.PixelFormat() == pf32Bit) {
+      // Drawn 1:1 at full opacity, a keyed picture only keeps target pixels
+      // or puts its opaque ones in their place: straight from the pixels it
+      // shares, one change of the target's version for all its rows.
+      const size_t bpp = size_t(src.BytesPerPixel());
+      uint8_t* target = dst.Bits();
+      const size_t stride = size_t(dst.Stride());
+      for (int32_t ty = y0; ty < y1; ++ty)
+        DrawKeyedPixels(src.Row(sy + (ty - y)) + (size_t(sx) + size_t(x0 - x)) * bpp,
+                        src.PixelFormat(), target + size_t(ty) * stride + size_t(x0) * 4, n,
+                        src.Key());
+      return;
+    }
+    // Any other blend is that of the picture it stands for (a copy is it).
+    const TBitmap plain(src);
+    AlphaBlend(dst, x, y, w, h, plain, sx, sy, sw, sh, constantAlpha, perPixelAlpha);
+    return;
+  }
   if (w == sw && h == sh && dst.PixelFormat() == pf32Bit && src.PixelFormat() == pf32Bit) {
     const TBlendRow blendRow = BlendRow();
     // One change of the target's version for all its rows: each writable
@@ -440,28 +459,6 @@ void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
     }
     if (!direct) writer.WriteChanged(ty, x0, n, d, before);
   }
-}
-
-void DrawKeyed(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src) {
-  const int32_t w = src.Width(), h = src.Height();
-  if (!src.Keyed() || dst.PixelFormat() != pf32Bit) {
-    // A keyed copy is the picture it stands for.
-    const TBitmap plain(src);
-    AlphaBlend(dst, x, y, w, h, plain, 0, 0, w, h, 255, true);
-    return;
-  }
-  if (&dst == &src || w <= 0 || h <= 0) return;
-  const int32_t x0 = std::max(x, 0), y0 = std::max(y, 0);
-  const int32_t x1 = int32_t(std::min<int64_t>(int64_t(x) + w, dst.Width()));
-  const int32_t y1 = int32_t(std::min<int64_t>(int64_t(y) + h, dst.Height()));
-  if (x0 >= x1 || y0 >= y1) return;
-  const size_t bpp = size_t(src.BytesPerPixel());
-  // One change of the target's version for all its rows (see AlphaBlend).
-  uint8_t* target = dst.Bits();
-  const size_t stride = size_t(dst.Stride());
-  for (int32_t ty = y0; ty < y1; ++ty)
-    DrawKeyedPixels(src.Row(ty - y) + size_t(x0 - x) * bpp, src.PixelFormat(),
-                    target + size_t(ty) * stride + size_t(x0) * 4, x1 - x0, src.Key());
 }
 
 void GradientFill(TBitmap& dst, const TRect& r, uint32_t from, uint32_t to, bool horizontal) {

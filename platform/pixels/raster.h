@@ -87,16 +87,13 @@ void ConvertToMask(TBitmap& bmp, uint32_t color);
 //   otherwise: D := S*ca/255 + D*(1 - ca/255)
 // A 32-bit target's alpha byte is blended the same way. A source without
 // alpha bytes (8 or 24 bits) has alpha 0. A source rectangle that leaves the
-// source, or a non-positive size, draws nothing (as Windows refuses it).
+// source, or a non-positive size, draws nothing (as Windows refuses it). A
+// keyed source (TBitmap::ShareKeyed) blends as the picture it stands for;
+// 1:1 at full constant alpha with per-pixel alpha onto a 32-bit target it
+// is drawn straight from the pixels it shares.
 void AlphaBlend(TBitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const TBitmap& src,
                 int32_t sx, int32_t sy, int32_t sw, int32_t sh, uint8_t constantAlpha,
                 bool perPixelAlpha);
-
-// A keyed picture (TBitmap::ShareKeyed) blended 1:1 at (x, y) with full
-// constant alpha and its per-pixel alpha, straight from the pixels it
-// shares: the very bytes AlphaBlend gives with the picture it stands for.
-// Any other picture is blended that way too.
-void DrawKeyed(TBitmap& dst, int32_t x, int32_t y, const TBitmap& src);
 
 // Two-colour linear gradient over `r`: `from` at the left (horizontal) or
 // top edge, reaching `to` at the far edge. Pixel i of n takes

@@ -514,7 +514,7 @@ TEST(TurnQuarters, EachCountIsThatManySingleTurns) {
 // A keyed picture drawn straight from its pixels gives the very bytes the
 // blend of the picture it stands for gives: every width around the vector
 // steps, both source formats, and positions the target clips on each side.
-TEST(DrawKeyed, SameBytesAsTheBlendOfThePictureItStandsFor) {
+TEST(AlphaBlend, KeyedPicturesGiveTheBytesOfThePictureTheyStandFor) {
   const uint32_t key = 0x00336699;  // 0x00BBGGRR
   const uint32_t keyWord = 0x00996633;
   uint32_t seed = 7;
@@ -542,7 +542,7 @@ TEST(DrawKeyed, SameBytesAsTheBlendOfThePictureItStandsFor) {
           }
         std::memset(drawn.Row(5), 0x7F, size_t(drawn.Stride()));  // alpha bytes too
         std::memset(blended.Row(5), 0x7F, size_t(blended.Stride()));
-        DrawKeyed(drawn, at[0], at[1], keyed);
+        AlphaBlend(drawn, at[0], at[1], w, 3, keyed, 0, 0, w, 3, 255, true);
         AlphaBlend(blended, at[0], at[1], w, 3, plain, 0, 0, w, 3, 255, true);
         ASSERT_EQ(std::memcmp(drawn.Bits(), blended.Bits(), size_t(drawn.Stride()) * 6), 0);
       }
